@@ -5,8 +5,8 @@
 
 #include "db_fixture.h"
 
-#include "app/State.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "orders/_t_ordersf.h"
 

@@ -7,10 +7,10 @@
 
 #include "db_fixture.h"
 
-#include "app/State.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
-#include "exchange/exchange_hooks.h"
+#include "app/exchange_hooks.h"
 #include "exchange/order_download.h"
 #include "orders/_t_ordersf.h"
 

@@ -5,7 +5,7 @@
 
 #include "db_fixture.h"
 
-#include "app/State.h"
+#include "core/State.h"
 #include "db/_dm.h"
 #include "platform/print/PainterCanvas.h"
 #include "platform/print/RecordingCanvas.h"

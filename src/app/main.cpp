@@ -1,12 +1,11 @@
 // The desktop client: program state from the settings file, the main window,
 // the data module, and the event loop.
-#include "State.h"
-#include "_mainf.h"
-#include "install_settings.h"
-#include "settings.h"
+#include "app/_mainf.h"
+#include "app/window_hooks.h"
+#include "core/State.h"
+#include "core/install_settings.h"
+#include "core/settings.h"
 #include "db/_dm.h"
-#include "exchange/exchange_hooks.h"
-#include "printing/print_wiring.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -29,8 +28,7 @@ int main(int argc, char **argv)
     params.role = login.role;
     data.SetConnectionParams(params);
     dm = &data;
-    RegisterExchangeWindows();
-    InstallPrintHooks();
+    InstallWindowHooks();
 
     mainf.show();
     const int rc = app.exec();

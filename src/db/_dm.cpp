@@ -1,6 +1,7 @@
-#include "_dm.h"
+#include "db/_dm.h"
 
-#include "app/State.h"
+#include "core/State.h"
+#include "db/orders_table.h"
 
 #include <cmath>
 
@@ -227,6 +228,21 @@ QString Tdm::GetUsers(int scheme, int yr, int addAll)
         .asString();
 }
 
+QStringList Tdm::UserIds(int scheme, int yr)
+{
+    RequireOpen();
+    auto q = NewQuery();
+    q->add(QStringLiteral("SELECT USERID FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
+    q->setInt(QStringLiteral("SCHEME"), scheme);
+    q->setInt(QStringLiteral("YR"), yr);
+    q->open();
+    QStringList ids;
+    ids.reserve(q->rowCount());
+    for (int row = 0; row < q->rowCount(); ++row)
+        ids << q->value(row, 0).asString();
+    return ids;
+}
+
 void Tdm::GetWeekDates(int scheme, int yr, int week, QDate &fromDate, QDate &toDate, int &month,
                        int &year)
 {
@@ -274,20 +290,10 @@ int Tdm::NextUploadCounter()
     return q->field(QStringLiteral("UPL_COUNTER")).asInt();
 }
 
-void Tdm::DeleteOrders(const QString &userId, int fromWeek, int toWeek)
+void Tdm::DeleteOrders(int scheme, int yr, const QString &userId, int fromWeek, int toWeek)
 {
     RequireOpen();
-    auto q = NewQuery();
-    q->add(QStringLiteral("DELETE FROM T_ORDERS WHERE SCHEME = :SCHEME AND YR = :YR AND WEEKNO >= :FROMWEEKNO AND WEEKNO <= :TOWEEKNO"));
-    if (userId != QLatin1String("*ALL*")) {
-        q->add(QStringLiteral("AND USERID = :USERID"));
-        q->setText(QStringLiteral("USERID"), userId);
-    }
-    q->setInt16(QStringLiteral("SCHEME"), qint16(State.SchemeId));
-    q->setInt16(QStringLiteral("YR"), qint16(State.YearIndex));
-    q->setInt(QStringLiteral("FROMWEEKNO"), fromWeek);
-    q->setInt(QStringLiteral("TOWEEKNO"), toWeek);
-    q->execute();
+    OrdersTable(IBDatabase1, IBTransaction1).DeleteRange(scheme, yr, userId, fromWeek, toWeek);
 }
 
 void Tdm::GenerateWeeks(int scheme, int yr, const QDate &startDate, int postDateOffset)

@@ -82,12 +82,15 @@ public:
     bool LoadScheme(int scheme);
     bool GetUser(int scheme, int yr, const QString &userId);
     QString GetUsers(int scheme, int yr, int addAll);
+    // The user ids of a scheme and water year, in the order the table gives them.
+    QStringList UserIds(int scheme, int yr);
     void GetWeekDates(int scheme, int yr, int week, QDate &fromDate, QDate &toDate, int &month,
                       int &year);
     void UpdateWaterUsed(int scheme, int yr, const QString &userId);
     void UpdateWaterUsedAll(int scheme, int yr);
     int NextUploadCounter();
-    void DeleteOrders(const QString &userId, int fromWeek, int toWeek);
+    // Orders of a scheme and year from one week to another, of one user or "*ALL*".
+    void DeleteOrders(int scheme, int yr, const QString &userId, int fromWeek, int toWeek);
     void GenerateWeeks(int scheme, int yr, const QDate &startDate, int postDateOffset);
 
     static int YearFromDescr(const QString &descr);

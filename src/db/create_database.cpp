@@ -1,8 +1,8 @@
-#include "create_database.h"
+#include "db/create_database.h"
 
-#include "_dm.h"
-#include "app/State.h"
-#include "lookups.h"
+#include "db/_dm.h"
+#include "core/State.h"
+#include "db/lookups.h"
 
 #include <QFile>
 #include <QFileInfo>

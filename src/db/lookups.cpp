@@ -1,6 +1,6 @@
-#include "lookups.h"
+#include "db/lookups.h"
 
-#include "_dm.h"
+#include "db/_dm.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "exchange/_downloadf.h"
 
-#include "app/State.h"
-#include "app/help.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "ui/help.h"
+#include "ui/ui_support.h"
 #include "exchange/order_download.h"
 
 #include <QPushButton>

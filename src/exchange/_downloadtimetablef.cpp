@@ -1,7 +1,7 @@
 #include "exchange/_downloadtimetablef.h"
 
-#include "app/help.h"
-#include "app/ui_support.h"
+#include "ui/help.h"
+#include "ui/ui_support.h"
 #include "exchange/timetable_download.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "exchange/exchange_session.h"
 
-#include "app/State.h"
+#include "core/State.h"
 #include "db/_dm.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // login they work with, and the FTP steps that each of them logs the same
 // way (login, a transfer with its percentage line, logout).
 
-#include "app/install_settings.h"
+#include "core/install_settings.h"
 #include "exchange/transfer_report.h"
 #include "platform/ftp/ftpclient.h"
 

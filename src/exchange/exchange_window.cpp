@@ -1,6 +1,6 @@
 #include "exchange/exchange_window.h"
 
-#include "app/ui_support.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
 
 #include <QApplication>

@@ -1,95 +1,17 @@
 #include "exchange/order_download.h"
 
 #include "db/_dm.h"
+#include "db/orders_table.h"
 #include "platform/zip/ziparchive.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-const QStringList InsertSql = {
-    QStringLiteral("INSERT INTO T_ORDERS(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,"),
-    QStringLiteral("WATERTYPE,OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,"),
-    QStringLiteral("MANH,DIDQ,DIDH,DINQ,DINH,WODQ,WODH,WONQ,WONH,DODQ,DODH,DONQ,"),
-    QStringLiteral("DONH,VRDQ,VRDH,VRNQ,VRNH,SADQ,SADH,SANQ,SANH,SOD2Q,SOD2H,"),
-    QStringLiteral("SON2Q,SON2H,TOTALQ,TOTALH,NOTE)"),
-    QStringLiteral("VALUES(:SCHEME,:YR,:USERID,:WEEKNO,:ORDERTYPE,:WATERTYPE,"),
-    QStringLiteral(":OPENTIME,:SOD1Q,:SOD1H,:SON1Q,:SON1H,:MADQ,:MADH,:MANQ,"),
-    QStringLiteral(":MANH,:DIDQ,:DIDH,:DINQ,:DINH,:WODQ,:WODH,:WONQ,:WONH,:DODQ,"),
-    QStringLiteral(":DODH,:DONQ,:DONH,:VRDQ,:VRDH,:VRNQ,:VRNH,:SADQ,:SADH,"),
-    QStringLiteral(":SANQ,:SANH,:SOD2Q,:SOD2H,:SON2Q,:SON2H,:TOTALQ,:TOTALH,:NOTE)"),
-};
-
-const QStringList UpdateSql = {
-    QStringLiteral("UPDATE T_ORDERS SET SCHEME = :SCHEME,YR = :YR,USERID = :USERID,"),
-    QStringLiteral("WEEKNO = :WEEKNO,ORDERTYPE = :ORDERTYPE,WATERTYPE = :WATERTYPE,"),
-    QStringLiteral("OPENTIME = :OPENTIME,SOD1Q = :SOD1Q,SOD1H = :SOD1H,SON1Q = :SON1Q,"),
-    QStringLiteral("SON1H = :SON1H,MADQ = :MADQ,MADH = :MADH,MANQ = :MANQ,MANH = :MANH,"),
-    QStringLiteral("DIDQ = :DIDQ,DIDH = :DIDH,DINQ = :DINQ,DINH = :DINH,WODQ = :WODQ,"),
-    QStringLiteral("WODH = :WODH,WONQ = :WONQ,WONH = :WONH,DODQ = :DODQ,DODH = :DODH,"),
-    QStringLiteral("DONQ = :DONQ,DONH = :DONH,VRDQ = :VRDQ,VRDH = :VRDH,VRNQ = :VRNQ,"),
-    QStringLiteral("VRNH = :VRNH,SADQ = :SADQ,SADH = :SADH,SANQ = :SANQ,SANH = :SANH,"),
-    QStringLiteral("SOD2Q = :SOD2Q,SOD2H = :SOD2H,SON2Q = :SON2Q,SON2H = :SON2H,"),
-    QStringLiteral("TOTALQ = :TOTALQ,TOTALH = :TOTALH,NOTE = :NOTE"),
-    QStringLiteral("WHERE SCHEME = :OLDSCHEME AND YR = :OLDYR AND USERID = :OLDUSERID AND"),
-    QStringLiteral("WEEKNO = :OLDWEEKNO AND ORDERTYPE = :OLDORDERTYPE AND "
-                   "WATERTYPE = :OLDWATERTYPE"),
-};
-
-fbsql::Value optionalValue(const std::optional<int> &v, bool hours)
-{
-    if (!v)
-        return fbsql::Value::null();
-    return hours ? fbsql::Value::int16(qint16(*v)) : fbsql::Value::int32(*v);
-}
-
-void bindOrder(fbsql::Query &q, const DayNightOrder &order)
-{
-    q.setInt16(QStringLiteral("SCHEME"), qint16(order.SCHEME));
-    q.setInt16(QStringLiteral("YR"), qint16(order.YR));
-    q.setText(QStringLiteral("USERID"), order.USERID);
-    q.setInt(QStringLiteral("WEEKNO"), order.WEEKNO);
-    q.setText(QStringLiteral("ORDERTYPE"), order.ORDERTYPE);
-    q.setText(QStringLiteral("WATERTYPE"), order.WATERTYPE);
-    q.setText(QStringLiteral("OPENTIME"), order.OPENTIME);
-    for (int k = 0; k < SlotCount; ++k) {
-        q.setParam(SlotColumnNames[k].Q, optionalValue(order.Slots[k].Q, false));
-        q.setParam(SlotColumnNames[k].H, optionalValue(order.Slots[k].H, true));
-    }
-    q.setInt64(QStringLiteral("TOTALQ"), order.TOTALQ);
-    q.setInt64(QStringLiteral("TOTALH"), order.TOTALH);
-    q.setText(QStringLiteral("NOTE"), order.NOTE);
-}
-
-} // namespace
-
-DatabaseOrderWriter::DatabaseOrderWriter()
-    : m_insert(dm->NewQuery()), m_update(dm->NewQuery())
-{
-    m_insert->setSql(InsertSql);
-    m_update->setSql(UpdateSql);
-}
-
-DatabaseOrderWriter::~DatabaseOrderWriter() = default;
+DatabaseOrderWriter::DatabaseOrderWriter() : m_table(dm->IBDatabase1, dm->IBTransaction1) {}
 
 void DatabaseOrderWriter::Write(const DayNightOrder &order)
 {
-    try {
-        bindOrder(*m_insert, order);
-        m_insert->execute();
-        return;
-    } catch (const fbsql::DatabaseError &) {
-        // An order with the same key is stored already: the line replaces it.
-    }
-    bindOrder(*m_update, order);
-    m_update->setInt16(QStringLiteral("OLDSCHEME"), qint16(order.SCHEME));
-    m_update->setInt16(QStringLiteral("OLDYR"), qint16(order.YR));
-    m_update->setText(QStringLiteral("OLDUSERID"), order.USERID);
-    m_update->setInt(QStringLiteral("OLDWEEKNO"), order.WEEKNO);
-    m_update->setText(QStringLiteral("OLDORDERTYPE"), order.ORDERTYPE);
-    m_update->setText(QStringLiteral("OLDWATERTYPE"), order.WATERTYPE);
-    m_update->execute();
+    m_table.Store(order);
 }
 
 OrderDownload::OrderDownload(const ExchangeContext &context, TransferReport &report,
@@ -180,17 +102,11 @@ bool OrderDownload::Extract()
 void OrderDownload::Import(const OrderFileIndex &orders)
 {
     m_report.Log(QStringLiteral("Deleting water orders from ZivuVedura . . ."));
-    dm->DeleteOrders(QStringLiteral("*ALL*"), 1, 53);
+    dm->DeleteOrders(m_context.SchemeId, m_context.YearIndex, QStringLiteral("*ALL*"), 1, 53);
 
     m_report.Log(QStringLiteral("Importing water orders . . ."));
     m_stoppedImports = 0;
-    auto users = dm->NewQuery();
-    users->add(QStringLiteral("SELECT USERID FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
-    users->setInt16(QStringLiteral("SCHEME"), qint16(m_context.SchemeId));
-    users->setInt16(QStringLiteral("YR"), qint16(m_context.YearIndex));
-    users->open();
-    for (int row = 0; row < users->rowCount(); ++row) {
-        const QString userId = users->value(row, 0).asString();
+    for (const QString &userId : dm->UserIds(m_context.SchemeId, m_context.YearIndex)) {
         m_report.Log(userId);
         ImportUser(userId, orders.linesOf(userId));
         // Also for a user without lines: the deleted orders no longer count.

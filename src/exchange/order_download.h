@@ -7,6 +7,7 @@
 
 #include "exchange/exchange_session.h"
 #include "exchange/import_format.h"
+#include "db/orders_table.h"
 #include "orders/DayNightOrder.h"
 #include "platform/fbsql/fbsql.h"
 
@@ -27,12 +28,10 @@ public:
 class DatabaseOrderWriter : public OrderWriter {
 public:
     DatabaseOrderWriter();
-    ~DatabaseOrderWriter() override;
     void Write(const DayNightOrder &order) override;
 
 private:
-    std::unique_ptr<fbsql::Query> m_insert;
-    std::unique_ptr<fbsql::Query> m_update;
+    OrdersTable m_table;
 };
 
 class OrderDownload {

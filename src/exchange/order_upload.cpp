@@ -2,37 +2,13 @@
 
 #include "db/_dm.h"
 #include "db/list_queries.h"
+#include "db/orders_table.h"
 #include "exchange/exchange_text.h"
 #include "orders/DayNightOrder.h"
 
 #include <QSaveFile>
 
 namespace {
-
-std::optional<int> optionalInt(const fbsql::Value &value)
-{
-    if (value.isNull())
-        return std::nullopt;
-    return value.asInt();
-}
-
-// The current row of a V_ORDERS list as an order; NULL slots stay NULL.
-DayNightOrder orderOfRow(const fbsql::Query &list)
-{
-    DayNightOrder order;
-    order.USERID = list.field(QStringLiteral("USERID")).asString();
-    order.WEEKNO = list.field(QStringLiteral("WEEKNO")).asInt();
-    order.ORDERTYPE = list.field(QStringLiteral("ORDERTYPE")).asString();
-    order.WATERTYPE = list.field(QStringLiteral("WATERTYPE")).asString();
-    order.OPENTIME = list.field(QStringLiteral("OPENTIME")).asString();
-    for (int k = 0; k < SlotCount; ++k) {
-        order.Slots[k].Q = optionalInt(list.field(SlotColumnNames[k].Q));
-        order.Slots[k].H = optionalInt(list.field(SlotColumnNames[k].H));
-    }
-    order.TOTALQ = list.field(QStringLiteral("TOTALQ")).asInt64();
-    order.TOTALH = list.field(QStringLiteral("TOTALH")).asInt64();
-    return order;
-}
 
 // User, week, order type and water type of a row, as the log names an order.
 QStringList rowWords(const fbsql::Query &list)
@@ -127,7 +103,7 @@ qint64 OrderUpload::WriteLocalFile(fbsql::Query &list)
 
 QString OrderUpload::DayNightLine(const fbsql::Query &list)
 {
-    const DayNightOrder order = orderOfRow(list);
+    const DayNightOrder order = OrderRowReader(list).current();
     const FlowRateCheck check = CheckFlowRateChanges(order.flowRates());
     const QString line = DayNightUploadLine(order, check.FlowRates,
                                             {m_context.Scheme, m_context.YearIndex, m_now()});

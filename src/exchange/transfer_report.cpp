@@ -1,6 +1,6 @@
 #include "exchange/transfer_report.h"
 
-#include "app/formats.h"
+#include "core/formats.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "_CapFromToYearF.h"
+#include "masterdata/_CapFromToYearF.h"
 
-#include "_capt_usersf.h"
+#include "masterdata/_capt_usersf.h"
 
-#include "app/State.h"
+#include "core/State.h"
 #include "db/_dm.h"
 
 #include <QComboBox>

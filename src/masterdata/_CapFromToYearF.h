@@ -1,7 +1,7 @@
 #pragma once
 // "Copy Users": the water year to copy the users from and the one to copy to.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 class TCapFromToYearF : public CaptureDialog {
     Q_OBJECT

@@ -1,6 +1,6 @@
-#include "_capquotaf.h"
+#include "masterdata/_capquotaf.h"
 
-#include "app/ui_support.h"
+#include "ui/ui_support.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 // "Quota": one quota in m3 per hectare for every user of the scheme and year.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 class QLineEdit;
 

@@ -1,8 +1,8 @@
-#include "_capt_schemef.h"
+#include "masterdata/_capt_schemef.h"
 
-#include "app/_PassWord.h"
-#include "app/help.h"
-#include "app/ui_support.h"
+#include "ui/_PassWord.h"
+#include "ui/help.h"
+#include "ui/ui_support.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // Capture dialog of a scheme: id, name, contact numbers, start of the water
 // year, opening time of the office and the scheme's folder on the FTP server.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 class QLineEdit;
 class QToolButton;

@@ -1,4 +1,4 @@
-#include "_capt_usersf.h"
+#include "masterdata/_capt_usersf.h"
 
 #include <QLineEdit>
 

@@ -2,7 +2,7 @@
 // Capture dialog of a water user of the year: id, name, scheduled area and
 // the quota, industrial, extra and flexy allocations.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 class QLineEdit;
 

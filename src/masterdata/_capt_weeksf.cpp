@@ -1,4 +1,4 @@
-#include "_capt_weeksf.h"
+#include "masterdata/_capt_weeksf.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // Capture dialog of one week of the time table, its boxes side by side.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 class QDateEdit;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "_datef.h"
+#include "masterdata/_datef.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
-#include "_t_schemef.h"
+#include "masterdata/_t_schemef.h"
 
-#include "_capt_schemef.h"
+#include "masterdata/_capt_schemef.h"
 
-#include "app/State.h"
-#include "app/help.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "ui/help.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "db/list_queries.h"
 

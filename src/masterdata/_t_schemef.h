@@ -2,7 +2,7 @@
 // "Scheme setup": the irrigation schemes the office serves. Closing the
 // window makes the scheme under the cursor the current scheme of the program.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 #include <functional>
 

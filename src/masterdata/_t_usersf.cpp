@@ -1,19 +1,15 @@
-#include "_t_usersf.h"
+#include "masterdata/_t_usersf.h"
 
-#include "_CapFromToYearF.h"
-#include "_capquotaf.h"
-#include "_capt_usersf.h"
+#include "masterdata/_CapFromToYearF.h"
+#include "masterdata/_capquotaf.h"
+#include "masterdata/_capt_usersf.h"
 
-#include "app/State.h"
-#include "app/formats.h"
-#include "app/help.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "core/formats.h"
+#include "ui/help.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "db/list_queries.h"
-// The calculator belongs to the orders; a build without it leaves Calc idle.
-#if __has_include("orders/_availf.h")
-#include "orders/_availf.h"
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -35,11 +31,7 @@
 using fbsql::Value;
 
 std::function<void(fbsql::Query &list)> UsersListReport;
-#if __has_include("orders/_availf.h")
-OpenTimeAvailableFn OpenTimeAvailable = &ShowAvailCalculator;
-#else
 OpenTimeAvailableFn OpenTimeAvailable = nullptr;
-#endif
 
 namespace {
 

@@ -3,7 +3,7 @@
 // allocations, what they have used and what is left, with a totals row under
 // the list.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 #include <functional>
 

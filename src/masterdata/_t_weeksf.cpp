@@ -1,11 +1,11 @@
-#include "_t_weeksf.h"
+#include "masterdata/_t_weeksf.h"
 
-#include "_capt_weeksf.h"
-#include "_datef.h"
+#include "masterdata/_capt_weeksf.h"
+#include "masterdata/_datef.h"
 
-#include "app/State.h"
-#include "app/help.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "ui/help.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "db/list_queries.h"
 

@@ -3,7 +3,7 @@
 // generated for a whole year at once or downloaded from the central system,
 // with the scheme's cut-off rule on a status line.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "app/State.h"
+#include "core/State.h"
 #include "orders/DayNightOrder.h"
 
 // Kept apart from the pure rules: only this needs the program state.

@@ -1,6 +1,6 @@
-#include "_CapFromToWeekF.h"
+#include "orders/_CapFromToWeekF.h"
 
-#include "upper_case.h"
+#include "orders/upper_case.h"
 
 #include <QComboBox>
 #include <QFormLayout>

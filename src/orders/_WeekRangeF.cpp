@@ -1,4 +1,4 @@
-#include "_WeekRangeF.h"
+#include "orders/_WeekRangeF.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "_availf.h"
+#include "orders/_availf.h"
 
-#include "app/ui_support.h"
+#include "ui/ui_support.h"
 #include "orders/dialog_support.h"
 #include "platform/fbsql/fbsql.h"
 

@@ -1,10 +1,10 @@
-#include "_capt_ordersf.h"
+#include "orders/_capt_ordersf.h"
 
-#include "upper_case.h"
+#include "orders/upper_case.h"
 
-#include "app/State.h"
-#include "app/formats.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "core/formats.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
 
 #include <QComboBox>

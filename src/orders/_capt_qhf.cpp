@@ -1,8 +1,8 @@
-#include "_capt_qhf.h"
-#include "_t_qhf.h"
+#include "orders/_capt_qhf.h"
+#include "orders/_t_qhf.h"
 
-#include "app/State.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "orders/dialog_support.h"
 #include "orders/upper_case.h"

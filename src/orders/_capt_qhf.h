@@ -3,7 +3,7 @@
 // type, flow rate Q (m3/hour) and hours H, with the volume Q x H shown while
 // the figures are typed and the group box in the order type's colour.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,24 +1,18 @@
-#include "_t_ordersf.h"
+#include "orders/_t_ordersf.h"
 
-#include "_CapFromToWeekF.h"
-#include "_WeekRangeF.h"
-#include "_capt_ordersf.h"
-#include "upper_case.h"
+#include "orders/_CapFromToWeekF.h"
+#include "orders/_WeekRangeF.h"
+#include "orders/_capt_ordersf.h"
+#include "orders/upper_case.h"
 
-#include "app/State.h"
-#include "app/help.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "ui/help.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "db/list_queries.h"
+#include "db/orders_table.h"
 
-#if __has_include("orders/_weeklookupf.h")
 #include "orders/_weeklookupf.h"
-#define OVRA_HAVE_WEEK_PICKER 1
-#endif
-#if __has_include("masterdata/_t_usersf.h")
-#include "masterdata/_t_usersf.h"
-#define OVRA_HAVE_USERS_WINDOW 1
-#endif
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -80,21 +74,6 @@ int textWidth(const QWidget *w, const QString &text)
     return w->fontMetrics().horizontalAdvance(text) + 14;
 }
 
-std::optional<int> optionalInt(const Value &v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    return v.asInt();
-}
-
-void bindOptional(fbsql::Query &q, const QString &name, const std::optional<int> &v)
-{
-    if (v)
-        q.setInt(name, *v);
-    else
-        q.setNull(name);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- row buffer
@@ -122,12 +101,7 @@ OrdersWindowHooks &OrdersHooks()
 {
     static OrdersWindowHooks hooks = [] {
         OrdersWindowHooks h;
-#ifdef OVRA_HAVE_WEEK_PICKER
         h.WeekPicker = [](QWidget *parent) { return PickWeek(parent); };
-#endif
-#ifdef OVRA_HAVE_USERS_WINDOW
-        h.UsersWindow = [](QWidget *parent) { OpenUsersWindow(parent); };
-#endif
         return h;
     }();
     return hooks;
@@ -457,30 +431,9 @@ std::vector<Value> Tt_ordersf::KeyValues() const
 
 DayNightOrder Tt_ordersf::CurrentOrder() const
 {
-    DayNightOrder o;
-    fbsql::Query &q = *m_list;
-    if (!q.isOpen() || q.isEmpty())
-        return o;
-    const auto f = [&](const QString &name) -> const Value & { return q.field(name); };
-    o.SCHEME = f(QStringLiteral("SCHEME")).asInt();
-    o.YR = f(QStringLiteral("YR")).asInt();
-    o.YRDESCR = f(QStringLiteral("YRDESCR")).asString();
-    o.USERID = f(QStringLiteral("USERID")).asString();
-    o.WEEKNO = f(QStringLiteral("WEEKNO")).asInt();
-    o.ORDERTYPE = f(QStringLiteral("ORDERTYPE")).asString();
-    o.ORDERTYPEDESCR = f(QStringLiteral("ORDERTYPEDESCR")).asString();
-    o.WATERTYPE = f(QStringLiteral("WATERTYPE")).asString();
-    o.WATERTYPEDESCR = f(QStringLiteral("WATERTYPEDESCR")).asString();
-    o.OPENTIME = f(QStringLiteral("OPENTIME")).asString();
-    for (int k = 0; k < SlotCount; ++k) {
-        const SlotColumns &s = SlotColumnNames[size_t(k)];
-        o.Slots[size_t(k)].Q = optionalInt(f(QString(s.Q)));
-        o.Slots[size_t(k)].H = optionalInt(f(QString(s.H)));
-    }
-    o.TOTALQ = f(QStringLiteral("TOTALQ")).asInt64();
-    o.TOTALH = f(QStringLiteral("TOTALH")).asInt64();
-    o.NOTE = f(QStringLiteral("NOTE")).asString();
-    return o;
+    if (!m_list->isOpen() || m_list->isEmpty())
+        return DayNightOrder();
+    return OrderRowReader(*m_list).current();
 }
 
 void Tt_ordersf::TakeOldKeyFromCurrentRow()
@@ -630,80 +583,35 @@ void Tt_ordersf::ReadDialog(QDialog *dialog)
     Buffer.NOTE = d->NoteBox->text();
 }
 
+Tt_ordersf::BulkWrite::~BulkWrite()
+{
+    m_window.m_bulk = false;
+    m_window.m_kept.reset();
+}
+
 void Tt_ordersf::WriteRecord(WriteMode mode)
 {
-    std::unique_ptr<fbsql::Query> fresh;
-    std::unique_ptr<fbsql::Query> &q = m_bulk && mode != wmDelete ? m_kept[mode] : fresh;
-    const bool prepared = q != nullptr;
-    if (!prepared)
-        q = dm->NewQuery();
+    std::unique_ptr<OrdersTable> fresh;
+    if (!m_bulk || !m_kept)
+        fresh = std::make_unique<OrdersTable>(dm->IBDatabase1, dm->IBTransaction1);
+    OrdersTable &table = m_bulk && m_kept ? *m_kept : *fresh;
+    if (m_bulk && !m_kept)
+        m_kept = std::move(fresh);
+    const OrderKey oldKey{Buffer.OLDSCHEME,   Buffer.OLDYR,        Buffer.OLDUSERID,
+                          Buffer.OLDWEEKNO,   Buffer.OLDORDERTYPE, Buffer.OLDWATERTYPE};
     switch (mode) {
     case wmInsert:
-        if (!prepared)
-            q->setSql({
-            QStringLiteral("INSERT INTO T_ORDERS(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,"),
-            QStringLiteral("WATERTYPE,OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,"),
-            QStringLiteral("MANH,DIDQ,DIDH,DINQ,DINH,WODQ,WODH,WONQ,WONH,DODQ,DODH,DONQ,"),
-            QStringLiteral("DONH,VRDQ,VRDH,VRNQ,VRNH,SADQ,SADH,SANQ,SANH,SOD2Q,SOD2H,"),
-            QStringLiteral("SON2Q,SON2H,TOTALQ,TOTALH,NOTE)"),
-            QStringLiteral("VALUES(:SCHEME,:YR,:USERID,:WEEKNO,:ORDERTYPE,:WATERTYPE,"),
-            QStringLiteral(":OPENTIME,:SOD1Q,:SOD1H,:SON1Q,:SON1H,:MADQ,:MADH,:MANQ,"),
-            QStringLiteral(":MANH,:DIDQ,:DIDH,:DINQ,:DINH,:WODQ,:WODH,:WONQ,:WONH,:DODQ,"),
-            QStringLiteral(":DODH,:DONQ,:DONH,:VRDQ,:VRDH,:VRNQ,:VRNH,:SADQ,:SADH,"),
-            QStringLiteral(":SANQ,:SANH,:SOD2Q,:SOD2H,:SON2Q,:SON2H,:TOTALQ,:TOTALH,:NOTE)"),
-        });
+        table.Insert(Buffer);
         break;
     case wmUpdate:
-        if (!prepared)
-            q->setSql({
-            QStringLiteral("UPDATE T_ORDERS SET SCHEME = :SCHEME,YR = :YR,USERID = :USERID,"),
-            QStringLiteral("WEEKNO = :WEEKNO,ORDERTYPE = :ORDERTYPE,WATERTYPE = :WATERTYPE,"),
-            QStringLiteral("OPENTIME = :OPENTIME,SOD1Q = :SOD1Q,SOD1H = :SOD1H,SON1Q = :SON1Q,"),
-            QStringLiteral("SON1H = :SON1H,MADQ = :MADQ,MADH = :MADH,MANQ = :MANQ,MANH = :MANH,"),
-            QStringLiteral("DIDQ = :DIDQ,DIDH = :DIDH,DINQ = :DINQ,DINH = :DINH,WODQ = :WODQ,"),
-            QStringLiteral("WODH = :WODH,WONQ = :WONQ,WONH = :WONH,DODQ = :DODQ,DODH = :DODH,"),
-            QStringLiteral("DONQ = :DONQ,DONH = :DONH,VRDQ = :VRDQ,VRDH = :VRDH,VRNQ = :VRNQ,"),
-            QStringLiteral("VRNH = :VRNH,SADQ = :SADQ,SADH = :SADH,SANQ = :SANQ,SANH = :SANH,"),
-            QStringLiteral("SOD2Q = :SOD2Q,SOD2H = :SOD2H,SON2Q = :SON2Q,SON2H = :SON2H,"),
-            QStringLiteral("TOTALQ = :TOTALQ,TOTALH = :TOTALH,NOTE = :NOTE"),
-            QStringLiteral("WHERE SCHEME = :OLDSCHEME AND YR = :OLDYR AND USERID = :OLDUSERID "
-                           "AND"),
-            QStringLiteral("WEEKNO = :OLDWEEKNO AND ORDERTYPE = :OLDORDERTYPE "
-                           "AND WATERTYPE = :OLDWATERTYPE"),
-        });
-        q->setInt(QStringLiteral("OLDSCHEME"), Buffer.OLDSCHEME);
-        q->setInt(QStringLiteral("OLDYR"), Buffer.OLDYR);
-        q->setText(QStringLiteral("OLDUSERID"), Buffer.OLDUSERID);
-        q->setInt(QStringLiteral("OLDWEEKNO"), Buffer.OLDWEEKNO);
-        q->setText(QStringLiteral("OLDORDERTYPE"), Buffer.OLDORDERTYPE);
-        q->setText(QStringLiteral("OLDWATERTYPE"), Buffer.OLDWATERTYPE);
+        if (!table.Update(oldKey, Buffer))
+            throw fbsql::DatabaseError(tr("The order was not found; it may have been "
+                                          "deleted on another computer."));
         break;
     case wmDelete:
-        q->setSql({QStringLiteral(
-            "DELETE FROM T_ORDERS WHERE SCHEME = :SCHEME AND YR = :YR AND USERID = :USERID AND "
-            "WEEKNO = :WEEKNO AND ORDERTYPE = :ORDERTYPE AND WATERTYPE = :WATERTYPE")});
+        table.Delete(OrderKey::of(Buffer));
         break;
     }
-    q->setInt(QStringLiteral("SCHEME"), Buffer.SCHEME);
-    q->setInt(QStringLiteral("YR"), Buffer.YR);
-    q->setText(QStringLiteral("USERID"), Buffer.USERID);
-    q->setInt(QStringLiteral("WEEKNO"), Buffer.WEEKNO);
-    q->setText(QStringLiteral("ORDERTYPE"), Buffer.ORDERTYPE);
-    q->setText(QStringLiteral("WATERTYPE"), Buffer.WATERTYPE);
-    if (mode != wmDelete) {
-        q->setText(QStringLiteral("OPENTIME"), Buffer.OPENTIME);
-        for (int k = 0; k < SlotCount; ++k) {
-            const SlotColumns &s = SlotColumnNames[size_t(k)];
-            bindOptional(*q, QString(s.Q), Buffer.Slots[size_t(k)].Q);
-            bindOptional(*q, QString(s.H), Buffer.Slots[size_t(k)].H);
-        }
-        q->setInt64(QStringLiteral("TOTALQ"), Buffer.TOTALQ);
-        q->setInt64(QStringLiteral("TOTALH"), Buffer.TOTALH);
-        q->setText(QStringLiteral("NOTE"), Buffer.NOTE);
-    }
-    q->prepare();
-    q->execute();
-    q->close();
 
     if (m_bulk)
         return;   // the caller recalculates the water used
@@ -746,7 +654,7 @@ void Tt_ordersf::Range1Click()
     const int toWeek = fbsql::toInt(to);
     const int fromWeek = fbsql::toInt(from);
     HourglassCursor hourglass;
-    dm->DeleteOrders(UserFilter(), fromWeek, toWeek);
+    dm->DeleteOrders(State.SchemeId, State.YearIndex, UserFilter(), fromWeek, toWeek);
     dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
     SortBoxChange();
 }
@@ -765,12 +673,8 @@ void Tt_ordersf::CopyBtnClick()
     const int fromWeek = fbsql::toInt(copy.FromText());
     const int toWeek = fbsql::toInt(copy.ToText());
     HourglassCursor hourglass;
-    fbsql::StoredProc proc(dm->IBDatabase1, dm->IBTransaction1, QStringLiteral("COPY_ORDERS"));
-    proc.setParam(QStringLiteral("SCHEME"), Value::int32(State.SchemeId));
-    proc.setParam(QStringLiteral("YR"), Value::int32(State.YearIndex));
-    proc.setParam(QStringLiteral("FROMWEEK"), Value::int32(fromWeek));
-    proc.setParam(QStringLiteral("TOWEEK"), Value::int32(toWeek));
-    proc.execute();
+    OrdersTable(dm->IBDatabase1, dm->IBTransaction1)
+        .CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
     dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
     SortBoxChange();
 }

@@ -6,23 +6,15 @@
 // week filter, the import writes through its row buffer and WriteRecord, and
 // the print preview keeps its paging here.
 
-#include "DayNightOrder.h"
+#include "orders/DayNightOrder.h"
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
-#if __has_include("printing/_previewf.h")
-#include "printing/_previewf.h"
-#else
-// Paging of the application forms, kept here between previews.
-struct OrderPaging {
-    int OrdersPerPage = 12;
-    int CurrentPage = 1;
-    int PageCount = 1;
-};
-#endif
+#include "orders/_previewf.h"
 
 #include <functional>
 
+class OrdersTable;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -124,12 +116,7 @@ public:
     class BulkWrite {
     public:
         explicit BulkWrite(Tt_ordersf &window) : m_window(window) { m_window.m_bulk = true; }
-        ~BulkWrite()
-        {
-            m_window.m_bulk = false;
-            for (auto &statement : m_window.m_kept)
-                statement.reset();
-        }
+        ~BulkWrite();
         BulkWrite(const BulkWrite &) = delete;
         BulkWrite &operator=(const BulkWrite &) = delete;
 
@@ -164,9 +151,9 @@ private:
     // Filter texts of the last refresh that a filter change started.
     QString m_shownFilter;
     bool m_typing = false;
-    // Statements kept by a BulkWrite, by write mode (insert, update).
+    // The table's statements, kept prepared while a BulkWrite lives.
     bool m_bulk = false;
-    std::unique_ptr<fbsql::Query> m_kept[2];
+    std::unique_ptr<OrdersTable> m_kept;
 
     void defineColumns();
     void buildToolBar();

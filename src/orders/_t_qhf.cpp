@@ -1,20 +1,17 @@
-#include "_t_qhf.h"
+#include "orders/_t_qhf.h"
 
-#include "_CapFromToWeekF.h"
-#include "_WeekRangeF.h"
-#include "_weeklookupf.h"
-#include "app/State.h"
-#include "app/help.h"
-#include "app/ui_support.h"
+#include "orders/_CapFromToWeekF.h"
+#include "orders/_WeekRangeF.h"
+#include "orders/_weeklookupf.h"
+#include "core/State.h"
+#include "ui/help.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "db/list_queries.h"
 #include "orders/dialog_support.h"
 #include "orders/upper_case.h"
 
-#if __has_include("masterdata/_t_usersf.h")
-#include "masterdata/_t_usersf.h"
-#define OVRA_HAVE_USERS_WINDOW 1
-#endif
+#include "orders/_t_ordersf.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -409,9 +406,8 @@ void Tt_qhf::WeekTimeTableBtnClick()
 
 void Tt_qhf::UserBtnClick()
 {
-#ifdef OVRA_HAVE_USERS_WINDOW
-    OpenUsersWindow(this);
-#endif
+    if (OrdersHooks().UsersWindow)
+        OrdersHooks().UsersWindow(this);
 }
 
 void Tt_qhf::UploadBtnClick()

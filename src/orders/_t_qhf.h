@@ -5,7 +5,7 @@
 // through the entry dialog, deleted one by one or by a range of weeks, and a
 // week's orders are copied onto another week.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "_weeklookupf.h"
+#include "orders/_weeklookupf.h"
 
-#include "app/State.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "orders/dialog_support.h"
 

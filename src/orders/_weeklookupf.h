@@ -3,7 +3,7 @@
 // picks a week for the orders windows. The week goes in and out through
 // State.PickedWeek.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 #include <QDialog>
 

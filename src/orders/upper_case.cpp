@@ -1,4 +1,4 @@
-#include "upper_case.h"
+#include "orders/upper_case.h"
 
 #include <QComboBox>
 #include <QLineEdit>

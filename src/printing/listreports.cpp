@@ -1,6 +1,6 @@
 #include "printing/listreports.h"
 
-#include "app/formats.h"
+#include "core/formats.h"
 #include "printing/_print.h"
 
 #include <functional>

@@ -1,5 +1,8 @@
 #include "printing/orderforms.h"
 
+#include "platform/print/PainterCanvas.h"
+
+#include <QPrinter>
 #include <QStringList>
 
 namespace {
@@ -177,4 +180,15 @@ void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
     const int first = (Page - 1) * OrdersPerFormPage;   // rows before this page
     for (int n = first + 1; n <= qMin(int(Rows.size()), first + OrdersPerFormPage); ++n)
         DrawOrder(Canvas, g, n - first - 1, Rows[n - 1]);
+}
+
+void PrintOrderPages(QPrinter &printer, int pageCount, const OrderPageFn &drawPage)
+{
+    print::PrinterCanvas canvas(printer);
+    print::DocumentScope document(canvas, print::Orientation::Landscape);
+    for (int page = 1; page <= pageCount; ++page) {
+        drawPage(canvas, page, canvas.width(), canvas.height());
+        if (page < pageCount)
+            canvas.newPage();
+    }
 }

@@ -12,7 +12,10 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
+
+class QPrinter;
 
 // One listed order as the form prints it.
 struct OrderFormRow {
@@ -67,3 +70,10 @@ QStringList WeekdayHeadings(bool weekStartsMonday);
 // whose number n (from 1, in list order) lies in that page.
 void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
                    const OrderFormHeader &Header, const QList<OrderFormRow> &Rows);
+
+// Draws page `page` of the forms on a canvas of w x h pixels.
+using OrderPageFn = std::function<void(print::Canvas &canvas, int page, int w, int h)>;
+
+// Prints every page landscape on the printer; the document is ended and the
+// printer set back to portrait on every path.
+void PrintOrderPages(QPrinter &printer, int pageCount, const OrderPageFn &drawPage);

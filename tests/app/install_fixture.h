@@ -2,7 +2,7 @@
 // Every test of the installation settings works on its own INI file in a
 // temporary folder and never on the desktop's credential store.
 
-#include "app/install_settings.h"
+#include "core/install_settings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

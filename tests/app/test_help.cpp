@@ -1,5 +1,5 @@
-#include "app/State.h"
-#include "app/help.h"
+#include "core/State.h"
+#include "ui/help.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/_PassWord.h"
+#include "ui/_PassWord.h"
 #include "install_fixture.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "app/State.h"
-#include "app/settings.h"
+#include "core/State.h"
+#include "core/settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,6 @@
-#include "app/ui_support.h"
+#include "ui/ui_support.h"
 
-#ifdef OVRA_HAVE_FBSQL
 #include "platform/fbsql/fbsql.h"
-#endif
 
 #include <QApplication>
 #include <QPushButton>
@@ -32,17 +30,13 @@ TEST(Guard, ShowsTheErrorsOwnTextAndRestoresTheCursor)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(failWith(42));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-#ifdef OVRA_HAVE_FBSQL
     EXPECT_FALSE(failWith(fbsql::DatabaseError(
         QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_T_SCHEME\""))));
     EXPECT_FALSE(failWith(fbsql::ConversionError(QStringLiteral("'x' is not a valid date"))));
-#endif
     QStringList expected{QStringLiteral("'12a' is not a valid integer value"),
                          QStringLiteral("An unexpected error occurred.")};
-#ifdef OVRA_HAVE_FBSQL
     expected << QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_T_SCHEME\"")
              << QStringLiteral("'x' is not a valid date");
-#endif
     EXPECT_EQ(boxes.texts(RecordingMessages::Kind::Error), expected);
     EXPECT_EQ(boxes.texts(), expected);
 }

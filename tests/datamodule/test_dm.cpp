@@ -1,7 +1,7 @@
 // The data module's operations against a real database.
 #include "db_fixture.h"
 
-#include "app/State.h"
+#include "core/State.h"
 #include "db/lookups.h"
 
 using fbsql::Value;
@@ -145,9 +145,9 @@ TEST_F(DmDemoTest, DeleteOrdersForOneUserOrAll)
         for (const char *user : {"A001", "A002"})
             Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE)"
                                 " VALUES (1, 33, '%1', %2, 'O', 'K')").arg(QLatin1String(user)).arg(week));
-    m_dm.DeleteOrders(QStringLiteral("A001"), 1, 5);
+    m_dm.DeleteOrders(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("A001"), 1, 5);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS")).asInt(), 4);
-    m_dm.DeleteOrders(QStringLiteral("*ALL*"), 1, 53);
+    m_dm.DeleteOrders(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("*ALL*"), 1, 53);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS")).asInt(), 0);
 }
 

@@ -2,11 +2,11 @@
 // own them, against a real FTP server and a real database.
 #include "exchange_fixture.h"
 
-#include "app/ui_support.h"
+#include "ui/ui_support.h"
 #include "exchange/_downloadf.h"
 #include "exchange/_downloadtimetablef.h"
 #include "exchange/_uploadf.h"
-#include "exchange/exchange_hooks.h"
+#include "app/exchange_hooks.h"
 #include "masterdata/_t_weeksf.h"
 #include "orders/_t_ordersf.h"
 #include "orders/_t_qhf.h"

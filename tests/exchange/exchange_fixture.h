@@ -6,8 +6,8 @@
 #include "db_fixture.h"
 #include "ftp_server.h"
 
-#include "app/State.h"
-#include "app/install_settings.h"
+#include "core/State.h"
+#include "core/install_settings.h"
 #include "exchange/exchange_session.h"
 #include "exchange/transfer_report.h"
 

@@ -1,7 +1,7 @@
 // "Scheme setup" offscreen against a real database.
 #include "window_support.h"
 
-#include "app/State.h"
+#include "core/State.h"
 #include "masterdata/_capt_schemef.h"
 #include "masterdata/_t_schemef.h"
 

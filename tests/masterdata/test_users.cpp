@@ -2,15 +2,11 @@
 // and the time-available presets.
 #include "window_support.h"
 
-#include "app/State.h"
+#include "core/State.h"
 #include "masterdata/_CapFromToYearF.h"
 #include "masterdata/_capquotaf.h"
 #include "masterdata/_capt_usersf.h"
 #include "masterdata/_t_usersf.h"
-#if __has_include("orders/_availf.h")
-#include "orders/_availf.h"
-#define HAVE_CALCULATOR 1
-#endif
 
 #include <QAction>
 #include <QComboBox>
@@ -190,19 +186,9 @@ TEST_F(UsersWindow, CurrentUserOnAnEmptyListPresetsZero)
     Tt_usersf w;
     w.show();
     ASSERT_TRUE(w.List().isEmpty());
-#ifdef HAVE_CALCULATOR
-    QString preset;
-    OnModal<Tavailf>([&preset](Tavailf *d) {
-        preset = d->VolumeBox->text();
-        d->reject();
-    });
-    w.Currentuser1->trigger();
-    EXPECT_EQ(preset, "0");
-#else
     OpenTimeAvailable = &recordVolume;
     w.Currentuser1->trigger();
     EXPECT_EQ(g_volume, 0);
-#endif
     EXPECT_TRUE(m_boxes.entries().empty());
 }
 

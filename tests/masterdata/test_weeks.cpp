@@ -1,7 +1,7 @@
 // "Week time table" offscreen against a real database.
 #include "window_support.h"
 
-#include "app/State.h"
+#include "core/State.h"
 #include "masterdata/_capt_weeksf.h"
 #include "masterdata/_datef.h"
 #include "masterdata/_t_weeksf.h"

@@ -5,10 +5,10 @@
 
 #include "db_fixture.h"
 
-#include "app/_PassWord.h"
-#include "app/install_settings.h"
-#include "app/ui_support.h"
-#include "masterdata/browse.h"
+#include "ui/_PassWord.h"
+#include "core/install_settings.h"
+#include "ui/ui_support.h"
+#include "ui/browse.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/State.h"
+#include "core/State.h"
 #include "orders/DayNightOrder.h"
 
 #include <gtest/gtest.h>

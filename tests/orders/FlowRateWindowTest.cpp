@@ -1,8 +1,8 @@
 // The flow rate orders window and its entry dialog, offscreen on the demo
 // scheme (water year 2026/2027, users A001 to C100).
 
-#include "app/State.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "ui/ui_support.h"
 #include "db_fixture.h"
 #include "modal_helpers.h"
 #include "orders/_WeekRangeF.h"

@@ -4,9 +4,9 @@
 
 #include "db_fixture.h"
 
-#include "app/State.h"
-#include "app/help.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "ui/help.h"
+#include "ui/ui_support.h"
 #include "orders/_CapFromToWeekF.h"
 #include "orders/_WeekRangeF.h"
 #include "orders/_capt_ordersf.h"
@@ -699,20 +699,17 @@ TEST_F(OrdersWindowTest, HelpMenuOpensTheThreeDocuments)
     EXPECT_TRUE(launcher.opened[2].endsWith("zivuvedura_download_water_orders.pdf"));
 }
 
-#if __has_include("masterdata/_t_usersf.h")
-TEST_F(OrdersWindowTest, UsersButtonOpensTheUsersWindow)
+TEST_F(OrdersWindowTest, UsersButtonCallsTheUsersWindowHook)
 {
+    const auto kept = OrdersHooks().UsersWindow;
+    QWidget *openedFrom = nullptr;
+    OrdersHooks().UsersWindow = [&openedFrom](QWidget *parent) { openedFrom = parent; };
     Tt_ordersf w;
     w.show();
-    QString opened;
-    WhenModal<QDialog>([&](QDialog *d) {
-        opened = d->objectName();
-        d->reject();
-    });
     w.UserBtn->click();
-    EXPECT_EQ(opened, "t_usersf");
+    OrdersHooks().UsersWindow = kept;
+    EXPECT_EQ(openedFrom, &w);
 }
-#endif
 
 // Pictures of the window and the dialog for a look by eye; taken only when
 // OVRA_SCREENSHOTS names a folder.

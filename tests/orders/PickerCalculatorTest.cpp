@@ -1,7 +1,7 @@
 // Week picker and time-available calculator, on the demo scheme's time table.
 
-#include "app/State.h"
-#include "app/ui_support.h"
+#include "core/State.h"
+#include "ui/ui_support.h"
 #include "db_fixture.h"
 #include "modal_helpers.h"
 #include "orders/_availf.h"

@@ -1,6 +1,6 @@
 // The four list reports over a real database: PDF read back as text, and the
 // recording canvas for fonts, bold totals and the printer left in portrait.
-#include "app/State.h"
+#include "core/State.h"
 #include "db_fixture.h"
 #include "pdf_support.h"
 #include "platform/print/PainterCanvas.h"

@@ -1,9 +1,9 @@
 // Application forms drawn on a recording canvas, on PDF pages and in the preview.
-#include "app/ui_support.h"
+#include "ui/ui_support.h"
 #include "pdf_support.h"
 #include "platform/print/PainterCanvas.h"
 #include "platform/print/RecordingCanvas.h"
-#include "printing/_previewf.h"
+#include "orders/_previewf.h"
 #include "printing/orderforms.h"
 
 #include <QLabel>

@@ -1,16 +1,17 @@
 // The Print buttons of the windows and ovractl's print command, end to end:
 // real windows offscreen, the main printer writing PDF files, the files read
 // back with pdftotext and pdfinfo.
-#include "app/State.h"
-#include "app/install_settings.h"
+#include "core/State.h"
+#include "core/install_settings.h"
 #include "db_fixture.h"
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 #include "masterdata/_t_usersf.h"
 #include "orders/DayNightOrder.h"
 #include "orders/_t_ordersf.h"
 #include "pdf_support.h"
-#include "printing/_previewf.h"
-#include "printing/print_wiring.h"
+#include "orders/_previewf.h"
+#include "app/print_hooks.h"
+#include "printing/order_form_data.h"
 
 #include <QApplication>
 #include <QLabel>

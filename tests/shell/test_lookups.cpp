@@ -1,10 +1,10 @@
 // The lookup windows and, through them, the browse pattern.
 #include "db_fixture.h"
 
-#include "app/install_settings.h"
-#include "app/ui_support.h"
-#include "db/_InitLookupsF.h"
-#include "db/_lookupstrf.h"
+#include "core/install_settings.h"
+#include "ui/ui_support.h"
+#include "masterdata/_InitLookupsF.h"
+#include "masterdata/_lookupstrf.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The main window against a real database, offscreen.
 #include "db_fixture.h"
 
-#include "app/State.h"
+#include "core/State.h"
 #include "app/_mainf.h"
-#include "app/install_settings.h"
-#include "app/settings.h"
-#include "app/ui_support.h"
+#include "core/install_settings.h"
+#include "core/settings.h"
+#include "ui/ui_support.h"
 
 #include <QComboBox>
 #include <QDir>

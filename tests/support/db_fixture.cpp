@@ -1,6 +1,6 @@
 #include "db_fixture.h"
 
-#include "app/State.h"
+#include "core/State.h"
 #include "db/create_database.h"
 
 #include <QDir>

@@ -996,6 +996,7 @@ void Query::close()
 void Query::run(bool readRows)
 {
     close();
+    m_affected = 0;
     prepare();
     m_tr.start();
     Status &st = m_impl->status;
@@ -1182,6 +1183,7 @@ void Query::run(bool readRows)
         guarded([&] {
             stmt->execute(&st, tra, inMeta, inBuf, cols.empty() ? nullptr : outMeta,
                           cols.empty() ? nullptr : outBuf.data());
+            m_affected = int(stmt->getAffectedRecords(&st));
         });
         if (!cols.empty() && !hasCursor) {
             std::vector<Value> row;

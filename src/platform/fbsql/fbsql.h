@@ -197,6 +197,8 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_open; }
+    // Rows that the last execute() inserted, updated or deleted.
+    int rowsAffected() const { return m_affected; }
 
     // Rows in memory.
     int rowCount() const { return int(m_rows.size()); }
@@ -242,6 +244,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_open = false;
+    int m_affected = 0;
 
     void run(bool readRows);
 };

@@ -4,8 +4,8 @@
 #include "commands.h"
 #include "session.h"
 
-#include "app/State.h"
-#include "app/install_settings.h"
+#include "core/State.h"
+#include "core/install_settings.h"
 #include "db/_dm.h"
 #include "exchange/order_download.h"
 #include "exchange/order_upload.h"

@@ -4,14 +4,13 @@
 #include "commands.h"
 #include "session.h"
 
-#include "app/State.h"
-#include "app/install_settings.h"
+#include "core/State.h"
+#include "core/install_settings.h"
 #include "db/_dm.h"
 #include "db/list_queries.h"
-#include "masterdata/browse.h"
 #include "platform/print/PainterCanvas.h"
 #include "printing/listreports.h"
-#include "printing/print_wiring.h"
+#include "printing/order_form_data.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +29,7 @@ namespace {
 // "NAME" or "NAME,PIXELS" on top of the base font of the windows.
 std::optional<QFont> chosenFont(const QString &text)
 {
-    QFont font = MainFont();
+    QFont font = ReportBaseFont();
     if (text.isEmpty())
         return font;
     const QStringList parts = text.split(QLatin1Char(','));

@@ -3,9 +3,9 @@
 #include "commands.h"
 #include "session.h"
 
-#include "app/State.h"
-#include "app/install_settings.h"
-#include "app/settings.h"
+#include "core/State.h"
+#include "core/install_settings.h"
+#include "core/settings.h"
 #include "db/create_database.h"
 
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 
 #include "commands.h"
 
-#include "app/State.h"
-#include "app/install_settings.h"
+#include "core/State.h"
+#include "core/install_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "printing/_previewf.h"
+#include "orders/_previewf.h"
 
-#include "app/ui_support.h"
+#include "ui/ui_support.h"
 #include "platform/print/PainterCanvas.h"
 #include "printing/orderforms.h"
 
@@ -144,7 +144,10 @@ void Tpreviewf::PrnBtnClick()
     QPrinter *printer = m_choosePrinter ? m_choosePrinter() : nullptr;
     if (!printer)
         return;
-    RunGuarded([&] { PrintOrderPages(*printer, m_paging.PageCount, m_drawPage); });
+    RunGuarded([&] {
+        HourglassCursor wait;
+        PrintOrderPages(*printer, m_paging.PageCount, m_drawPage);
+    });
 }
 
 void Tpreviewf::ExitBtnClick()
@@ -187,14 +190,4 @@ void ShowOrderPreview(QWidget *parent, OrderPaging &paging, int orderCount,
     preview->exec();
 }
 
-void PrintOrderPages(QPrinter &printer, int pageCount, const Tpreviewf::DrawPageFn &drawPage)
-{
-    HourglassCursor wait;
-    print::PrinterCanvas canvas(printer);
-    print::DocumentScope document(canvas, print::Orientation::Landscape);
-    for (int page = 1; page <= pageCount; ++page) {
-        drawPage(canvas, page, canvas.width(), canvas.height());
-        if (page < pageCount)
-            canvas.newPage();
-    }
-}
+

@@ -1,6 +1,6 @@
-#include "app/help.h"
+#include "ui/help.h"
 
-#include "app/State.h"
+#include "core/State.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>

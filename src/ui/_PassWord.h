@@ -2,7 +2,7 @@
 // The password prompt that guards emptying the database, the edit mode of the
 // scheme and user lists and the FTP folder of a scheme.
 
-#include "app/install_settings.h"
+#include "core/install_settings.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "_InitLookupsF.h"
+#include "masterdata/_InitLookupsF.h"
 
-#include "_dm.h"
-#include "lookups.h"
+#include "db/_dm.h"
+#include "db/lookups.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // Capture dialog of one string lookup row: its id and description.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 class QLineEdit;
 

@@ -1,4 +1,4 @@
-#include "_capt_lookupstrf.h"
+#include "masterdata/_capt_lookupstrf.h"
 
 #include <QLineEdit>
 

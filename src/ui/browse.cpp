@@ -1,10 +1,11 @@
-#include "browse.h"
+#include "ui/browse.h"
 
-#include "app/_PassWord.h"
-#include "app/formats.h"
-#include "app/help.h"
-#include "app/ui_support.h"
+#include "ui/_PassWord.h"
+#include "core/formats.h"
+#include "ui/help.h"
+#include "ui/ui_support.h"
 #include "db/_dm.h"
+#include "printing/order_form_data.h"
 
 #include <QAction>
 #include <QApplication>
@@ -198,11 +199,7 @@ QPrinter &MainPrinter()
 
 QFont &MainFont()
 {
-    static QFont font = [] {
-        QFont f(QStringLiteral("Tahoma"));
-        f.setPixelSize(11);
-        return f;
-    }();
+    static QFont font = ReportBaseFont();
     return font;
 }
 

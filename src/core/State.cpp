@@ -1,4 +1,4 @@
-#include "app/State.h"
+#include "core/State.h"
 
 ProgramState State;
 

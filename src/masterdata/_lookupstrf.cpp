@@ -1,8 +1,8 @@
-#include "_lookupstrf.h"
+#include "masterdata/_lookupstrf.h"
 
-#include "_capt_lookupstrf.h"
-#include "_dm.h"
-#include "app/ui_support.h"
+#include "masterdata/_capt_lookupstrf.h"
+#include "db/_dm.h"
+#include "ui/ui_support.h"
 
 #include <QComboBox>
 #include <QLineEdit>

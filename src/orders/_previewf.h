@@ -3,6 +3,7 @@
 // a Print button that sends every page to the chosen printer.
 
 #include "platform/print/Canvas.h"
+#include "printing/orderforms.h"
 
 #include <QDialog>
 #include <QImage>
@@ -27,7 +28,7 @@ class Tpreviewf : public QDialog {
 
 public:
     // Draws one page (from 1) on a canvas of w x h pixels.
-    using DrawPageFn = std::function<void(print::Canvas &canvas, int page, int w, int h)>;
+    using DrawPageFn = OrderPageFn;
     // The print dialog: the printer to use, or nullptr when it was cancelled.
     using ChoosePrinterFn = std::function<QPrinter *()>;
 
@@ -79,7 +80,3 @@ private:
 // a page, the preview on the first page, shown modally and freed on close.
 void ShowOrderPreview(QWidget *parent, OrderPaging &paging, int orderCount,
                       Tpreviewf::DrawPageFn drawPage, Tpreviewf::ChoosePrinterFn choosePrinter);
-
-// Prints every page landscape on the printer; the document is ended and the
-// printer set back to portrait on every path.
-void PrintOrderPages(QPrinter &printer, int pageCount, const Tpreviewf::DrawPageFn &drawPage);

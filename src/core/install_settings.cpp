@@ -1,4 +1,4 @@
-#include "app/install_settings.h"
+#include "core/install_settings.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -14,9 +14,7 @@
 #include <functional>
 #include <optional>
 
-#ifdef OVRA_HAVE_KEYCHAIN
 #include <qt6keychain/keychain.h>
-#endif
 
 namespace install {
 
@@ -126,7 +124,6 @@ std::optional<QByteArray> fromBase64(const QString &text)
 // Reading and writing the credential store. Its jobs run asynchronously; a
 // local event loop waits a short moment, so a missing or locked keyring never
 // hangs the program. Nothing read or written here is ever logged.
-#ifdef OVRA_HAVE_KEYCHAIN
 // `onSuccess` runs only while the caller still waits; a job that answers after
 // the timeout finds nobody listening and deletes itself.
 bool runJob(QKeychain::Job *job, const std::function<void(QKeychain::Job *)> &onSuccess = {})
@@ -149,20 +146,14 @@ bool runJob(QKeychain::Job *job, const std::function<void(QKeychain::Job *)> &on
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     return finished && ok;
 }
-#endif
 
 bool keychainUsable()
 {
-#ifdef OVRA_HAVE_KEYCHAIN
     return KeychainEnabled() && QCoreApplication::instance() != nullptr;
-#else
-    return false;
-#endif
 }
 
 std::optional<QString> keychainRead(const QString &key)
 {
-#ifdef OVRA_HAVE_KEYCHAIN
     if (!keychainUsable())
         return std::nullopt;
     auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kKeychainService));
@@ -174,26 +165,16 @@ std::optional<QString> keychainRead(const QString &key)
     if (!ok)
         return std::nullopt;
     return value;
-#else
-    Q_UNUSED(key);
-    return std::nullopt;
-#endif
 }
 
 bool keychainWrite(const QString &key, const QString &value)
 {
-#ifdef OVRA_HAVE_KEYCHAIN
     if (!keychainUsable())
         return false;
     auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(kKeychainService));
     job->setKey(key);
     job->setTextData(value);
     return runJob(job);
-#else
-    Q_UNUSED(key);
-    Q_UNUSED(value);
-    return false;
-#endif
 }
 
 QString settingsText(const QSettings &ini, const QString &key, const char *fallback)

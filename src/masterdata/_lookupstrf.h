@@ -2,7 +2,7 @@
 // The string lookup rows: water and order types, order forms, yes/no texts
 // and the stored settings of group SCHEME.
 
-#include "masterdata/browse.h"
+#include "ui/browse.h"
 
 class QComboBox;
 

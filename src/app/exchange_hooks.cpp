@@ -1,4 +1,4 @@
-#include "exchange/exchange_hooks.h"
+#include "app/exchange_hooks.h"
 
 #include "exchange/_downloadf.h"
 #include "exchange/_downloadtimetablef.h"
@@ -9,14 +9,19 @@
 
 #include <QComboBox>
 
+#include "db/orders_table.h"
+
 void OrdersWindowWriter::Write(const DayNightOrder &order)
 {
     m_window.Buffer.SetOrder(order);
     try {
         m_window.WriteRecord(wmInsert);
         return;
-    } catch (const fbsql::DatabaseError &) {
-        // The key is stored already: the line replaces that order.
+    } catch (const fbsql::DatabaseError &e) {
+        // The key is stored already: the line replaces that order. Any other
+        // refusal is this line's failure.
+        if (!IsDuplicateKey(e))
+            throw;
     }
     m_window.Buffer.SetOldKeyFromKey();
     m_window.WriteRecord(wmUpdate);

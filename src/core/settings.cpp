@@ -1,6 +1,6 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
-#include "app/State.h"
+#include "core/State.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,0 +1,68 @@
+#include "app/print_hooks.h"
+
+#include "core/State.h"
+#include "masterdata/_t_schemef.h"
+#include "masterdata/_t_usersf.h"
+#include "masterdata/_t_weeksf.h"
+#include "orders/_previewf.h"
+#include "orders/_t_ordersf.h"
+#include "orders/_t_qhf.h"
+#include "platform/print/PainterCanvas.h"
+#include "printing/listreports.h"
+#include "printing/order_form_data.h"
+#include "ui/browse.h"
+
+namespace {
+
+// A report walks the window's list with its own cursor; the row the grid
+// shows stays the row that Edit and Delete work on.
+class KeepCurrentRow {
+public:
+    explicit KeepCurrentRow(fbsql::Query &list) : m_list(list), m_row(list.recNo()) {}
+    ~KeepCurrentRow() { m_list.setRecNo(m_row); }
+    KeepCurrentRow(const KeepCurrentRow &) = delete;
+    KeepCurrentRow &operator=(const KeepCurrentRow &) = delete;
+
+private:
+    fbsql::Query &m_list;
+    int m_row;
+};
+
+// The print dialog of the preview's Print: the main printer, or none.
+QPrinter *ChooseMainPrinter(QWidget *parent)
+{
+    return RunPrintDialog(parent) ? &MainPrinter() : nullptr;
+}
+
+} // namespace
+
+void InstallPrintHooks()
+{
+    WeeksListReport = [](fbsql::Query &list) {
+        KeepCurrentRow keep(list);
+        print::PrinterCanvas printer(MainPrinter());
+        PrintWeeksReport(printer, list, MainFont(), State.YearDescr, State.SchemeName);
+    };
+    SchemeListReport = [](fbsql::Query &list) {
+        KeepCurrentRow keep(list);
+        print::PrinterCanvas printer(MainPrinter());
+        PrintSchemesReport(printer, list, MainFont());
+    };
+    UsersListReport = [](fbsql::Query &list) {
+        KeepCurrentRow keep(list);
+        print::PrinterCanvas printer(MainPrinter());
+        PrintUsersList(printer, list, MainFont());
+    };
+    FlowRateListReport = [](Tt_qhf &window) {
+        KeepCurrentRow keep(window.List());
+        print::PrinterCanvas printer(MainPrinter());
+        PrintFlowRateOrdersReport(printer, window.List(), window.Row().TOTALVOL, MainFont());
+    };
+    OrdersHooks().Print = [](Tt_ordersf &window) {
+        const fbsql::Query &list = window.List();
+        const QList<OrderFormRow> rows = OrderFormRowsOf(list);
+        ShowOrderPreview(&window, window.Paging, int(rows.size()),
+                         OrderFormPages(OrderFormHeaderOf(list), rows),
+                         [&window] { return ChooseMainPrinter(&window); });
+    };
+}

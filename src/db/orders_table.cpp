@@ -1,0 +1,229 @@
+#include "db/orders_table.h"
+
+#include <ibase.h>
+
+using fbsql::Value;
+
+namespace {
+
+const QStringList InsertSql = {
+    QStringLiteral("INSERT INTO T_ORDERS(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,"),
+    QStringLiteral("WATERTYPE,OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,"),
+    QStringLiteral("MANH,DIDQ,DIDH,DINQ,DINH,WODQ,WODH,WONQ,WONH,DODQ,DODH,DONQ,"),
+    QStringLiteral("DONH,VRDQ,VRDH,VRNQ,VRNH,SADQ,SADH,SANQ,SANH,SOD2Q,SOD2H,"),
+    QStringLiteral("SON2Q,SON2H,TOTALQ,TOTALH,NOTE)"),
+    QStringLiteral("VALUES(:SCHEME,:YR,:USERID,:WEEKNO,:ORDERTYPE,:WATERTYPE,"),
+    QStringLiteral(":OPENTIME,:SOD1Q,:SOD1H,:SON1Q,:SON1H,:MADQ,:MADH,:MANQ,"),
+    QStringLiteral(":MANH,:DIDQ,:DIDH,:DINQ,:DINH,:WODQ,:WODH,:WONQ,:WONH,:DODQ,"),
+    QStringLiteral(":DODH,:DONQ,:DONH,:VRDQ,:VRDH,:VRNQ,:VRNH,:SADQ,:SADH,"),
+    QStringLiteral(":SANQ,:SANH,:SOD2Q,:SOD2H,:SON2Q,:SON2H,:TOTALQ,:TOTALH,:NOTE)"),
+};
+
+const QStringList UpdateSql = {
+    QStringLiteral("UPDATE T_ORDERS SET SCHEME = :SCHEME,YR = :YR,USERID = :USERID,"),
+    QStringLiteral("WEEKNO = :WEEKNO,ORDERTYPE = :ORDERTYPE,WATERTYPE = :WATERTYPE,"),
+    QStringLiteral("OPENTIME = :OPENTIME,SOD1Q = :SOD1Q,SOD1H = :SOD1H,SON1Q = :SON1Q,"),
+    QStringLiteral("SON1H = :SON1H,MADQ = :MADQ,MADH = :MADH,MANQ = :MANQ,MANH = :MANH,"),
+    QStringLiteral("DIDQ = :DIDQ,DIDH = :DIDH,DINQ = :DINQ,DINH = :DINH,WODQ = :WODQ,"),
+    QStringLiteral("WODH = :WODH,WONQ = :WONQ,WONH = :WONH,DODQ = :DODQ,DODH = :DODH,"),
+    QStringLiteral("DONQ = :DONQ,DONH = :DONH,VRDQ = :VRDQ,VRDH = :VRDH,VRNQ = :VRNQ,"),
+    QStringLiteral("VRNH = :VRNH,SADQ = :SADQ,SADH = :SADH,SANQ = :SANQ,SANH = :SANH,"),
+    QStringLiteral("SOD2Q = :SOD2Q,SOD2H = :SOD2H,SON2Q = :SON2Q,SON2H = :SON2H,"),
+    QStringLiteral("TOTALQ = :TOTALQ,TOTALH = :TOTALH,NOTE = :NOTE"),
+    QStringLiteral("WHERE SCHEME = :OLDSCHEME AND YR = :OLDYR AND USERID = :OLDUSERID AND"),
+    QStringLiteral("WEEKNO = :OLDWEEKNO AND ORDERTYPE = :OLDORDERTYPE AND "
+                   "WATERTYPE = :OLDWATERTYPE"),
+};
+
+const QStringList DeleteSql = {
+    QStringLiteral("DELETE FROM T_ORDERS WHERE SCHEME = :SCHEME AND YR = :YR AND "
+                   "USERID = :USERID AND"),
+    QStringLiteral("WEEKNO = :WEEKNO AND ORDERTYPE = :ORDERTYPE AND WATERTYPE = :WATERTYPE"),
+};
+
+Value optionalValue(const std::optional<int> &v)
+{
+    return v ? Value::int32(*v) : Value::null();
+}
+
+void bindKey(fbsql::Query &q, const OrderKey &key, const QString &prefix = QString())
+{
+    q.setInt(prefix + QStringLiteral("SCHEME"), key.SCHEME);
+    q.setInt(prefix + QStringLiteral("YR"), key.YR);
+    q.setText(prefix + QStringLiteral("USERID"), key.USERID);
+    q.setInt(prefix + QStringLiteral("WEEKNO"), key.WEEKNO);
+    q.setText(prefix + QStringLiteral("ORDERTYPE"), key.ORDERTYPE);
+    q.setText(prefix + QStringLiteral("WATERTYPE"), key.WATERTYPE);
+}
+
+void bindOrder(fbsql::Query &q, const DayNightOrder &order)
+{
+    bindKey(q, OrderKey::of(order));
+    q.setText(QStringLiteral("OPENTIME"), order.OPENTIME);
+    for (int k = 0; k < SlotCount; ++k) {
+        q.setParam(SlotColumnNames[k].Q, optionalValue(order.Slots[k].Q));
+        q.setParam(SlotColumnNames[k].H, optionalValue(order.Slots[k].H));
+    }
+    q.setInt64(QStringLiteral("TOTALQ"), order.TOTALQ);
+    q.setInt64(QStringLiteral("TOTALH"), order.TOTALH);
+    q.setText(QStringLiteral("NOTE"), order.NOTE);
+}
+
+std::optional<int> optionalInt(const Value &v)
+{
+    return v.isNull() ? std::nullopt : std::optional<int>(v.asInt());
+}
+
+} // namespace
+
+bool IsDuplicateKey(const fbsql::DatabaseError &error)
+{
+    return error.hasCode(isc_unique_key_violation) || error.hasCode(isc_no_dup);
+}
+
+OrderKey OrderKey::of(const DayNightOrder &order)
+{
+    return {order.SCHEME, order.YR, order.USERID, order.WEEKNO, order.ORDERTYPE,
+            order.WATERTYPE};
+}
+
+// ---------------------------------------------------------------- reading
+
+OrderRowReader::OrderRowReader(const fbsql::Query &list)
+    : m_list(list),
+      m_scheme(list.fieldIndex(QStringLiteral("SCHEME"))),
+      m_yr(list.fieldIndex(QStringLiteral("YR"))),
+      m_yrDescr(list.fieldIndex(QStringLiteral("YRDESCR"))),
+      m_user(list.fieldIndex(QStringLiteral("USERID"))),
+      m_week(list.fieldIndex(QStringLiteral("WEEKNO"))),
+      m_type(list.fieldIndex(QStringLiteral("ORDERTYPE"))),
+      m_typeDescr(list.fieldIndex(QStringLiteral("ORDERTYPEDESCR"))),
+      m_water(list.fieldIndex(QStringLiteral("WATERTYPE"))),
+      m_waterDescr(list.fieldIndex(QStringLiteral("WATERTYPEDESCR"))),
+      m_open(list.fieldIndex(QStringLiteral("OPENTIME"))),
+      m_totalQ(list.fieldIndex(QStringLiteral("TOTALQ"))),
+      m_totalH(list.fieldIndex(QStringLiteral("TOTALH"))),
+      m_note(list.fieldIndex(QStringLiteral("NOTE")))
+{
+    for (int k = 0; k < SlotCount; ++k) {
+        m_q[k] = list.fieldIndex(SlotColumnNames[k].Q);
+        m_h[k] = list.fieldIndex(SlotColumnNames[k].H);
+    }
+}
+
+DayNightOrder OrderRowReader::read(int row) const
+{
+    DayNightOrder o;
+    if (!m_list.isOpen() || row < 0 || row >= m_list.rowCount())
+        return o;
+    const auto cell = [&](int col) -> const Value * {
+        return col < 0 ? nullptr : &m_list.value(row, col);
+    };
+    const auto text = [&](int col) { return col < 0 ? QString() : cell(col)->asString(); };
+    const auto number = [&](int col) { return col < 0 ? 0 : cell(col)->asInt(); };
+    const auto wide = [&](int col) { return col < 0 ? qint64(0) : cell(col)->asInt64(); };
+    o.SCHEME = number(m_scheme);
+    o.YR = number(m_yr);
+    o.YRDESCR = text(m_yrDescr);
+    o.USERID = text(m_user);
+    o.WEEKNO = number(m_week);
+    o.ORDERTYPE = text(m_type);
+    o.ORDERTYPEDESCR = text(m_typeDescr);
+    o.WATERTYPE = text(m_water);
+    o.WATERTYPEDESCR = text(m_waterDescr);
+    o.OPENTIME = text(m_open);
+    for (int k = 0; k < SlotCount; ++k) {
+        if (m_q[k] >= 0)
+            o.Slots[k].Q = optionalInt(*cell(m_q[k]));
+        if (m_h[k] >= 0)
+            o.Slots[k].H = optionalInt(*cell(m_h[k]));
+    }
+    o.TOTALQ = wide(m_totalQ);
+    o.TOTALH = wide(m_totalH);
+    o.NOTE = text(m_note);
+    return o;
+}
+
+// ---------------------------------------------------------------- writing
+
+OrdersTable::OrdersTable(fbsql::Database &db, fbsql::Transaction &tr) : m_db(db), m_tr(tr) {}
+
+OrdersTable::~OrdersTable() = default;
+
+fbsql::Query &OrdersTable::statement(std::unique_ptr<fbsql::Query> &kept,
+                                     const QStringList &sql)
+{
+    if (!kept) {
+        kept = std::make_unique<fbsql::Query>(m_db, m_tr);
+        kept->setSql(sql);
+    }
+    return *kept;
+}
+
+void OrdersTable::Insert(const DayNightOrder &order)
+{
+    fbsql::Query &q = statement(m_insert, InsertSql);
+    bindOrder(q, order);
+    q.execute();
+}
+
+bool OrdersTable::Update(const OrderKey &oldKey, const DayNightOrder &order)
+{
+    fbsql::Query &q = statement(m_update, UpdateSql);
+    bindOrder(q, order);
+    bindKey(q, oldKey, QStringLiteral("OLD"));
+    q.execute();
+    return q.rowsAffected() > 0;
+}
+
+void OrdersTable::Delete(const OrderKey &key)
+{
+    fbsql::Query &q = statement(m_delete, DeleteSql);
+    bindKey(q, key);
+    q.execute();
+}
+
+void OrdersTable::Store(const DayNightOrder &order)
+{
+    try {
+        Insert(order);
+        return;
+    } catch (const fbsql::DatabaseError &e) {
+        // Only an order stored under the same key is replaced; any other
+        // refusal (a value too long, a constraint) is the caller's failure.
+        if (!IsDuplicateKey(e))
+            throw;
+    }
+    if (!Update(OrderKey::of(order), order))
+        throw fbsql::DatabaseError(QStringLiteral("The order of %1 for week %2 was neither "
+                                                  "inserted nor updated")
+                                       .arg(order.USERID)
+                                       .arg(order.WEEKNO));
+}
+
+void OrdersTable::DeleteRange(int scheme, int yr, const QString &userId, int fromWeek,
+                              int toWeek)
+{
+    fbsql::Query q(m_db, m_tr);
+    q.add(QStringLiteral("DELETE FROM T_ORDERS WHERE SCHEME = :SCHEME AND YR = :YR AND "
+                         "WEEKNO >= :FROMWEEKNO AND WEEKNO <= :TOWEEKNO"));
+    if (userId != QLatin1String("*ALL*")) {
+        q.add(QStringLiteral("AND USERID = :USERID"));
+        q.setText(QStringLiteral("USERID"), userId);
+    }
+    q.setInt(QStringLiteral("SCHEME"), scheme);
+    q.setInt(QStringLiteral("YR"), yr);
+    q.setInt(QStringLiteral("FROMWEEKNO"), fromWeek);
+    q.setInt(QStringLiteral("TOWEEKNO"), toWeek);
+    q.execute();
+}
+
+void OrdersTable::CopyWeek(int scheme, int yr, int fromWeek, int toWeek)
+{
+    fbsql::StoredProc proc(m_db, m_tr, QStringLiteral("COPY_ORDERS"));
+    proc.setParam(QStringLiteral("SCHEME"), Value::int32(scheme));
+    proc.setParam(QStringLiteral("YR"), Value::int32(yr));
+    proc.setParam(QStringLiteral("FROMWEEK"), Value::int32(fromWeek));
+    proc.setParam(QStringLiteral("TOWEEK"), Value::int32(toWeek));
+    proc.execute();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The one home of the day and night orders table: writing an order, reading
+// one from a V_ORDERS row, and the statements on a range of orders. The
+// orders window, the import, the upload and the forms all go through here.
+
+#include "orders/DayNightOrder.h"
+#include "platform/fbsql/fbsql.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+// The primary key of an order.
+struct OrderKey {
+    int SCHEME = 0;
+    int YR = 0;
+    QString USERID;
+    int WEEKNO = 0;
+    QString ORDERTYPE;
+    QString WATERTYPE;
+
+    static OrderKey of(const DayNightOrder &order);
+};
+
+// Reads orders from the rows of a list over V_ORDERS (or any list with its
+// columns); the column numbers are looked up once. NULL slots stay NULL;
+// columns the list lacks (the DESCR ones) stay empty.
+class OrderRowReader {
+public:
+    explicit OrderRowReader(const fbsql::Query &list);
+    DayNightOrder read(int row) const;
+    DayNightOrder current() const { return read(m_list.recNo()); }
+
+private:
+    const fbsql::Query &m_list;
+    int m_scheme, m_yr, m_yrDescr, m_user, m_week, m_type, m_typeDescr, m_water,
+        m_waterDescr, m_open, m_totalQ, m_totalH, m_note;
+    std::array<int, SlotCount> m_q{}, m_h{};
+};
+
+// True when the database refused a row because one with its key is stored.
+bool IsDuplicateKey(const fbsql::DatabaseError &error);
+
+// Writes orders on the one transaction. Statements are prepared on first use
+// and kept while the object lives, so many writes in a row (an import) pay
+// for their preparation once. Every value is bound as its column's type or
+// wider, so the database refuses what does not fit instead of it wrapping.
+class OrdersTable {
+public:
+    OrdersTable(fbsql::Database &db, fbsql::Transaction &tr);
+    ~OrdersTable();
+
+    void Insert(const DayNightOrder &order);
+    // Replaces the order stored under oldKey; false when no order has that key.
+    bool Update(const OrderKey &oldKey, const DayNightOrder &order);
+    void Delete(const OrderKey &key);
+    // Inserts the order, or replaces the one stored under its key. Any other
+    // refusal of the database raises, naming the server's reason.
+    void Store(const DayNightOrder &order);
+
+    // Orders of a scheme and year from one week to another, of one user or
+    // of every user ("*ALL*").
+    void DeleteRange(int scheme, int yr, const QString &userId, int fromWeek, int toWeek);
+    // The orders of one week copied onto another, replacing what that week held.
+    void CopyWeek(int scheme, int yr, int fromWeek, int toWeek);
+
+private:
+    fbsql::Database &m_db;
+    fbsql::Transaction &m_tr;
+    std::unique_ptr<fbsql::Query> m_insert, m_update, m_delete;
+
+    fbsql::Query &statement(std::unique_ptr<fbsql::Query> &kept, const QStringList &sql);
+};

@@ -1,0 +1,107 @@
+#include "printing/order_form_data.h"
+
+#include "core/State.h"
+#include "db/_dm.h"
+#include "db/list_queries.h"
+#include "db/orders_table.h"
+#include "orders/DayNightOrder.h"
+#include "printing/listreports.h"
+
+#include <QHash>
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+// A total as the form prints it: NULL prints nothing.
+std::optional<int> OptionalTotal(const fbsql::Value &v)
+{
+    return v.isNull() ? std::nullopt : std::optional<int>(v.asInt());
+}
+
+void LoadCurrentScheme()
+{
+    if (dm->SchemeRec.SCHEME != State.SchemeId)
+        dm->LoadScheme(State.SchemeId);
+}
+
+} // namespace
+
+QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list)
+{
+    QList<OrderFormRow> rows;
+    if (!list.isOpen() || list.isEmpty())
+        return rows;
+    const OrderRowReader reader(list);
+    const int totalQ = list.fieldIndex(QStringLiteral("TOTALQ"));
+    const int totalH = list.fieldIndex(QStringLiteral("TOTALH"));
+    QHash<int, QDate> weekFrom;   // one look-up per week
+    rows.reserve(list.rowCount());
+    for (int i = 0; i < list.rowCount(); ++i) {
+        const DayNightOrder order = reader.read(i);
+        OrderFormRow row;
+        row.WEEKNO = order.WEEKNO;
+        row.USERID = order.USERID;
+        row.OPENTIME = order.OPENTIME;
+        row.OrderTypeIndex = Tdm::OrderTypeIndex(order.ORDERTYPE);
+        for (size_t k = 0; k < SlotCount; ++k) {
+            row.Q[k] = order.Slots[k].Q;
+            row.H[k] = order.Slots[k].H;
+        }
+        row.TOTALQ = OptionalTotal(list.value(i, totalQ));
+        row.TOTALH = OptionalTotal(list.value(i, totalH));
+        auto known = weekFrom.constFind(row.WEEKNO);
+        if (known == weekFrom.constEnd()) {
+            QDate from, to;
+            int month = 0, year = 0;
+            dm->GetWeekDates(State.SchemeId, State.YearIndex, row.WEEKNO, from, to, month, year);
+            known = weekFrom.insert(row.WEEKNO, from);
+        }
+        row.WeekFrom = *known;
+        rows.append(row);
+    }
+    return rows;
+}
+
+OrderFormHeader OrderFormHeaderOf(const fbsql::Query &list)
+{
+    LoadCurrentScheme();
+    OrderFormHeader h;
+    h.SchemeName = dm->SchemeRec.NAME;
+    h.WeekStartsMonday = dm->SchemeRec.STARTDAY != 0;
+    h.YearDescr = Tdm::YearToDescr(State.YearIndex);
+    h.Today = QDate::currentDate();
+    if (list.isOpen() && !list.isEmpty()) {
+        const auto field = [&list](const char *name) {
+            return list.field(QLatin1String(name));
+        };
+        // A user that is not in the year's list gets no name, not the last one read.
+        if (dm->GetUser(field("SCHEME").asInt(), field("YR").asInt(), field("USERID").asString()))
+            h.UserName = dm->UserRec.NAME;
+    }
+    return h;
+}
+
+OrderPageFn OrderFormPages(OrderFormHeader header, QList<OrderFormRow> rows)
+{
+    return [header = std::move(header), rows = std::move(rows)](print::Canvas &canvas, int page,
+                                                                int w, int h) {
+        DrawOrderPage(canvas, page, w, h, header, rows);
+    };
+}
+
+void PrintUsersList(print::PageCanvas &printer, fbsql::Query &list, const QFont &font)
+{
+    auto totals = dm->NewQuery();
+    OpenUserTotals(*totals, State.SchemeName, State.YearDescr);
+    PrintUsersReport(printer, list, *totals, font);
+}
+
+QFont ReportBaseFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    return font;
+}
