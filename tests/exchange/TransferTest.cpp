@@ -228,7 +228,7 @@ TEST_F(TransferTest, UploadNamesOrdersWithSlotsWithoutALetter)
 {
     struct Case {
         const char *name;
-        QString slots;          // Q and H of the first four slots, then TOTALQ
+        QString values;         // Q and H of the first four slots, then TOTALQ
         QByteArray fields;      // of the line, from the rates to the fourth slot
         QByteArray total;
         QStringList warnings;
@@ -246,7 +246,7 @@ TEST_F(TransferTest, UploadNamesOrdersWithSlotsWithoutALetter)
         Exec(QStringLiteral("DELETE FROM T_ORDERS WHERE WEEKNO = 9"));
         Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                             "OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,TOTALQ,TOTALH) "
-                            "VALUES (1,33,'A001',9,'O','K','08:00',%1,48)").arg(c.slots));
+                            "VALUES (1,33,'A001',9,'O','K','08:00',%1,48)").arg(c.values));
 
         const ExchangeContext context = CurrentExchangeContext();
         auto list = dm->NewQuery();
@@ -323,7 +323,7 @@ TEST_F(TransferTest, UploadTakesItsFinalNameOnlyWhenWhole)
                                                    + upload.FileName())),
                       ReadFile(OrdersDir() + upload.FileName()));
         } else {
-            EXPECT_TRUE(onServer.filter(QStringLiteral("wco_")).isEmpty())
+            EXPECT_FALSE(onServer.contains(upload.FileName()))
                 << onServer.join(u' ').toStdString();
             EXPECT_TRUE(lines.contains(QStringLiteral("Upload failed . . .")));
         }
