@@ -37,6 +37,7 @@ ExchangeOutcome OrderUpload::Run(fbsql::Query &list, const QString &weekText)
     m_fileName.clear();
     m_localPath.clear();
     m_remotePath.clear();
+    m_lettersMissing.clear();
     list.first();
     if (!list.isOpen() || list.isEmpty()) {
         m_report.Log(QStringLiteral("No water orders found . . ."));
@@ -64,9 +65,7 @@ ExchangeOutcome OrderUpload::Run(fbsql::Query &list, const QString &weekText)
     m_report.Log(QStringLiteral("Remote file: ") + m_remotePath);
     m_report.Log(QStringLiteral("Transferring file . . ."));
     ftp::FtpClient &client = m_steps.Client();
-    const ftp::FtpResult stored = m_steps.Transfer(size, [&] {
-        return client.storeFile(m_localPath, m_remotePath);
-    });
+    const ftp::FtpResult stored = Store(size);
     if (!stored.ok()) {
         m_report.Log(QStringLiteral("Upload failed . . ."));
         m_steps.LogReason(stored);
@@ -75,8 +74,40 @@ ExchangeOutcome OrderUpload::Run(fbsql::Query &list, const QString &weekText)
     }
     m_report.Log(QStringLiteral("Uploading complete."));
     client.logout();
+    for (const QString &line : std::as_const(m_lettersMissing))
+        m_report.Log(line);
     m_report.Log(QStringLiteral("Finished uploading water orders!"));
     return ExchangeOutcome::Finished;
+}
+
+// The central system may read a file as soon as it has its final name, so the
+// file goes under a temporary name first and takes its name once whole.
+ftp::FtpResult OrderUpload::Store(qint64 size)
+{
+    ftp::FtpClient &client = m_steps.Client();
+    const QString temporary = TemporaryRemotePath(m_remotePath);
+    const auto storeAs = [&](const QString &remotePath) {
+        return m_steps.Transfer(size, [&] { return client.storeFile(m_localPath, remotePath); });
+    };
+    const ftp::FtpResult stored = storeAs(temporary);
+    if (!stored.ok()) {
+        // Where the server still answers, no part of an order file stays behind.
+        client.deleteFile(temporary);
+        return stored;
+    }
+    const ftp::FtpResult renamed = client.renameFile(temporary, m_remotePath);
+    if (renamed.ok())
+        return renamed;
+    const bool deleted = client.deleteFile(temporary).ok();
+    if (!renamed.refused || m_steps.StopRequested())
+        return renamed;
+    m_report.Log(QStringLiteral("The server does not allow renaming: storing under the final "
+                                "name . . ."));
+    m_steps.LogReason(renamed);
+    if (!deleted)
+        m_report.Log(QStringLiteral("The temporary file stays on the server: ") + temporary);
+    m_report.Log(QStringLiteral("Transferring file . . ."));
+    return storeAs(m_remotePath);
 }
 
 // Writes the lines of the orders that carry water and returns the file's size.
@@ -108,6 +139,16 @@ QString OrderUpload::DayNightLine(const fbsql::Query &list)
     const QString line = DayNightUploadLine(order, check.FlowRates,
                                             {m_context.Scheme, m_context.YearIndex, m_now()});
     m_report.Log((rowWords(list) << check.FlowRateList).join(QStringLiteral(", ")));
+    const std::vector<int> unlettered = RatesWithoutLetter(order, check.FlowRates);
+    if (!unlettered.empty()) {
+        QStringList rates;
+        for (const int rate : unlettered)
+            rates << QString::number(rate);
+        m_lettersMissing << QStringLiteral("Warning: %1: the slots at %2 m3/hour were sent "
+                                           "without a rate letter")
+                                .arg(rowWords(list).join(QStringLiteral(", ")),
+                                     rates.join(QStringLiteral(", ")));
+    }
     return line;
 }
 

@@ -30,8 +30,14 @@ public:
     const QString &LocalPath() const { return m_localPath; }
     const QString &RemotePath() const { return m_remotePath; }
 
+    // Orders in the last run's file with slots at a rate that has no letter
+    // (more than three flow rates). Once the file is stored, the log names
+    // each of them before its last line.
+    int OrdersWithoutLetters() const { return int(m_lettersMissing.size()); }
+
 private:
     qint64 WriteLocalFile(fbsql::Query &list);
+    ftp::FtpResult Store(qint64 size);
     QString DayNightLine(const fbsql::Query &list);
     QString FlowRateLine(const fbsql::Query &list);
 
@@ -43,6 +49,7 @@ private:
     QString m_fileName;
     QString m_localPath;
     QString m_remotePath;
+    QStringList m_lettersMissing;  // one log line per order
 };
 
 // The filters of an upload that no window lists (ovractl): the week, and

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,12 @@ QString RemoteUploadPath(UploadKind kind, const QString &ftpRemotePath, const QS
     return RemoteOrdersFolder(kind, ftpRemotePath) + fileName;
 }
 
+QString TemporaryRemotePath(const QString &remotePath)
+{
+    const qsizetype slash = remotePath.lastIndexOf(u'/') + 1;
+    return remotePath.left(slash) + u'.' + remotePath.mid(slash) + QStringLiteral(".part");
+}
+
 double DayCountSince1899(const QDateTime &localTime)
 {
     const qint64 days = QDate(1899, 12, 30).daysTo(localTime.date());
@@ -135,6 +142,20 @@ QString DayNightUploadLine(const DayNightOrder &order, const std::array<int, 3> 
            << QString::number(order.TOTALH) << textField(order.OPENTIME, "Open time")
            << QStringLiteral("SYSDBA") << UploadTimeStamp(context.WrittenAt);
     return fields.join(u',');
+}
+
+std::vector<int> RatesWithoutLetter(const DayNightOrder &order,
+                                    const std::array<int, 3> &flowRates)
+{
+    std::vector<int> rates;
+    for (const OrderSlot &slot : order.Slots) {
+        const int rate = absValue(slot.Q.value_or(0));
+        if (rate == 0 || !slotLetter(slot, flowRates).isEmpty())
+            continue;
+        if (std::find(rates.begin(), rates.end(), rate) == rates.end())
+            rates.push_back(rate);
+    }
+    return rates;
 }
 
 QString FlowRateUploadLine(const FlowRateOrderRow &row, const UploadLineContext &context)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 enum class UploadKind { DayNightOrders, FlowRateOrders };
 
@@ -30,6 +31,11 @@ QString RemoteOrdersFolder(UploadKind kind, const QString &ftpRemotePath);
 QString RemoteUploadPath(UploadKind kind, const QString &ftpRemotePath,
                          const QString &fileName);
 
+// The name a file is stored under in the same remote folder until it is
+// whole: "." + the final name + ".part", which the central system never
+// takes for an order file.
+QString TemporaryRemotePath(const QString &remotePath);
+
 // Local time as a day count since 30 December 1899 with the time of day as
 // its fraction.
 double DayCountSince1899(const QDateTime &localTime);
@@ -51,6 +57,11 @@ struct UploadLineContext {
 // that the line cannot carry.
 QString DayNightUploadLine(const DayNightOrder &order, const std::array<int, 3> &flowRates,
                            const UploadLineContext &context);
+
+// The rates, as absolute values in slot order, whose slots the line writes
+// without a letter because they are none of the three flowRates.
+std::vector<int> RatesWithoutLetter(const DayNightOrder &order,
+                                    const std::array<int, 3> &flowRates);
 
 // One row of V_QH as the upload reads it (NULL numbers as 0).
 struct FlowRateOrderRow {

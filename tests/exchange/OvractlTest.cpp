@@ -100,3 +100,47 @@ TEST_F(OvractlTest, ExchangeCommands)
         QFileInfo::exists(m_server->localPath(QStringLiteral("demo/orders/") + uploaded[0])));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE USERID = 'B011'")), 1);
 }
+
+// A scheduled upload that sent slots without a rate letter says so in its
+// exit status, which its help explains.
+TEST_F(OvractlTest, UploadStatusForSlotsWithoutALetter)
+{
+    const QString insert = QStringLiteral(
+        "INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,OPENTIME,"
+        "SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,TOTALQ,TOTALH) "
+        "VALUES (1,33,'%1',9,'O','K','08:00',100,12,200,12,300,12,%2,12,%3,48)");
+    Exec(insert.arg(QStringLiteral("A001")).arg(400).arg(12000));
+    Exec(insert.arg(QStringLiteral("A002")).arg(100).arg(8400));
+    dm->CommitAll();
+    const QString warning = QStringLiteral("Warning: A001, 9, Original, Quota: the slots at 400 "
+                                           "m3/hour were sent without a rate letter");
+    struct Case {
+        const char *name;
+        QStringList users;   // --user, or none for every user
+        int exitCode;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"an order with four rates", {"--user", "A001"}, 3, true},
+        {"an order with three rates", {"--user", "A002"}, 0, false},
+        {"the week of both", {}, 3, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = Ovractl(QStringList{"upload", "--kind", "daynight", "--week", "9"}
+                                       + c.users);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        const QStringList lines = run.out.mid(0, run.out.size() - 1);
+        EXPECT_EQ(lines.value(lines.size() - 1), "Finished uploading water orders!");
+        EXPECT_EQ(lines.contains(warning), c.warned) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.filter(QStringLiteral("Warning: ")).size(), c.warned ? 1 : 0);
+    }
+    const QString explained =
+        QStringLiteral("exit status 3 when it sent slots without a rate letter");
+    for (const QStringList &help : {QStringList{"upload", "--help"}, QStringList{"--help"}}) {
+        SCOPED_TRACE(help.join(u' ').toStdString());
+        const ProgramRun run = Ovractl(help);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out.filter(explained).size(), 1) << run.out.join(u'\n').toStdString();
+    }
+}

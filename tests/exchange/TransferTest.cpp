@@ -222,6 +222,122 @@ TEST_F(TransferTest, UploadEdgeCases)
     }
 }
 
+// An order with a fourth flow rate goes out as ever, its slots at that rate
+// without a letter; the log names it before its last line.
+TEST_F(TransferTest, UploadNamesOrdersWithSlotsWithoutALetter)
+{
+    struct Case {
+        const char *name;
+        QString values;         // Q and H of the first four slots, then TOTALQ
+        QByteArray fields;      // of the line, from the rates to the fourth slot
+        QByteArray total;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {"four rates", QStringLiteral("100,12,200,12,300,12,400,12,12000"),
+         "100,200,300,A,12,B,12,C,12,,12", "12000",
+         {QStringLiteral("Warning: A001, 9, Original, Quota: the slots at 400 m3/hour were sent "
+                         "without a rate letter")}},
+        {"three rates", QStringLiteral("100,12,200,12,300,12,100,12,8400"),
+         "100,200,300,A,12,B,12,C,12,A,12", "8400", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM T_ORDERS WHERE WEEKNO = 9"));
+        Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
+                            "OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,TOTALQ,TOTALH) "
+                            "VALUES (1,33,'A001',9,'O','K','08:00',%1,48)").arg(c.values));
+
+        const ExchangeContext context = CurrentExchangeContext();
+        auto list = dm->NewQuery();
+        OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{9});
+        TextReport report;
+        ftp::FtpClient client;
+        OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+        upload.SetClock([] { return WrittenAt; });
+        EXPECT_EQ(upload.Run(*list, QStringLiteral("9")), ExchangeOutcome::Finished);
+
+        const QByteArray expected = "1,33,A001,9,O,K," + c.fields
+            + QByteArray(",,12").repeated(12) + ',' + c.total
+            + ",48,08:00,SYSDBA, 4.5306437500000000E+004\r\n";
+        EXPECT_EQ(ReadFile(m_server->localPath(QStringLiteral("demo/orders/")
+                                               + upload.FileName())),
+                  expected);
+        EXPECT_EQ(upload.OrdersWithoutLetters(), c.warnings.size());
+        const QStringList &lines = report.Lines();
+        const QStringList ending = QStringList{QStringLiteral("Uploading complete.")}
+            + c.warnings + QStringList{QStringLiteral("Finished uploading water orders!")};
+        EXPECT_EQ(lines.mid(lines.indexOf(QStringLiteral("Uploading complete."))), ending)
+            << lines.join(u'\n').toStdString();
+    }
+}
+
+// The order file is on the server under its final name only once it is whole.
+TEST_F(TransferTest, UploadTakesItsFinalNameOnlyWhenWhole)
+{
+    enum class Fault { None, NoRenaming, ServerStops, Cancel };
+    struct Case {
+        const char *name;
+        Fault fault;
+        ExchangeOutcome outcome;
+        bool stored;            // the server holds the file under its final name
+        int transfers;          // "Transferring file" lines
+    };
+    const Case cases[] = {
+        {"a server that renames", Fault::None, ExchangeOutcome::Finished, true, 1},
+        {"a server that refuses renaming", Fault::NoRenaming, ExchangeOutcome::Finished, true,
+         2},
+        {"the server stops after the first block", Fault::ServerStops,
+         ExchangeOutcome::TransferFailed, false, 1},
+        {"Close pressed during the transfer", Fault::Cancel, ExchangeOutcome::Cancelled, false,
+         1},
+    };
+    const QString noRenaming =
+        QStringLiteral("The server does not allow renaming: storing under the final name . . .");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpServer::Options options;
+        options.allowRename = c.fault != Fault::NoRenaming;
+        StartServer(options);
+
+        const ExchangeContext context = CurrentExchangeContext();
+        auto list = dm->NewQuery();
+        OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
+        TriggerReport report;
+        ftp::FtpClient client;
+        if (c.fault == Fault::ServerStops)
+            report.OnFirstProgress = [this] { m_server->stop(); };
+        if (c.fault == Fault::Cancel)
+            report.OnFirstProgress = [&client] { client.cancel(); };
+        OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+        EXPECT_EQ(upload.Run(*list, QStringLiteral("50")), c.outcome);
+
+        const QStringList &lines = report.Lines();
+        const QStringList onServer =
+            QDir(m_server->localPath(QStringLiteral("demo/orders")))
+                .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (c.stored) {
+            // Nothing else: the part file went once renamed or stored again.
+            EXPECT_EQ(onServer, QStringList{upload.FileName()});
+            EXPECT_EQ(ReadFile(m_server->localPath(QStringLiteral("demo/orders/")
+                                                   + upload.FileName())),
+                      ReadFile(OrdersDir() + upload.FileName()));
+        } else {
+            EXPECT_FALSE(onServer.contains(upload.FileName()))
+                << onServer.join(u' ').toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("Upload failed . . .")));
+        }
+        // Where the server still answers, the part file went too.
+        if (c.fault == Fault::Cancel)
+            EXPECT_TRUE(onServer.isEmpty()) << onServer.join(u' ').toStdString();
+        EXPECT_EQ(lines.contains(noRenaming), c.fault == Fault::NoRenaming);
+        if (c.fault == Fault::NoRenaming)
+            EXPECT_TRUE(lines.value(lines.indexOf(noRenaming) + 1).startsWith("Reason: "));
+        EXPECT_EQ(lines.filter(QStringLiteral("Transferring file . . .")).size(), c.transfers)
+            << lines.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(TransferTest, FailuresAreLoggedAndKeepLocalData)
 {
     enum class Exchange { Upload, Download, Timetable };

@@ -102,6 +102,36 @@ TEST(UploadLine, SlotCases)
     }
 }
 
+TEST(UploadLine, RatesWithoutLetter)
+{
+    const auto withRates = [](std::initializer_list<int> rates) {
+        DayNightOrder order = exampleOrder();
+        order.Slots = {};
+        int k = 0;
+        for (const int rate : rates)
+            order.Slots[k++] = {rate, 12};
+        return order;
+    };
+    const struct {
+        const char *name;
+        DayNightOrder order;
+        std::vector<int> rates;
+    } cases[] = {
+        {"three rates", withRates({100, 200, 300, 100}), {}},
+        {"a fourth rate", withRates({100, 200, 300, 400, 400}), {400}},
+        {"a fourth and a fifth rate", withRates({100, 500, 200, 300, 400, 500}), {300, 400}},
+        // Rates as the import stores a cancel order: a repeated one takes a
+        // letter of its own, so a third rate can go without one.
+        {"three negative rates", withRates({-100, -200, -100, -300}), {300}},
+        {"no water", withRates({0, 0}), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RatesWithoutLetter(c.order, CountFlowRateChanges(c.order.flowRates()).FlowRates),
+                  c.rates);
+    }
+}
+
 TEST(UploadLine, TextThatTheLineCannotCarryIsRefused)
 {
     const char16_t *bad[] = {u"06,00", u"06:00\r\n", u"\u0141\u00F3d\u017A"};
@@ -171,6 +201,10 @@ TEST(UploadNames, FileAndRemotePath)
               QStringLiteral("/demo/orders_qh/"));
     EXPECT_EQ(RemoteOrdersFolder(UploadKind::FlowRateOrders, QString()),
               QStringLiteral("//orders_qh/"));
+    EXPECT_EQ(TemporaryRemotePath(QStringLiteral("/demo/orders/wco_3_A12_2013_14_57.txt")),
+              QStringLiteral("/demo/orders/.wco_3_A12_2013_14_57.txt.part"));
+    EXPECT_EQ(TemporaryRemotePath(QStringLiteral("//orders/wco_3_A12_2013_14_57.txt")),
+              QStringLiteral("//orders/.wco_3_A12_2013_14_57.txt.part"));
 }
 
 } // namespace

@@ -113,7 +113,12 @@ TEST_F(ExchangeWindowTest, UploadFromBothOrderWindows)
         std::function<void(QStringList *)> press;   // opens the window and presses Upload
         QString orderLog;
         QString folder;
+        QString warning;    // the line before the last
     };
+    // A second day and night order in the week, with a fourth flow rate.
+    Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
+                        "OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,TOTALQ,TOTALH) "
+                        "VALUES (1,33,'A002',50,'A','K','08:00',10,1,20,1,30,1,40,1,100,4)"));
     const Case cases[] = {
         {"day and night orders",
          [](QStringList *log) {
@@ -132,7 +137,9 @@ TEST_F(ExchangeWindowTest, UploadFromBothOrderWindows)
              });
              QTest::mouseClick(orders.UploadBtn, Qt::LeftButton);
          },
-         QStringLiteral("A001, 50, Original, Quota, 100"), QStringLiteral("demo/orders/")},
+         QStringLiteral("A001, 50, Original, Quota, 100"), QStringLiteral("demo/orders/"),
+         QStringLiteral("Warning: A002, 50, Additional, Quota: the slots at 40 m3/hour were "
+                        "sent without a rate letter")},
         {"flow rate orders",
          [](QStringList *log) {
              Tt_qhf orders;
@@ -146,7 +153,8 @@ TEST_F(ExchangeWindowTest, UploadFromBothOrderWindows)
              });
              QTest::mouseClick(orders.UploadBtn, Qt::LeftButton);
          },
-         QStringLiteral("B010, 50, Additional, Extra, 3600"), QStringLiteral("demo/orders_qh/")},
+         QStringLiteral("B010, 50, Additional, Extra, 3600"), QStringLiteral("demo/orders_qh/"),
+         QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +163,10 @@ TEST_F(ExchangeWindowTest, UploadFromBothOrderWindows)
         ASSERT_FALSE(log.isEmpty());
         EXPECT_EQ(log.last(), "Finished uploading water orders!");
         EXPECT_TRUE(log.contains(c.orderLog)) << log.join(u'\n').toStdString();
+        EXPECT_EQ(log.filter(QStringLiteral("Warning: ")),
+                  c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
+        if (!c.warning.isEmpty())
+            EXPECT_EQ(log.value(log.size() - 2), c.warning);
         const QString remote = log.filter(QStringLiteral("Remote file: /")).value(0).mid(13);
         EXPECT_TRUE(remote.startsWith(u'/' + c.folder)) << remote.toStdString();
         EXPECT_TRUE(QFileInfo::exists(m_server->localPath(remote)));

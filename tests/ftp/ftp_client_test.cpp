@@ -178,6 +178,67 @@ TEST_F(FtpClientTest, StoreGoesToTheNamedFolderOnly)
     EXPECT_TRUE(QFileInfo::exists(m_server->localPath(QStringLiteral("orders/a.txt"))));
 }
 
+// Renaming and deleting are answered by the server; a refusal says so, and
+// the session goes on after it.
+TEST_F(FtpClientTest, RenameAndDeleteOrSayTheServerRefused)
+{
+    enum class Op { Rename, Delete };
+    struct Case {
+        const char *name;
+        bool allowRename;
+        Op op;
+        QString from;
+        QString to;
+        QStringList after;     // the files of demo/orders afterwards
+        bool ok;
+        bool refused;
+    };
+    const QString part = QStringLiteral("/demo/orders/.wco_1_A001_2026_9_4.txt.part");
+    const QString whole = QStringLiteral("/demo/orders/wco_1_A001_2026_9_4.txt");
+    const QStringList partOnly{QStringLiteral(".wco_1_A001_2026_9_4.txt.part")};
+    const QStringList finalOnly{QStringLiteral("wco_1_A001_2026_9_4.txt")};
+    const std::vector<Case> cases{
+        {"rename", true, Op::Rename, part, whole, finalOnly, true, false},
+        {"rename, folder repeated", true, Op::Rename, QStringLiteral("//demo//orders/")
+         + part.mid(13), whole, finalOnly, true, false},
+        {"rename refused by the server", false, Op::Rename, part, whole, partOnly, false, true},
+        {"rename of a missing file", true, Op::Rename, part + u'x', whole, partOnly, false,
+         true},
+        {"rename to a line break", true, Op::Rename, part, whole + QStringLiteral("\r\nDELE x"),
+         partOnly, false, false},
+        {"delete", false, Op::Delete, part, QString(), {}, true, false},
+        {"delete of a missing file", true, Op::Delete, whole, QString(), partOnly, false, true},
+    };
+    const QByteArray data("1,33,A001,9,O,K,100,200,300\r\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpServer::Options options;
+        options.allowRename = c.allowRename;
+        ASSERT_NO_FATAL_FAILURE(startAndLogin(options));
+        writeFile(m_server->localPath(part), data);
+        writeFile(m_server->localPath(QStringLiteral("demo/probe.txt")), data);
+
+        const ftp::FtpResult result = c.op == Op::Rename ? m_client.renameFile(c.from, c.to)
+                                                         : m_client.deleteFile(c.from);
+        EXPECT_EQ(result.ok(), c.ok) << result.error.toStdString();
+        EXPECT_EQ(result.refused, c.refused) << result.error.toStdString();
+        EXPECT_EQ(result.error.isEmpty(), c.ok);
+        EXPECT_EQ(filesIn(m_server->localPath(QStringLiteral("demo/orders"))), c.after);
+        if (c.after == finalOnly)
+            EXPECT_EQ(readFile(m_server->localPath(whole)), data);
+        EXPECT_EQ(m_client.fileSize(QStringLiteral("/demo/probe.txt")), data.size());
+        m_client.logout();
+    }
+
+    // A server that is gone refuses nothing: it no longer answers.
+    ASSERT_NO_FATAL_FAILURE(startAndLogin());
+    writeFile(m_server->localPath(part), data);
+    m_server->stop();
+    const ftp::FtpResult lost = m_client.renameFile(part, whole);
+    EXPECT_FALSE(lost.ok());
+    EXPECT_FALSE(lost.refused) << lost.error.toStdString();
+}
+
 TEST_F(FtpClientTest, SizeIsTheServersOrMinusOneWhenMissing)
 {
     ASSERT_NO_FATAL_FAILURE(startAndLogin());

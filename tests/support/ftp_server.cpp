@@ -70,6 +70,8 @@ bool FtpServer::start()
                   << QString::number(m_options.throttleBytesPerSecond);
     if (!m_options.tlsCertFile.isEmpty())
         arguments << QStringLiteral("--tls-cert") << m_options.tlsCertFile;
+    if (!m_options.allowRename)
+        arguments << QStringLiteral("--no-rename");
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OVRA_FTP_PASSWORD"), m_options.password);

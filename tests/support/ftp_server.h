@@ -13,6 +13,7 @@ public:
         QString password = QStringLiteral("Wat3r-Orders!");
         qint64 throttleBytesPerSecond = 0;  // 0: full speed
         QString tlsCertFile;                 // PEM with certificate and key: the server offers TLS
+        bool allowRename = true;             // false: RNFR and RNTO are refused
     };
 
     FtpServer();

@@ -21,6 +21,8 @@ def main():
     parser.add_argument("--throttle", type=int, default=0,
                         help="bytes per second on data connections, 0 for full speed")
     parser.add_argument("--tls-cert", help="PEM file with certificate and key: offer AUTH TLS")
+    parser.add_argument("--no-rename", action="store_true",
+                        help="refuse RNFR and RNTO, as some servers do")
     args = parser.parse_args()
 
     # Warnings only, to stderr (the test's output); a chatty server would
@@ -28,8 +30,10 @@ def main():
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
 
     authorizer = DummyAuthorizer()
+    # "f" is the permission to rename.
+    perm = "elradmwMT" if args.no_rename else "elradfmwMT"
     authorizer.add_user(args.user, os.environ.get("OVRA_FTP_PASSWORD", ""), args.root,
-                        perm="elradfmwMT")
+                        perm=perm)
 
     base = FTPHandler
     if args.tls_cert:

@@ -21,6 +21,11 @@ struct EasyDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
+struct ListDeleter {
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using CommandList = std::unique_ptr<curl_slist, ListDeleter>;
+
 // Adds a transfer to the session for the length of one operation. Removing a
 // transfer that is still running aborts it.
 class MultiAttachment {
@@ -171,6 +176,23 @@ public:
         set(CURLOPT_WRITEFUNCTION, &Transfer::discard);
     }
 
+    // Raw commands sent once logged in, each of which must not be refused.
+    void sendCommands(const QStringList &commands)
+    {
+        for (const QString &command : commands) {
+            const QByteArray bytes = command.toUtf8();
+            curl_slist *head = curl_slist_append(m_commands.get(), bytes.constData());
+            if (!head) {
+                if (m_setupCode == CURLE_OK)
+                    m_setupCode = CURLE_OUT_OF_MEMORY;
+                return;
+            }
+            if (!m_commands)
+                m_commands.reset(head);
+        }
+        set(CURLOPT_QUOTE, m_commands.get());
+    }
+
     void readFrom(QIODevice *source, qint64 size)
     {
         m_source = source;
@@ -197,11 +219,13 @@ public:
             text += QStringLiteral(": ") + detail;
         if (!m_localError.isEmpty())
             text += QStringLiteral(" (") + m_localError + u')';
-        const bool refusal = m_lastReply.startsWith(u'4') || m_lastReply.startsWith(u'5');
-        if (refusal && !text.contains(m_lastReply))
+        if (refused() && !text.contains(m_lastReply))
             text += QStringLiteral(" - server replied: ") + m_lastReply;
         return text;
     }
+
+    // The server's last reply was a refusal.
+    bool refused() const { return m_lastReply.startsWith(u'4') || m_lastReply.startsWith(u'5'); }
 
     std::exception_ptr pendingException() const { return m_exception; }
 
@@ -314,6 +338,7 @@ private:
     }
 
     FtpClient &m_client;
+    CommandList m_commands;  // outlives the handle that points at it
     EasyHandle m_easy;
     CURLcode m_setupCode = CURLE_OK;
     char m_errorBuffer[CURL_ERROR_SIZE];
@@ -519,6 +544,25 @@ FtpResult FtpClient::retrieveFile(const QString &remotePath, const QString &loca
     return finish(result);
 }
 
+FtpResult FtpClient::renameFile(const QString &fromPath, const QString &toPath)
+{
+    FtpResult ready = checkRemotePath(fromPath);
+    if (ready)
+        ready = checkRemotePath(toPath);
+    if (!ready)
+        return m_busy ? ready : finish(ready);
+    return finish(runCommands({QStringLiteral("RNFR ") + collapseSlashes(fromPath),
+                               QStringLiteral("RNTO ") + collapseSlashes(toPath)}));
+}
+
+FtpResult FtpClient::deleteFile(const QString &remotePath)
+{
+    const FtpResult ready = checkRemotePath(remotePath);
+    if (!ready)
+        return m_busy ? ready : finish(ready);
+    return finish(runCommands({QStringLiteral("DELE ") + collapseSlashes(remotePath)}));
+}
+
 qint64 FtpClient::fileSize(const QString &remotePath)
 {
     FtpResult ready = checkReady(true);
@@ -565,6 +609,28 @@ FtpResult FtpClient::checkReady(bool needLogin) const
     if (needLogin && !m_loggedIn)
         return failure(QStringLiteral("Not logged in to the FTP server"));
     return FtpResult{};
+}
+
+// A file path that can go into a command: logged in, a name, one line.
+FtpResult FtpClient::checkRemotePath(const QString &remotePath) const
+{
+    FtpResult ready = checkReady(true);
+    if (ready && (remotePath.isEmpty() || remotePath.endsWith(u'/')))
+        ready = failure(QStringLiteral("No remote file name given"));
+    if (ready && hasControlCharacter(remotePath))
+        ready = failure(QStringLiteral("The remote path holds a control character"));
+    return ready;
+}
+
+// Commands on the session's connection with no data moved; the login
+// folder is the current one, so a leading "/" is the server's root.
+FtpResult FtpClient::runCommands(const QStringList &commands)
+{
+    Transfer transfer(*this);
+    transfer.setUrl(url(QString()));
+    transfer.askOnly();
+    transfer.sendCommands(commands);
+    return run(transfer);
 }
 
 FtpResult FtpClient::finish(FtpResult result)
@@ -666,8 +732,11 @@ FtpResult FtpClient::run(Transfer &transfer)
     }
     if (!done)
         return failure(QStringLiteral("The transfer ended without a result"));
-    if (result != CURLE_OK)
-        return failure(transfer.describe(result));
+    if (result != CURLE_OK) {
+        FtpResult failed = failure(transfer.describe(result));
+        failed.refused = transfer.refused();
+        return failed;
+    }
     return FtpResult{};
 }
 

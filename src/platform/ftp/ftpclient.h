@@ -5,6 +5,7 @@
 // the calling (event) thread.
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -28,6 +29,9 @@ struct FtpResult {
 
     Status status = Status::Ok;
     QString error;  // empty when Ok
+    // Failed with the server's own refusal (a 4xx or 5xx reply): the server
+    // still answers, it said no.
+    bool refused = false;
 
     bool ok() const { return status == Status::Ok; }
     bool cancelled() const { return status == Status::Cancelled; }
@@ -81,6 +85,10 @@ public:
     // Retrieves a remote file into a local file. On failure the local file is
     // left as it was: the data goes to a temporary file renamed at the end.
     FtpResult retrieveFile(const QString &remotePath, const QString &localPath);
+    // Renames a remote file (RNFR, RNTO); paths as for storeFile.
+    FtpResult renameFile(const QString &fromPath, const QString &toPath);
+    // Deletes a remote file (DELE).
+    FtpResult deleteFile(const QString &remotePath);
     // The size the server reports, or -1 when the file is missing or the
     // question fails (lastResult() says why).
     qint64 fileSize(const QString &remotePath);
@@ -102,6 +110,8 @@ private:
 
     FtpResult run(Transfer &transfer);
     FtpResult checkReady(bool needLogin) const;
+    FtpResult checkRemotePath(const QString &remotePath) const;
+    FtpResult runCommands(const QStringList &commands);
     FtpResult finish(FtpResult result);
     QString url(const QString &remotePath) const;
     QString scrub(QString text) const;

@@ -23,6 +23,10 @@ namespace {
 
 const QString All = QStringLiteral("*ALL*");
 
+// The exit status of an upload that sent an order with slots at a rate
+// without a letter (more than three flow rates).
+constexpr int SentWithoutLetters = 3;
+
 // Opens the database, takes --scheme and --year, refuses anything left over,
 // and runs the exchange. Its errors end the command with exit code 1.
 int runExchange(QStringList args, const std::function<int(QStringList &, TextReport &)> &body)
@@ -84,9 +88,12 @@ int upload(const QStringList &arguments)
         auto list = dm->NewQuery();
         OpenUploadList(*list, kind, context, filter);
         ftp::FtpClient client;
-        const ExchangeOutcome outcome =
-            OrderUpload(kind, context, report, client).Run(*list, QString::number(filter.Week));
-        return IsFailure(outcome) ? 1 : 0;
+        OrderUpload upload(kind, context, report, client);
+        const ExchangeOutcome outcome = upload.Run(*list, QString::number(filter.Week));
+        if (IsFailure(outcome))
+            return 1;
+        // Sent, but the central system gets slots it cannot put a rate to.
+        return upload.OrdersWithoutLetters() > 0 ? SentWithoutLetters : 0;
     });
 }
 
@@ -131,7 +138,10 @@ const bool registered = [] {
          QStringLiteral("--kind daynight|flowrate --week N [--user ID] [--order-type DESCR] "
                         "[--water-type K|E|F]")
              + where,
-         QStringLiteral("upload a week of orders to the central system's FTP server"), upload});
+         QStringLiteral("upload a week of orders to the central system's FTP server; exit "
+                        "status %1 when it sent slots without a rate letter")
+             .arg(SentWithoutLetters),
+         upload});
     ExtraCommands().push_back(
         {QStringLiteral("download-orders"), where.trimmed(),
          QStringLiteral("replace the year's day and night orders by the central system's"),
