@@ -1,5 +1,7 @@
 #include "app/_mainf.h"
 
+#include "app/end_on_signal.h"
+
 #include "ui/_PassWord.h"
 #include "core/State.h"
 #include "ui/help.h"
@@ -226,7 +228,8 @@ void Tmainf::FormShow()
     setWindowTitle(QStringLiteral("OVRA-client: 2026/10/22"));
     if (!dm->OpenDatabase(State.DBFileName)) {
         setDatabaseButtons(false);
-        statusBar()->clearMessage();
+        // Why, where the clerk looks next: who holds the file, or what the engine said.
+        statusBar()->showMessage(dm->OpenError());
         Messages().message(tr("Could not open ZivuVedura database!"));
         return;
     }
@@ -318,10 +321,11 @@ void Tmainf::OpenBtnClick()
     if (dm->Connected())
         dm->CloseDatabase();
     if (dm->OpenDatabase(file)) {
+        EndOnSignals();   // the engine puts its own handlers in place on attach
         statusBar()->showMessage(State.DBFileName);
         setDatabaseButtons(true);
     } else {
-        statusBar()->clearMessage();
+        statusBar()->showMessage(dm->OpenError());
         Messages().message(tr("Could not open OVRA client database!"));
     }
 }

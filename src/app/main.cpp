@@ -1,6 +1,7 @@
 // The desktop client: program state from the settings file, the main window,
 // the data module, and the event loop.
 #include "app/_mainf.h"
+#include "app/end_on_signal.h"
 #include "app/window_hooks.h"
 #include "core/State.h"
 #include "core/install_settings.h"
@@ -31,7 +32,11 @@ int main(int argc, char **argv)
     InstallWindowHooks();
 
     mainf.show();
+    EndOnSignals();   // after the main window attached the database
     const int rc = app.exec();
+    // Ended by a signal: the main window closes as a click on Exit closes it.
+    if (mainf.isVisible())
+        mainf.close();
     dm = nullptr;
     return rc;
 }

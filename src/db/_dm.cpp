@@ -3,6 +3,8 @@
 #include "core/State.h"
 #include "db/orders_table.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 using fbsql::Value;
@@ -64,9 +66,37 @@ void Tdm::CommitAll()
         IBTransaction1.commitRetaining();
 }
 
+void Tdm::RollbackAll()
+{
+    if (IBTransaction1.isActive())
+        IBTransaction1.rollbackRetaining();
+}
+
+namespace {
+
+// The engine's words for a file that some other program has open.
+QString OpenFailureText(const QString &fileName, const fbsql::DatabaseError &e)
+{
+    const QString reason = fbsql::ErrorLine(e);
+    if (reason.contains(QLatin1String("engine instance, incompatible")))
+        return QStringLiteral("cannot open the database %1: a Firebird server holds the file; "
+                              "open it through the server instead (for example "
+                              "localhost:%2)")
+            .arg(fileName, QFileInfo(fileName).absoluteFilePath());
+    if (reason.contains(QLatin1String("lock")) || reason.contains(QLatin1String("in use"))
+        || reason.contains(QLatin1String("Resource temporarily unavailable")))
+        return QStringLiteral("cannot open the database %1: another program on this "
+                              "computer holds it (%2)")
+            .arg(fileName, reason);
+    return QStringLiteral("cannot open the database %1: %2").arg(fileName, reason);
+}
+
+} // namespace
+
 bool Tdm::OpenDatabase(const QString &fileName)
 {
     State.DBFileName = fileName;
+    m_openError.clear();
     try {
         XQ.clear();
         IBDatabase1.open(State.DBFileName);
@@ -74,7 +104,15 @@ bool Tdm::OpenDatabase(const QString &fileName)
             IBTransaction1.commit();
         IBTransaction1.start();
         return IBDatabase1.isOpen();
+    } catch (const fbsql::DatabaseError &e) {
+        m_openError = OpenFailureText(fileName, e);
+        try {
+            IBDatabase1.close();
+        } catch (...) {
+        }
+        return false;
     } catch (...) {
+        m_openError = QStringLiteral("cannot open the database %1").arg(fileName);
         try {
             IBDatabase1.close();
         } catch (...) {

@@ -70,7 +70,11 @@ public:
     void ExecSql(const QString &sql);   // commits with commit-retaining
     void OpenSql(const QString &sql);   // the caller reads XQ and closes it
     void CommitAll();
+    // Takes back everything since the last commit; for a run that failed.
+    void RollbackAll();
     bool OpenDatabase(const QString &fileName);   // never raises
+    // Why the last OpenDatabase failed, in words a clerk can act on.
+    QString OpenError() const { return m_openError; }
     void CloseDatabase();
     bool Connected() const { return IBDatabase1.isOpen(); }
 
@@ -99,6 +103,7 @@ public:
     static int WaterTypeIndex(const QString &code);
 
 private:
+    QString m_openError;
     fbsql::Value CallProc(const QString &name,
                           const std::vector<std::pair<QString, fbsql::Value>> &inputs,
                           const QString &output);

@@ -2,6 +2,7 @@
 
 #include "db/_dm.h"
 #include "db/orders_table.h"
+#include "db/savepoint.h"
 #include "platform/zip/ziparchive.h"
 
 #include <QFile>
@@ -101,6 +102,8 @@ bool OrderDownload::Extract()
 
 void OrderDownload::Import(const OrderFileIndex &orders)
 {
+    // An error that ends the whole import takes the deletion back with it.
+    Savepoint whole(dm->IBDatabase1, dm->IBTransaction1, "ORDER_IMPORT");
     m_report.Log(QStringLiteral("Deleting water orders from ZivuVedura . . ."));
     dm->DeleteOrders(m_context.SchemeId, m_context.YearIndex, QStringLiteral("*ALL*"), 1, 53);
 
@@ -109,9 +112,8 @@ void OrderDownload::Import(const OrderFileIndex &orders)
     for (const QString &userId : dm->UserIds(m_context.SchemeId, m_context.YearIndex)) {
         m_report.Log(userId);
         ImportUser(userId, orders.linesOf(userId));
-        // Also for a user without lines: the deleted orders no longer count.
-        dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
     }
+    whole.release();
 }
 
 void OrderDownload::ImportUser(const QString &userId, const QStringList &lines)
@@ -123,7 +125,15 @@ void OrderDownload::ImportUser(const QString &userId, const QStringList &lines)
         // Only this user's import ends; the lines written so far stay.
         ++m_stoppedImports;
         m_report.Log(QStringLiteral("Import of ") + userId + QStringLiteral(" stopped: ")
-                     + QString::fromUtf8(e.what()).section(u'\n', 0, 0));
+                     + fbsql::ErrorLine(e));
+    }
+    try {
+        // Also for a user without lines: the deleted orders no longer count.
+        dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
+    } catch (const std::exception &e) {
+        ++m_stoppedImports;
+        m_report.Log(QStringLiteral("Water used of ") + userId
+                     + QStringLiteral(" not recalculated: ") + fbsql::ErrorLine(e));
     }
 }
 

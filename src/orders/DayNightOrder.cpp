@@ -119,3 +119,44 @@ QString FlowRateMessage(const FlowRateCheck &check)
     return QLatin1StringView("Too many flow rate changes (") + check.FlowRateList
         + QLatin1StringView("). A maximum of 3 is allowed.");
 }
+
+namespace {
+
+QString weekError(int week)
+{
+    if (week >= FirstWeek && week <= LastWeek)
+        return QString();
+    return QStringLiteral("'%1' is not a valid week (%2 to %3)")
+        .arg(week)
+        .arg(FirstWeek)
+        .arg(LastWeek);
+}
+
+} // namespace
+
+QString OrderRangeError(const DayNightOrder &order)
+{
+    const QString week = weekError(order.WEEKNO);
+    if (!week.isEmpty())
+        return week;
+    for (const OrderSlot &slot : order.Slots) {
+        if (slot.H && (*slot.H < 0 || *slot.H > HalfDayHours))
+            return QStringLiteral("'%1' is not a valid number of hours for a half-day "
+                                  "(0 to %2)")
+                .arg(*slot.H)
+                .arg(HalfDayHours);
+    }
+    return QString();
+}
+
+QString FlowRateOrderRangeError(int week, int hours)
+{
+    const QString error = weekError(week);
+    if (!error.isEmpty())
+        return error;
+    if (hours < 0 || hours > WeekHours)
+        return QStringLiteral("'%1' is not a valid number of hours for a week (0 to %2)")
+            .arg(hours)
+            .arg(WeekHours);
+    return QString();
+}

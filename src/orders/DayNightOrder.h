@@ -117,6 +117,18 @@ OrderTotals ComputeOrderTotals(const std::array<QString, SlotCount> &qTexts,
 // volume negated for a cancel order.
 OrderTotals SlotTotals(const std::array<OrderSlot, SlotCount> &orderSlots, bool cancel);
 
+// The limits of an order's fields that no path may store past.
+inline constexpr int FirstWeek = 1;
+inline constexpr int LastWeek = 53;
+inline constexpr int HalfDayHours = 12;
+inline constexpr int WeekHours = 168;
+
+// What is wrong with a captured order's week and slot hours, naming the
+// value; empty when nothing is.
+QString OrderRangeError(const DayNightOrder &order);
+// The same for the week and hours of a flow rate order.
+QString FlowRateOrderRangeError(int week, int hours);
+
 // Result of the flow-rate rule for one order.
 struct FlowRateCheck {
     bool Passed = true;                  // ChangeCount <= 3

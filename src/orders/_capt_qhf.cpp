@@ -4,6 +4,9 @@
 #include "core/State.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
+#include "db/flowrate_table.h"
+#include "orders/DayNightOrder.h"
+#include "orders/capture_checks.h"
 #include "orders/dialog_support.h"
 #include "orders/upper_case.h"
 
@@ -193,13 +196,8 @@ void Tt_qhf::ReadDialog(QDialog *dialog)
     const QString waterType = dm->GetLookupStrId(QStringLiteral("WATERTYPES"), waterTypeDescr);
     const int q = fbsql::toInt(d->QBox->text());
     const int h = fbsql::toInt(d->HBox->text());
-    // An order under a type the scheme does not know could never be uploaded.
-    if (orderType.isEmpty())
-        throw fbsql::ConversionError(
-            QStringLiteral("'%1' is not a valid order type").arg(orderTypeDescr));
-    if (waterType.isEmpty())
-        throw fbsql::ConversionError(
-            QStringLiteral("'%1' is not a valid water type").arg(waterTypeDescr));
+    CheckCapturedOrder(d->USERIDBox->currentText(), orderTypeDescr, orderType, waterTypeDescr,
+                       waterType, FlowRateOrderRangeError(week, h));
 
     m_row.SCHEME = State.SchemeId;
     m_row.YR = State.YearIndex;
@@ -213,44 +211,24 @@ void Tt_qhf::ReadDialog(QDialog *dialog)
 
 void Tt_qhf::WriteRecord(WriteMode mode)
 {
+    const FlowRateOrder order{m_row.SCHEME,    m_row.YR,        m_row.USERID, m_row.WEEKNO,
+                              m_row.ORDERTYPE, m_row.WATERTYPE, m_row.Q,      m_row.H};
     auto st = dm->NewQuery();
     switch (mode) {
     case wmInsert:
-        st->add(
-            QStringLiteral("INSERT INTO T_QH(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,Q,H)"));
-        st->add(QStringLiteral("VALUES(:SCHEME,:YR,:USERID,:WEEKNO,:ORDERTYPE,:WATERTYPE,:Q,:H)"));
+        FlowRateTable::Insert(*st, order);
         break;
     case wmUpdate:
-        st->add(QStringLiteral(
-            "UPDATE T_QH SET SCHEME = :SCHEME,YR = :YR,USERID = :USERID,WEEKNO = :WEEKNO,"
-            "ORDERTYPE = :ORDERTYPE,WATERTYPE = :WATERTYPE,Q = :Q,H = :H"));
-        st->add(QStringLiteral(
-            "WHERE SCHEME = :OLDSCHEME AND YR = :OLDYR AND USERID = :OLDUSERID AND "
-            "WEEKNO = :OLDWEEKNO AND ORDERTYPE = :OLDORDERTYPE AND WATERTYPE = :OLDWATERTYPE"));
-        st->setInt(QStringLiteral("OLDSCHEME"), m_row.OLDSCHEME);
-        st->setInt(QStringLiteral("OLDYR"), m_row.OLDYR);
-        st->setText(QStringLiteral("OLDUSERID"), m_row.OLDUSERID);
-        st->setInt(QStringLiteral("OLDWEEKNO"), m_row.OLDWEEKNO);
-        st->setText(QStringLiteral("OLDORDERTYPE"), m_row.OLDORDERTYPE);
-        st->setText(QStringLiteral("OLDWATERTYPE"), m_row.OLDWATERTYPE);
+        if (!FlowRateTable::Update(*st,
+                                   {m_row.OLDSCHEME, m_row.OLDYR, m_row.OLDUSERID,
+                                    m_row.OLDWEEKNO, m_row.OLDORDERTYPE, m_row.OLDWATERTYPE},
+                                   order))
+            throw fbsql::DatabaseError(tr("The order was not found; it may have been "
+                                          "deleted on another computer."));
         break;
     case wmDelete:
-        st->add(QStringLiteral(
-            "DELETE FROM T_QH WHERE SCHEME = :SCHEME AND YR = :YR AND USERID = :USERID AND "
-            "WEEKNO = :WEEKNO AND ORDERTYPE = :ORDERTYPE AND WATERTYPE = :WATERTYPE"));
+        FlowRateTable::Delete(*st, {order.SCHEME, order.YR, order.USERID, order.WEEKNO,
+                                    order.ORDERTYPE, order.WATERTYPE});
         break;
     }
-    st->setInt(QStringLiteral("SCHEME"), m_row.SCHEME);
-    st->setInt(QStringLiteral("YR"), m_row.YR);
-    st->setText(QStringLiteral("USERID"), m_row.USERID);
-    st->setInt(QStringLiteral("WEEKNO"), m_row.WEEKNO);
-    st->setText(QStringLiteral("ORDERTYPE"), m_row.ORDERTYPE);
-    st->setText(QStringLiteral("WATERTYPE"), m_row.WATERTYPE);
-    if (mode != wmDelete) {
-        st->setInt(QStringLiteral("Q"), m_row.Q);
-        st->setInt(QStringLiteral("H"), m_row.H);
-    }
-    st->prepare();
-    st->execute();
-    st->close();
 }

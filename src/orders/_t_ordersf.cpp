@@ -3,6 +3,7 @@
 #include "orders/_CapFromToWeekF.h"
 #include "orders/_WeekRangeF.h"
 #include "orders/_capt_ordersf.h"
+#include "orders/capture_checks.h"
 #include "orders/upper_case.h"
 
 #include "core/State.h"
@@ -581,6 +582,9 @@ void Tt_ordersf::ReadDialog(QDialog *dialog)
     Buffer.TOTALQ = ParseWholeNumber(d->TOTALQBox->text()).value_or(0);
     Buffer.TOTALH = ParseWholeNumber(d->TOTALHBox->text()).value_or(0);
     Buffer.NOTE = d->NoteBox->text();
+    CheckCapturedOrder(Buffer.USERID, d->ORDERTYPEBox->currentText(), Buffer.ORDERTYPE,
+                       d->WaterTypeBox->currentText(), Buffer.WATERTYPE,
+                       OrderRangeError(Buffer));
 }
 
 Tt_ordersf::BulkWrite::~BulkWrite()

@@ -8,6 +8,7 @@
 #include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "db/list_queries.h"
+#include "db/flowrate_table.h"
 #include "orders/dialog_support.h"
 #include "orders/upper_case.h"
 
@@ -334,19 +335,7 @@ void Tt_qhf::Range1Click()
     const int toWeek = fbsql::toInt(to);
     const int fromWeek = fbsql::toInt(from);
     auto st = dm->NewQuery();
-    st->add(QStringLiteral("DELETE FROM T_QH WHERE SCHEME = :SCHEME AND YR = :YR AND "
-                           "WEEKNO >= :FROMWEEKNO AND WEEKNO <= :TOWEEKNO"));
-    if (user != kAll) {
-        st->add(QStringLiteral("AND USERID = :USERID"));
-        st->setText(QStringLiteral("USERID"), user);
-    }
-    st->setInt(QStringLiteral("SCHEME"), State.SchemeId);
-    st->setInt(QStringLiteral("YR"), State.YearIndex);
-    st->setInt(QStringLiteral("FROMWEEKNO"), fromWeek);
-    st->setInt(QStringLiteral("TOWEEKNO"), toWeek);
-    st->prepare();
-    st->execute();
-    st->close();
+    FlowRateTable::DeleteRange(*st, State.SchemeId, State.YearIndex, user, fromWeek, toWeek);
     Refresh();
 }
 
@@ -367,12 +356,8 @@ void Tt_qhf::CopyBtnClick()
     const int fromWeek = fbsql::toInt(copy.FromText());
     const int toWeek = fbsql::toInt(copy.ToText());
     // Every user's orders of the week, whatever the filters show.
-    fbsql::StoredProc proc(dm->IBDatabase1, dm->IBTransaction1, QStringLiteral("COPY_ORDERSQH"));
-    proc.setParam(QStringLiteral("SCHEME"), fbsql::Value::int32(State.SchemeId));
-    proc.setParam(QStringLiteral("YR"), fbsql::Value::int32(State.YearIndex));
-    proc.setParam(QStringLiteral("FROMWEEK"), fbsql::Value::int32(fromWeek));
-    proc.setParam(QStringLiteral("TOWEEK"), fbsql::Value::int32(toWeek));
-    proc.execute();
+    FlowRateTable::CopyWeek(dm->IBDatabase1, dm->IBTransaction1, State.SchemeId, State.YearIndex,
+                            fromWeek, toWeek);
     Refresh();
 }
 

@@ -5,6 +5,7 @@
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
+#include "db/savepoint.h"
 #include "printing/order_form_data.h"
 
 #include <QAction>
@@ -466,10 +467,20 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
         TakeOldKeyFromCurrentRow();
     }
     FillDialog(dialog.get(), mode);
-    if (dialog->exec() != QDialog::Accepted)
-        return;
-    ReadDialog(dialog.get());
-    WriteRecord(mode);
+    // A value the rules or the database refuse is shown and the dialog comes
+    // back with what was typed; nothing of the refused write stays.
+    for (;;) {
+        if (dialog->exec() != QDialog::Accepted)
+            return;
+        const bool written = RunGuarded([&] {
+            Savepoint write(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
+            ReadDialog(dialog.get());
+            WriteRecord(mode);
+            write.release();
+        });
+        if (written)
+            break;
+    }
     Refresh();
 }
 

@@ -4,6 +4,7 @@
 #include <ibase.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 #include <cmath>
@@ -132,6 +133,19 @@ DatabaseError::DatabaseError(const QString &message, int sqlCode, std::vector<in
     : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode),
       m_codes(std::move(codes))
 {
+}
+
+QString ErrorLine(const std::exception &error)
+{
+    static const QRegularExpression sqlCode(QStringLiteral("^SQL error code = -?\\d+$"));
+    QStringList parts;
+    const QStringList lines = QString::fromUtf8(error.what()).split(u'\n');
+    for (const QString &line : lines) {
+        const QString text = line.trimmed();
+        if (!text.isEmpty() && !sqlCode.match(text).hasMatch())
+            parts << (text.startsWith(u'-') ? text.mid(1) : text);
+    }
+    return parts.join(QStringLiteral(": "));
 }
 
 bool DatabaseError::hasCode(intptr_t code) const

@@ -35,18 +35,20 @@ int runExchange(QStringList args, const std::function<int(QStringList &, TextRep
     const QString year = OptionValue(args, QStringLiteral("--year"));
     Session session;
     if (!session.open())
-        return Fail(QStringLiteral("cannot open the database %1").arg(Common().database));
+        return Fail(session.openError());
     TextReport report(stdout, stderr);
     try {
         const QString error = ChooseSchemeAndYear(scheme, year);
         if (!error.isEmpty())
             return Fail(error);
         const int rc = body(args, report);
-        dm->CommitAll();
+        // A failed run keeps nothing it did; the session rolls it back.
+        if (rc == 0 || rc == SentWithoutLetters)
+            session.commit();
         return rc;
     } catch (const std::exception &e) {
         report.Flush();
-        return Fail(QString::fromUtf8(e.what()).section(u'\n', 0, 0));
+        return Fail(fbsql::ErrorLine(e));
     }
 }
 

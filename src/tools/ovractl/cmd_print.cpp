@@ -141,7 +141,7 @@ int printCommand(const QStringList &arguments)
 
     Session session;
     if (!session.open())
-        return Fail(QStringLiteral("cannot open the database %1").arg(Common().database));
+        return Fail(session.openError());
     try {
         const QString error = ChooseSchemeAndYear(scheme, year);
         if (!error.isEmpty())
@@ -174,7 +174,7 @@ int printCommand(const QStringList &arguments)
             }
         });
     } catch (const std::exception &e) {
-        return Fail(QString::fromUtf8(e.what()).section(u'\n', 0, 0));
+        return Fail(fbsql::ErrorLine(e));
     }
     std::printf("Printed %s to %s\n", qPrintable(kind), qPrintable(pdf));
     return 0;

@@ -56,7 +56,7 @@ int createDatabase(const QStringList &argsIn)
     try {
         CreateDatabaseFile(args.first(), DatabaseParams(), demo);
     } catch (const std::exception &e) {
-        return Fail(QString::fromUtf8(e.what()).split(QLatin1Char('\n')).first());
+        return Fail(fbsql::ErrorLine(e));
     }
     out() << "Created " << args.first() << (demo ? " with demo data" : "") << Qt::endl;
     return 0;
@@ -186,9 +186,8 @@ int main(int argc, char **argv)
     }
     const QString name = args.takeFirst();
     g_common.settings = OptionValue(args, QStringLiteral("--settings"));
-    install::InitInstallSettings(g_common.settings.isEmpty()
-                                     ? QStringList()
-                                     : QStringList{QStringLiteral("--settings"), g_common.settings});
+    if (!g_common.settings.isEmpty())
+        install::SetInstallSettingsPath(g_common.settings);
     g_common.database = OptionValue(args, QStringLiteral("--database"));
     if (g_common.database.isEmpty())
         g_common.database = ReadSetting(QStringLiteral("DBFileName"), QStringLiteral("zivuvedura.fdb"));

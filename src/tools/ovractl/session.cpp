@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #include <optional>
 
 fbsql::Database::Params DatabaseParams()
@@ -31,6 +33,8 @@ Session::Session()
 Session::~Session()
 {
     try {
+        if (!m_committed)
+            m_dm.RollbackAll();
         m_dm.CloseDatabase();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "ovractl: %s\n", e.what());
@@ -38,9 +42,41 @@ Session::~Session()
     dm = nullptr;
 }
 
+namespace {
+
+extern "C" void stopOnSignal(int signo)
+{
+    static const char text[] = "ovractl: stopped by a signal; nothing of the command was "
+                               "committed\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, sizeof text - 1);
+    // The transaction was never committed: the engine takes it back when the
+    // attachment goes with the process.
+    ::_exit(128 + signo);
+}
+
+// After the attach, where the embedded engine has put its own handlers.
+void stopOnSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = stopOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signo : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signo, &action, nullptr);
+}
+
+} // namespace
+
 bool Session::open()
 {
-    return m_dm.OpenDatabase(Common().database);
+    const bool opened = m_dm.OpenDatabase(Common().database);
+    stopOnSignals();
+    return opened;
+}
+
+void Session::commit()
+{
+    m_dm.CommitAll();
+    m_committed = true;
 }
 
 namespace {

@@ -11,7 +11,8 @@
 fbsql::Database::Params DatabaseParams();
 
 // The data module of one run on the database of the settings or --database;
-// it is the global dm while it lives, and is committed and closed at the end.
+// it is the global dm while it lives. A command that succeeded commits; any
+// other end of the session rolls back before closing.
 class Session {
 public:
     Session();
@@ -20,9 +21,14 @@ public:
     Session &operator=(const Session &) = delete;
 
     bool open();
+    // Why open() failed.
+    QString openError() const { return m_dm.OpenError(); }
+    // What the command did stays; without it, the end of the session takes it back.
+    void commit();
 
 private:
     Tdm m_dm;
+    bool m_committed = false;
 };
 
 // Sets the program state as the main window does for a scheme and water year

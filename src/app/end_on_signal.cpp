@@ -1,0 +1,74 @@
+#include "app/end_on_signal.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_pipe[2] = {-1, -1};
+std::atomic<bool> g_requested{false};
+
+extern "C" void onSignal(int signo)
+{
+    const char byte = char(signo);
+    // Only async-signal-safe work here; the event loop does the rest.
+    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+}
+
+void endNow()
+{
+    g_requested = true;
+    // Close the dialogs from the top: an exchange window cancels its transfer.
+    for (int guard = 0; guard < 32; ++guard) {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            break;
+        dialog->reject();
+        if (QApplication::activeModalWidget() == dialog)
+            break;   // busy: it closes itself when its work returns
+    }
+    // Ends every event loop, nested ones too; main() then closes the main window.
+    QCoreApplication::exit(0);
+}
+
+void watchPipe()
+{
+    if (g_pipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+        return;
+    }
+    auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(g_pipe[0], &byte, 1);
+        endNow();
+    });
+}
+
+} // namespace
+
+void EndOnSignals()
+{
+    watchPipe();
+    if (g_pipe[1] < 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signo : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signo, &action, nullptr);
+}
+
+bool EndRequestedBySignal()
+{
+    return g_requested;
+}

@@ -1,0 +1,98 @@
+#include "db/flowrate_table.h"
+
+namespace {
+
+void bindKey(fbsql::Query &q, const FlowRateOrderKey &key, const QString &prefix = QString())
+{
+    q.setInt(prefix + QStringLiteral("SCHEME"), key.SCHEME);
+    q.setInt(prefix + QStringLiteral("YR"), key.YR);
+    q.setText(prefix + QStringLiteral("USERID"), key.USERID);
+    q.setInt(prefix + QStringLiteral("WEEKNO"), key.WEEKNO);
+    q.setText(prefix + QStringLiteral("ORDERTYPE"), key.ORDERTYPE);
+    q.setText(prefix + QStringLiteral("WATERTYPE"), key.WATERTYPE);
+}
+
+void bindOrder(fbsql::Query &q, const FlowRateOrder &o)
+{
+    bindKey(q, {o.SCHEME, o.YR, o.USERID, o.WEEKNO, o.ORDERTYPE, o.WATERTYPE});
+    q.setInt(QStringLiteral("Q"), o.Q);
+    q.setInt(QStringLiteral("H"), o.H);
+}
+
+void run(fbsql::Query &q)
+{
+    q.prepare();
+    q.execute();
+    q.close();
+}
+
+} // namespace
+
+namespace FlowRateTable {
+
+void Insert(fbsql::Query &q, const FlowRateOrder &order)
+{
+    q.clear();
+    q.add(QStringLiteral("INSERT INTO T_QH(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,Q,H)"));
+    q.add(QStringLiteral("VALUES(:SCHEME,:YR,:USERID,:WEEKNO,:ORDERTYPE,:WATERTYPE,:Q,:H)"));
+    bindOrder(q, order);
+    run(q);
+}
+
+bool Update(fbsql::Query &q, const FlowRateOrderKey &oldKey, const FlowRateOrder &order)
+{
+    q.clear();
+    q.add(QStringLiteral(
+        "UPDATE T_QH SET SCHEME = :SCHEME,YR = :YR,USERID = :USERID,WEEKNO = :WEEKNO,"
+        "ORDERTYPE = :ORDERTYPE,WATERTYPE = :WATERTYPE,Q = :Q,H = :H"));
+    q.add(QStringLiteral(
+        "WHERE SCHEME = :OLDSCHEME AND YR = :OLDYR AND USERID = :OLDUSERID AND "
+        "WEEKNO = :OLDWEEKNO AND ORDERTYPE = :OLDORDERTYPE AND WATERTYPE = :OLDWATERTYPE"));
+    bindOrder(q, order);
+    bindKey(q, oldKey, QStringLiteral("OLD"));
+    q.prepare();
+    q.execute();
+    const bool found = q.rowsAffected() > 0;
+    q.close();
+    return found;
+}
+
+void Delete(fbsql::Query &q, const FlowRateOrderKey &key)
+{
+    q.clear();
+    q.add(QStringLiteral(
+        "DELETE FROM T_QH WHERE SCHEME = :SCHEME AND YR = :YR AND USERID = :USERID AND "
+        "WEEKNO = :WEEKNO AND ORDERTYPE = :ORDERTYPE AND WATERTYPE = :WATERTYPE"));
+    bindKey(q, key);
+    run(q);
+}
+
+void DeleteRange(fbsql::Query &q, int scheme, int yr, const QString &userId, int fromWeek,
+                 int toWeek)
+{
+    q.clear();
+    q.add(QStringLiteral("DELETE FROM T_QH WHERE SCHEME = :SCHEME AND YR = :YR AND "
+                         "WEEKNO >= :FROMWEEKNO AND WEEKNO <= :TOWEEKNO"));
+    if (userId != QLatin1String("*ALL*")) {
+        q.add(QStringLiteral("AND USERID = :USERID"));
+        q.setText(QStringLiteral("USERID"), userId);
+    }
+    q.setInt(QStringLiteral("SCHEME"), scheme);
+    q.setInt(QStringLiteral("YR"), yr);
+    q.setInt(QStringLiteral("FROMWEEKNO"), fromWeek);
+    q.setInt(QStringLiteral("TOWEEKNO"), toWeek);
+    run(q);
+}
+
+void CopyWeek(fbsql::Database &db, fbsql::Transaction &tr, int scheme, int yr, int fromWeek,
+              int toWeek)
+{
+    fbsql::StoredProc proc(db, tr, QStringLiteral("COPY_ORDERSQH"));
+    proc.setParam(QStringLiteral("SCHEME"), fbsql::Value::int32(scheme));
+    proc.setParam(QStringLiteral("YR"), fbsql::Value::int32(yr));
+    proc.setParam(QStringLiteral("FROMWEEK"), fbsql::Value::int32(fromWeek));
+    proc.setParam(QStringLiteral("TOWEEK"), fbsql::Value::int32(toWeek));
+    proc.execute();
+}
+
+} // namespace FlowRateTable

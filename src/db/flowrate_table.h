@@ -1,0 +1,43 @@
+#pragma once
+// The one home of the flow rate orders table T_QH: its writes, a range of a
+// user's (or every user's) orders, and the copy of a week.
+
+#include "platform/fbsql/fbsql.h"
+
+#include <QString>
+
+// One row of T_QH as the flow rate orders window captures it.
+struct FlowRateOrder {
+    int SCHEME = 0;
+    int YR = 0;
+    QString USERID;
+    int WEEKNO = 0;
+    QString ORDERTYPE;   // code
+    QString WATERTYPE;   // code
+    int Q = 0;           // m3/hour
+    int H = 0;           // hours
+};
+
+// Its primary key.
+struct FlowRateOrderKey {
+    int SCHEME = 0;
+    int YR = 0;
+    QString USERID;
+    int WEEKNO = 0;
+    QString ORDERTYPE;
+    QString WATERTYPE;
+};
+
+namespace FlowRateTable {
+void Insert(fbsql::Query &scratch, const FlowRateOrder &order);
+// False when no order had the old key.
+bool Update(fbsql::Query &scratch, const FlowRateOrderKey &oldKey, const FlowRateOrder &order);
+void Delete(fbsql::Query &scratch, const FlowRateOrderKey &key);
+// Every order type and water type of one user ("*ALL*": of every user) from
+// one week to another.
+void DeleteRange(fbsql::Query &scratch, int scheme, int yr, const QString &userId,
+                 int fromWeek, int toWeek);
+// Every user's orders of one week copied onto another.
+void CopyWeek(fbsql::Database &db, fbsql::Transaction &tr, int scheme, int yr, int fromWeek,
+              int toWeek);
+}
