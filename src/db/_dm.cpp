@@ -1,5 +1,7 @@
 #include "_dm.h"
 
+#include "platform/fbsql/fbexplain.h"
+
 #include "app/State.h"
 
 #include <cmath>
@@ -66,6 +68,7 @@ void Tdm::CommitAll()
 bool Tdm::OpenDatabase(const QString &fileName)
 {
     State.DBFileName = fileName;
+    m_openError.clear();
     try {
         XQ.clear();
         IBDatabase1.open(State.DBFileName);
@@ -73,13 +76,17 @@ bool Tdm::OpenDatabase(const QString &fileName)
             IBTransaction1.commit();
         IBTransaction1.start();
         return IBDatabase1.isOpen();
+    } catch (const fbsql::DatabaseError &e) {
+        m_openError = fbsql::OpenFailureMessage(e, fileName);
+    } catch (const std::exception &e) {
+        m_openError = QString::fromUtf8(e.what());
     } catch (...) {
-        try {
-            IBDatabase1.close();
-        } catch (...) {
-        }
-        return false;
     }
+    try {
+        IBDatabase1.close();
+    } catch (...) {
+    }
+    return false;
 }
 
 void Tdm::CloseDatabase()

@@ -71,6 +71,8 @@ public:
     void OpenSql(const QString &sql);   // the caller reads XQ and closes it
     void CommitAll();
     bool OpenDatabase(const QString &fileName);   // never raises
+    // Why the last OpenDatabase failed, in plain words; empty after a success.
+    QString OpenError() const { return m_openError; }
     void CloseDatabase();
     bool Connected() const { return IBDatabase1.isOpen(); }
 
@@ -96,6 +98,7 @@ public:
     static int WaterTypeIndex(const QString &code);
 
 private:
+    QString m_openError;
     fbsql::Value CallProc(const QString &name,
                           const std::vector<std::pair<QString, fbsql::Value>> &inputs,
                           const QString &output);

@@ -193,8 +193,6 @@ void OrderDownload::Import(const OrderFileIndex &orders)
         const QString userId = users->value(row, 0).asString();
         m_report.Log(userId);
         ImportUser(userId, orders.linesOf(userId));
-        // Also for a user without lines: the deleted orders no longer count.
-        dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
     }
 }
 
@@ -203,6 +201,9 @@ void OrderDownload::ImportUser(const QString &userId, const QStringList &lines)
     try {
         for (const QString &line : lines)
             m_writer.Write(OrderFromLine(line, m_context.SchemeId, m_context.YearIndex));
+        // Also for a user without lines: the deleted orders no longer count.
+        // A user's row that another desktop holds ends this user's import only.
+        dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
     } catch (const std::exception &e) {
         // Only this user's import ends; the lines written so far stay.
         ++m_stoppedImports;

@@ -172,7 +172,11 @@ TEST_F(MainfTest, FailedOpenThenOpenAnotherFile)
     State.YearIndex = 0;
     Tmainf w;
     w.show();
-    EXPECT_EQ(m_messages.texts(), QStringList{QStringLiteral("Could not open ZivuVedura database!")});
+    // The fixed message first, then the database's reason naming the file.
+    ASSERT_EQ(m_messages.texts().size(), 1);
+    EXPECT_EQ(m_messages.texts()[0].section(u'\n', 0, 0),
+              QStringLiteral("Could not open ZivuVedura database!"));
+    EXPECT_TRUE(m_messages.texts()[0].contains(QStringLiteral("missing.fdb")));
     EXPECT_FALSE(w.SchemesBtn->isEnabled());
     EXPECT_FALSE(w.UserBtn->isEnabled());
     EXPECT_TRUE(w.OrdersBtn->isEnabled());

@@ -31,7 +31,7 @@ int runExchange(QStringList args, const std::function<int(QStringList &, TextRep
     const QString year = OptionValue(args, QStringLiteral("--year"));
     Session session;
     if (!session.open())
-        return Fail(QStringLiteral("cannot open the database %1").arg(Common().database));
+        return Fail(session.openFailure());
     TextReport report(stdout, stderr);
     try {
         const QString error = ChooseSchemeAndYear(scheme, year);

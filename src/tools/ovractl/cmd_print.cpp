@@ -142,7 +142,7 @@ int printCommand(const QStringList &arguments)
 
     Session session;
     if (!session.open())
-        return Fail(QStringLiteral("cannot open the database %1").arg(Common().database));
+        return Fail(session.openFailure());
     try {
         const QString error = ChooseSchemeAndYear(scheme, year);
         if (!error.isEmpty())

@@ -43,6 +43,26 @@ bool Session::open()
     return m_dm.OpenDatabase(Common().database);
 }
 
+QString Session::openFailure() const
+{
+    const QString why = OneLine(m_dm.OpenError());
+    return QStringLiteral("cannot open the database %1").arg(Common().database)
+        + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+}
+
+QString OneLine(const QString &text)
+{
+    QStringList parts;
+    for (QString line : text.split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'-'))
+            line = line.mid(1).trimmed();
+        if (!line.isEmpty())
+            parts << line;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 namespace {
 
 // "2013/2014": two calendar years that follow each other.

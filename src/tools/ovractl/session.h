@@ -10,6 +10,9 @@
 // User, password and role of the installation settings.
 fbsql::Database::Params DatabaseParams();
 
+// A message of several lines on one line, for a command's one-line reason.
+QString OneLine(const QString &text);
+
 // The data module of one run on the database of the settings or --database;
 // it is the global dm while it lives, and is committed and closed at the end.
 class Session {
@@ -20,6 +23,8 @@ public:
     Session &operator=(const Session &) = delete;
 
     bool open();
+    // "cannot open the database X: why", on one line.
+    QString openFailure() const;
 
 private:
     Tdm m_dm;
