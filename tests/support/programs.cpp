@@ -9,6 +9,7 @@ Run RunProgram(const QString &program, const QStringList &args, int timeoutMs)
 {
     QProcess process;
     process.start(program, args);
+    process.closeWriteChannel();
     Run run;
     if (process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit)
         run.exitCode = process.exitCode();

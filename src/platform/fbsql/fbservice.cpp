@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <filesystem>
 #include <memory>
@@ -104,8 +105,11 @@ public:
     ServiceManager &operator=(const ServiceManager &) = delete;
 
     // Starts an action and reads its output until the service has finished.
-    // A failed action raises its error from the query that reads its end.
-    void run(const QByteArray &action, const ServiceProgress &progress)
+    // A failed action raises its error from a query after its last line. The
+    // engine does not report every failure (a backup file that ends too soon
+    // is one): an action counts as done only when its output ends with the
+    // engine's own last step, `finished`.
+    void run(const QByteArray &action, const ServiceProgress &progress, const QString &finished)
     {
         Status st;
         guarded([&] {
@@ -113,17 +117,42 @@ public:
                          reinterpret_cast<const unsigned char *>(action.constData()));
             const unsigned char items[] = {isc_info_svc_line};
             std::vector<unsigned char> buffer(16384);
-            for (;;) {
+            QString last;
+            bool done = false;
+            const ServiceProgress keep = [&](const QString &line) {
+                last = line;
+                done = done || line.contains(finished);
+                if (progress)
+                    progress(line);
+            };
+            do {
                 m_svc->query(&st, 0, nullptr, sizeof items, items, unsigned(buffer.size()),
                              buffer.data());
-                if (!readLine(buffer, progress))
-                    return;
-            }
+            } while (readLine(buffer, keep));
+            waitForEnd(st);
+            if (!done)
+                throw DatabaseError(
+                    QStringLiteral("The database engine stopped before the end; the backup "
+                                   "file may be incomplete or damaged\nLast step: %1")
+                        .arg(last));
         });
     }
 
 private:
     IService *m_svc = nullptr;
+
+    // Asks until the service has stopped; its error status comes with an answer.
+    void waitForEnd(Status &st)
+    {
+        const unsigned char items[] = {isc_info_svc_running};
+        unsigned char buffer[64];
+        for (int i = 0; i < 600; ++i) {
+            m_svc->query(&st, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
+            if (buffer[0] != isc_info_svc_running || isc_portable_integer(buffer + 1, 4) == 0)
+                return;
+            QThread::msleep(50);
+        }
+    }
 
     // One isc_info_svc_line answer; false once the service has nothing more to say.
     static bool readLine(const std::vector<unsigned char> &buffer, const ServiceProgress &progress)
@@ -206,7 +235,7 @@ void restoreInto(const ConnectionParts &parts, const QString &backupFile, const 
         b->insertTag(&st, isc_spb_verbose);
         return bufferOf(b.get(), st);
     });
-    service.run(action, progress);
+    service.run(action, progress, QStringLiteral("gbak:finishing, closing, and going home"));
 }
 
 } // namespace
@@ -247,7 +276,8 @@ void BackupDatabase(const QString &connection, const QString &backupFile,
             b->insertTag(&st, isc_spb_verbose);
             return bufferOf(b.get(), st);
         });
-        service.run(action, progress);
+        service.run(action, progress,
+                    QStringLiteral("gbak:closing file, committing, and finishing"));
     } catch (...) {
         if (here)
             QFile::remove(writing);

@@ -7,6 +7,7 @@
 #include "platform/fbsql/fbservice.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QTextStream>
 
 #include <cstdio>
@@ -25,6 +26,14 @@ void printProgress(const QString &line)
     out() << line << Qt::endl;
 }
 
+// The embedded engine asks on standard input for a further volume when a
+// backup file ends too soon; no one answers a scheduled command.
+void noQuestions()
+{
+    if (!std::freopen(QProcess::nullDevice().toLocal8Bit().constData(), "r", stdin))
+        std::fclose(stdin);
+}
+
 int failWith(const std::exception &e)
 {
     if (const auto *db = dynamic_cast<const fbsql::DatabaseError *>(&e))
@@ -37,6 +46,7 @@ int backup(const QStringList &args)
     if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
         return Fail(QStringLiteral("backup takes one FILE.fbk"));
     const QString file = args.first();
+    noQuestions();
     try {
         fbsql::BackupDatabase(Common().database, file, DatabaseParams(), printProgress);
     } catch (const std::exception &e) {
@@ -58,6 +68,7 @@ int restore(const QStringList &argsIn)
     const fbsql::ConnectionParts parts = fbsql::SplitConnection(target);
     if (!replace && fbsql::OnThisMachine(parts) && QFileInfo::exists(parts.path))
         return Fail(QStringLiteral("%1 already exists; give --replace to replace it").arg(target));
+    noQuestions();
     try {
         fbsql::RestoreDatabase(file, target, DatabaseParams(), replace, printProgress);
     } catch (const std::exception &e) {
