@@ -59,7 +59,7 @@ TEST_F(BackupTest, ARestoredBackupHoldsEveryRowOfEveryTable)
         ovractl({QStringLiteral("backup"), backup, QStringLiteral("--database"), m_file});
     ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
     // The engine's verbose output is the progress.
-    EXPECT_TRUE(b.out.contains(QStringLiteral("gbak:writing data for table T_ORDERS")))
+    EXPECT_TRUE(b.out.contains(QStringLiteral("writing data for table T_ORDERS")))
         << b.out.toStdString();
     EXPECT_TRUE(b.out.trimmed().endsWith(QStringLiteral("Backed up %1 to %2").arg(m_file, backup)));
     EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral(".part")));
@@ -67,7 +67,7 @@ TEST_F(BackupTest, ARestoredBackupHoldsEveryRowOfEveryTable)
     const QString restored = path(QStringLiteral("restored.fdb"));
     const testprog::Run r = ovractl({QStringLiteral("restore"), backup, restored});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("gbak:restoring data for table T_ORDERS")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("restoring data for table T_ORDERS")));
 
     const QString before = TableDump(m_file);
     EXPECT_TRUE(before.contains(QRegularExpression(QStringLiteral("T_ORDERS\\s+6\\s"))))

@@ -100,9 +100,9 @@ TEST_F(ServerProgramTest, OvractlCreatesBacksUpAndRestoresThroughTheServer)
                             conn},
          0, QString()},
         {"a backup", {QStringLiteral("backup"), fbk, QStringLiteral("--database"), conn}, 0,
-         QStringLiteral("gbak:writing data for table T_USERS")},
+         QStringLiteral("writing data for table T_USERS")},
         {"a restore to a new file", {QStringLiteral("restore"), fbk, server.prefix() + copy}, 0,
-         QStringLiteral("gbak:restoring data for table T_USERS")},
+         QStringLiteral("restoring data for table T_USERS")},
         {"a restore onto it again", {QStringLiteral("restore"), fbk, server.prefix() + copy}, 1,
          QStringLiteral("already exists; give --replace")},
         {"a replacing restore", {QStringLiteral("restore"), fbk, server.prefix() + copy,
@@ -135,6 +135,7 @@ TEST_F(ServerDbTest, TheClientWorksThroughTheServerAndNamesItForAPlainFile)
     install::SetInstallSettingsPath(programDir.filePath(QStringLiteral("ovraclient.ini")));
     install::SetKeychainEnabled(false);
     RecordingMessages messages;
+    m_dm.CloseDatabase();   // the window opens it itself
     State.DBFileName = m_conn;
     {
         Tmainf w;
