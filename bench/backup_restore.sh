@@ -2,7 +2,7 @@
 # Backup and restore of a database of 500,000 orders: ovractl backup and
 # ovractl restore (Firebird's services, embedded engine, verbose output read
 # as progress) against gbak on the same file, in the same run. Prints the
-# median of each and the ratio.
+# median and the best of each, and their ratios.
 #
 #   bench/backup_restore.sh [FOLDER] [ROUNDS]
 #
@@ -85,13 +85,20 @@ for i in $(seq 1 "$rounds"); do
   gr="$gr $(timed gbak -c -rep -user SYSDBA "$folder/gbak.fbk" "$folder/restored-gbak.fdb")"
 done
 
+best() {
+  tr ' ' '\n' | sed '/^$/d' | sort -g | head -1
+}
+
 report() {
-  local name="$1" ours theirs
+  local name="$1" ours theirs ours_best theirs_best
   ours="$(echo "$2" | median)"
   theirs="$(echo "$3" | median)"
-  printf '%-8s ovractl %7.2f s   gbak %7.2f s   ratio %.2f   (%s rounds)\n' \
-    "$name" "$ours" "$theirs" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN {print a / b}')" \
-    "$rounds"
+  ours_best="$(echo "$2" | best)"
+  theirs_best="$(echo "$3" | best)"
+  printf '%-8s median: ovractl %6.2f s, gbak %6.2f s, ratio %.2f;' "$name" "$ours" "$theirs" \
+    "$(awk -v a="$ours" -v b="$theirs" 'BEGIN {print a / b}')"
+  printf ' best: ovractl %6.2f s, gbak %6.2f s, ratio %.2f (%s rounds)\n' "$ours_best" \
+    "$theirs_best" "$(awk -v a="$ours_best" -v b="$theirs_best" 'BEGIN {print a / b}')" "$rounds"
 }
 echo "Backup size: ovractl $(du -h "$folder/ovractl.fbk" | cut -f1)," \
   "gbak $(du -h "$folder/gbak.fbk" | cut -f1)"
