@@ -28,6 +28,8 @@ QString PlainMessage(const DatabaseError &error)
                                          "moment, so this change was not saved. Try again "
                                          "once the other user has saved or cancelled."),
                           error);
+    if (error.hasCode(isc_net_connect_err))
+        return withDetail(QStringLiteral("The database server cannot be reached."), error);
     if (anyOf(error, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost,
                       isc_lost_db_connection, isc_att_shutdown, isc_shutdown}))
         return withDetail(QStringLiteral("The connection to the database server was lost. "

@@ -52,15 +52,18 @@ QString Session::openFailure() const
 
 QString OneLine(const QString &text)
 {
-    QStringList parts;
+    QString joined;
     for (QString line : text.split(u'\n')) {
         line = line.trimmed();
         if (line.startsWith(u'-'))
             line = line.mid(1).trimmed();
-        if (!line.isEmpty())
-            parts << line;
+        if (line.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += joined.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral("; ");
+        joined += line;
     }
-    return parts.join(QStringLiteral("; "));
+    return joined;
 }
 
 namespace {
