@@ -12,7 +12,10 @@
 #include "app/install_settings.h"
 #include "app/settings.h"
 #include "app/ui_support.h"
+#include "orders/_capt_ordersf.h"
+#include "orders/_t_ordersf.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,13 +25,37 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 
 #include <zip.h>
+
+#include <functional>
 
 #include <pwd.h>
 #include <sys/stat.h>
 
 using namespace servertest;
+
+namespace {
+
+// Runs act on the next modal dialog of type D as soon as it is up.
+template <typename D>
+void WhenModal(std::function<void(D *)> act)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
 using testprog::Ovractl;
 using testprog::TableDump;
 
@@ -172,19 +199,29 @@ TEST_F(ServerDbTest, TheClientWorksThroughTheServerAndNamesItForAPlainFile)
 }
 
 // Desktop A edits an order and has not saved yet; desktop B's edit of the
-// same order fails at once, in plain words, and A's edit is what is kept.
+// same order in its orders window fails at once, in plain words, and A's edit
+// is what is kept.
 TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
 {
-    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(5).arg(QStringLiteral("new")));
+    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(5).arg(
+                   QStringLiteral("new")));
     m_dm.CommitAll();
     std::unique_ptr<Tdm> other = OpenDesktop();
-    const QString edit = QStringLiteral(
-        "UPDATE T_ORDERS SET NOTE = '%1' WHERE SCHEME = 1 AND YR = 33 AND USERID = 'A001' "
-        "AND WEEKNO = 5 AND ORDERTYPE = 'O' AND WATERTYPE = 'K'");
-    Exec(*other, edit.arg(QStringLiteral("first")));
+    Exec(*other, QStringLiteral("UPDATE T_ORDERS SET NOTE = 'first' WHERE SCHEME = 1 AND "
+                                "YR = 33 AND USERID = 'A001' AND WEEKNO = 5"));
 
     RecordingMessages messages;
-    EXPECT_FALSE(RunGuarded([&] { Exec(m_dm, edit.arg(QStringLiteral("second"))); }));
+    Tt_ordersf w;
+    w.show();
+    w.SetCurrentRow(0);
+    const auto editNote = [&](const QString &note) {
+        WhenModal<Tcapt_ordersf>([note](Tcapt_ordersf *d) {
+            d->NoteBox->setText(note);
+            d->OkBtn->click();
+        });
+        w.EditBtn->click();
+    };
+    editNote(QStringLiteral("second"));
     ASSERT_EQ(messages.texts(RecordingMessages::Kind::Error).size(), 1);
     EXPECT_TRUE(messages.texts()[0].startsWith(
         QStringLiteral("Another user is changing the same record at this moment")))
@@ -194,8 +231,10 @@ TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
     const QString note = QStringLiteral(
         "SELECT NOTE FROM T_ORDERS WHERE USERID = 'A001' AND WEEKNO = 5");
     EXPECT_EQ(Scalar(m_dm, note).asString(), QStringLiteral("first"));
-    // Once saved, the order is free for the next edit.
-    EXPECT_TRUE(RunGuarded([&] { Exec(m_dm, edit.arg(QStringLiteral("third"))); }));
+    // Once saved there, the order is free for the next edit here.
+    messages.clear();
+    editNote(QStringLiteral("third"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     m_dm.CommitAll();
     EXPECT_EQ(Scalar(*other, note).asString(), QStringLiteral("third"));
 }
