@@ -16,6 +16,8 @@
 #include "masterdata/_t_weeksf.h"
 #include "orders/_t_ordersf.h"
 #include "orders/_t_qhf.h"
+#include "platform/fbsql/fbexplain.h"
+#include "platform/fbsql/fbservice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -31,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
@@ -38,11 +42,14 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString g_programDir;
 QDate g_today;
 std::function<QString(QWidget *)> g_openChooser;
+std::function<QString(QWidget *, const QString &)> g_backupChooser;
 
 QString programDir()
 {
@@ -66,6 +73,13 @@ QString trimmedLine(const QString &line)
     return line.mid(b, e - b);
 }
 
+// A failed open's message, followed by why in plain words.
+QString withReason(const QString &message)
+{
+    const QString why = dm->OpenError();
+    return why.isEmpty() ? message : message + QStringLiteral("\n\n") + why;
+}
+
 } // namespace
 
 void Tmainf::SetProgramDir(const QString &dir)
@@ -81,6 +95,20 @@ void Tmainf::SetOpenFileChooser(std::function<QString(QWidget *)> chooser)
 void Tmainf::SetToday(const QDate &date)
 {
     g_today = date;
+}
+
+void Tmainf::SetBackupFileChooser(std::function<QString(QWidget *, const QString &)> chooser)
+{
+    g_backupChooser = std::move(chooser);
+}
+
+QString Tmainf::BackupFileProposal(const QString &connection, const QDate &day)
+{
+    const QString name =
+        QStringLiteral("zivuvedura-%1.fbk").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
+    const QString path = fbsql::SplitConnection(connection).path;
+    const int slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return slash < 0 ? name : path.left(slash + 1) + name;
 }
 
 Tmainf::Tmainf(QWidget *parent) : QMainWindow(parent)
@@ -170,6 +198,10 @@ Tmainf::Tmainf(QWidget *parent) : QMainWindow(parent)
     connect(init, &QAction::triggered, this, Guarded([this] { Initialize1Click(); }));
     connect(lookups, &QAction::triggered, this, Guarded([this] { Lookups1Click(); }));
     connect(empty, &QAction::triggered, this, Guarded([this] { MenuItem2Click(); }));
+    PopupMenu1->addSeparator();
+    QAction *backup = PopupMenu1->addAction(tr("Back up database..."));
+    backup->setObjectName(QStringLiteral("BackupDatabase1"));
+    connect(backup, &QAction::triggered, this, Guarded([this] { BackupDatabase1Click(); }));
 
     connect(OpenBtn, &QPushButton::clicked, this, Guarded([this] { OpenBtnClick(); }));
     connect(SchemesBtn, &QPushButton::clicked, this, Guarded([this] { SchemesBtnClick(); }));
@@ -228,9 +260,8 @@ void Tmainf::FormShow()
     setWindowTitle(QStringLiteral("OVRA-client: 2026/10/22"));
     if (!dm->OpenDatabase(State.DBFileName)) {
         setDatabaseButtons(false);
-        // Why, where the clerk looks next: who holds the file, or what the engine said.
-        statusBar()->showMessage(dm->OpenError());
-        Messages().message(tr("Could not open ZivuVedura database!"));
+        statusBar()->clearMessage();
+        Messages().message(withReason(tr("Could not open ZivuVedura database!")));
         return;
     }
     YearBox->clear();
@@ -325,8 +356,8 @@ void Tmainf::OpenBtnClick()
         statusBar()->showMessage(State.DBFileName);
         setDatabaseButtons(true);
     } else {
-        statusBar()->showMessage(dm->OpenError());
-        Messages().message(tr("Could not open OVRA client database!"));
+        statusBar()->clearMessage();
+        Messages().message(withReason(tr("Could not open OVRA client database!")));
     }
 }
 
@@ -386,6 +417,57 @@ void Tmainf::MenuItem2Click()
     if (!Messages().confirm(tr("Empty tables?")))
         return;
     dm->ExecSql(QStringLiteral("DELETE FROM T_SCHEME"));
+}
+
+// The backup is Firebird's own, made by the engine that holds the database,
+// while this desktop and others keep working.
+void Tmainf::BackupDatabase1Click()
+{
+    if (!dm->Connected()) {
+        Messages().message(tr("No database is open."));
+        return;
+    }
+    if (!PasswordPrompt(install::PasswordKind::Admin))
+        return;
+    const QString proposed = BackupFileProposal(State.DBFileName, today());
+    const QString file = g_backupChooser
+        ? g_backupChooser(this, proposed)
+        : QFileDialog::getSaveFileName(this, tr("Back up database"), proposed,
+                                       tr("Firebird backups (*.fbk);;All files (*)"));
+    if (file.isEmpty())
+        return;
+    // What this desktop has not committed yet belongs in the backup too.
+    dm->CommitAll();
+
+    QProgressDialog progress(tr("Backing up the database . . ."), QString(), 0, 0, this);
+    progress.setObjectName(QStringLiteral("BackupProgress"));
+    progress.setWindowTitle(tr("Back up database"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.show();
+    QElapsedTimer heartbeat;
+    heartbeat.start();
+    const auto showLine = [&](const QString &line) {
+        progress.setLabelText(line);
+        if (heartbeat.elapsed() >= 200) {
+            QCoreApplication::processEvents();
+            heartbeat.restart();
+        }
+    };
+    QString failure;
+    try {
+        HourglassCursor hourglass;
+        fbsql::BackupDatabase(State.DBFileName, file, dm->IBDatabase1.params(), showLine);
+    } catch (const fbsql::DatabaseError &e) {
+        failure = fbsql::PlainMessage(e);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    progress.close();
+    if (!failure.isEmpty())
+        Messages().error(tr("The database was not backed up.\n\n%1").arg(failure));
+    else
+        Messages().information(tr("The database was backed up to %1.").arg(file));
 }
 
 void Tmainf::contextMenuEvent(QContextMenuEvent *event)

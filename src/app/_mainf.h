@@ -48,6 +48,7 @@ public:
     void Initialize1Click();
     void Lookups1Click();
     void MenuItem2Click();
+    void BackupDatabase1Click();
 
     QString StatusText() const;
 
@@ -60,6 +61,12 @@ public:
     static void SetOpenFileChooser(std::function<QString(QWidget *)> chooser);
     // Tests fix "today" for the year list.
     static void SetToday(const QDate &today);
+    // Tests replace the backup's save dialog: it gets the proposed file and
+    // returns the chosen one or empty.
+    static void SetBackupFileChooser(std::function<QString(QWidget *, const QString &)> chooser);
+    // "zivuvedura-YYYY-MM-DD.fbk" beside the database file (on the server's
+    // machine for a database reached through a server).
+    static QString BackupFileProposal(const QString &connection, const QDate &day);
 
 protected:
     void showEvent(QShowEvent *event) override;

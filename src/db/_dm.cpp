@@ -2,8 +2,7 @@
 
 #include "core/State.h"
 #include "db/orders_table.h"
-
-#include <QFileInfo>
+#include "platform/fbsql/fbexplain.h"
 
 #include <cmath>
 
@@ -72,26 +71,6 @@ void Tdm::RollbackAll()
         IBTransaction1.rollbackRetaining();
 }
 
-namespace {
-
-// The engine's words for a file that some other program has open.
-QString OpenFailureText(const QString &fileName, const fbsql::DatabaseError &e)
-{
-    const QString reason = fbsql::ErrorLine(e);
-    if (reason.contains(QLatin1String("engine instance, incompatible")))
-        return QStringLiteral("cannot open the database %1: a Firebird server holds the file; "
-                              "open it through the server instead (for example "
-                              "localhost:%2)")
-            .arg(fileName, QFileInfo(fileName).absoluteFilePath());
-    if (reason.contains(QLatin1String("lock")) || reason.contains(QLatin1String("in use"))
-        || reason.contains(QLatin1String("Resource temporarily unavailable")))
-        return QStringLiteral("cannot open the database %1: another program on this "
-                              "computer holds it (%2)")
-            .arg(fileName, reason);
-    return QStringLiteral("cannot open the database %1: %2").arg(fileName, reason);
-}
-
-} // namespace
 
 bool Tdm::OpenDatabase(const QString &fileName)
 {
@@ -105,20 +84,16 @@ bool Tdm::OpenDatabase(const QString &fileName)
         IBTransaction1.start();
         return IBDatabase1.isOpen();
     } catch (const fbsql::DatabaseError &e) {
-        m_openError = OpenFailureText(fileName, e);
-        try {
-            IBDatabase1.close();
-        } catch (...) {
-        }
-        return false;
+        m_openError = fbsql::OpenFailureMessage(e, fileName);
+    } catch (const std::exception &e) {
+        m_openError = QString::fromUtf8(e.what());
     } catch (...) {
-        m_openError = QStringLiteral("cannot open the database %1").arg(fileName);
-        try {
-            IBDatabase1.close();
-        } catch (...) {
-        }
-        return false;
     }
+    try {
+        IBDatabase1.close();
+    } catch (...) {
+    }
+    return false;
 }
 
 void Tdm::CloseDatabase()

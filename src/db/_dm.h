@@ -73,7 +73,7 @@ public:
     // Takes back everything since the last commit; for a run that failed.
     void RollbackAll();
     bool OpenDatabase(const QString &fileName);   // never raises
-    // Why the last OpenDatabase failed, in words a clerk can act on.
+    // Why the last OpenDatabase failed, in plain words; empty after a success.
     QString OpenError() const { return m_openError; }
     void CloseDatabase();
     bool Connected() const { return IBDatabase1.isOpen(); }

@@ -107,7 +107,11 @@ void CreateDatabaseFile(const QString &file, const fbsql::Database::Params &para
         try {
             db.runScript(SchemaSql());
         } catch (...) {
-            db.close();
+            // Also through a server, where no file can be removed from here.
+            try {
+                db.drop();
+            } catch (const std::exception &) {
+            }
             throw;
         }
         db.close();

@@ -129,6 +129,7 @@ void OrderDownload::ImportUser(const QString &userId, const QStringList &lines)
     }
     try {
         // Also for a user without lines: the deleted orders no longer count.
+        // A user's row that another desktop holds ends this user's import only.
         dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
     } catch (const std::exception &e) {
         ++m_stoppedImports;

@@ -1,5 +1,6 @@
 #include "ui/ui_support.h"
 
+#include "platform/fbsql/fbexplain.h"
 #include "platform/fbsql/fbsql.h"
 
 #include <QApplication>
@@ -127,7 +128,7 @@ bool RunGuarded(const std::function<void()> &body)
         body();
         return true;
     } catch (const fbsql::DatabaseError &e) {
-        showError(e.message());
+        showError(fbsql::PlainMessage(e));
     } catch (const fbsql::ConversionError &e) {
         showError(e.message());
     } catch (const std::exception &e) {

@@ -630,7 +630,7 @@ TEST_F(SchemaTest, FlowRateOrdersShowVolumeAndTheirWriteTime)
         {"A", Int(150), Int(24), "3600"},
         {"B", null, Int(10), "0"},
         {"C", Int(100), null, "0"},
-        {"D", Int(2147483647), Int(32767), "70366596661249"},
+        {"D", Int(2147483647), Int(168), "360777252696"},
         {"E", Int(-120), Int(12), "-1440"},
     };
     AddScheme(7);

@@ -2,7 +2,12 @@
 // a program directory of their own, against the same server and database.
 #include "exchange_fixture.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -143,4 +148,108 @@ TEST_F(OvractlTest, UploadStatusForSlotsWithoutALetter)
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out.filter(explained).size(), 1) << run.out.join(u'\n').toStdString();
     }
+}
+
+// A download that ends in failure keeps nothing of what it did: the year's
+// orders stay as they were, whatever the central system's file holds.
+TEST_F(OvractlTest, FailedDownloadKeepsEveryOrder)
+{
+    const auto line = [](const char *user, int week, const QByteArray &rate,
+                         const QByteArray &slots, const char *openTime) {
+        return QByteArray("1,33,") + user + "," + QByteArray::number(week) + ",O,K," + rate
+               + ",0,0" + slots + ",0,0," + openTime + ",SYSDBA, 4.5E+004\r\n";
+    };
+    const QByteArray fullWeek = QByteArray(",A,12").repeated(16);
+    const QByteArray oneSlot = ",A,6" + QByteArray(",,12").repeated(15);
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QString logged;
+    };
+    const Case cases[] = {
+        // Three weeks of 960 million m3 each: the user's water used does not fit.
+        {"water used past its column",
+         line("A001", 1, "5000000", fullWeek, "07:00") + line("A001", 2, "5000000", fullWeek,
+                                                               "07:00")
+             + line("A001", 3, "5000000", fullWeek, "07:00") + line("A002", 2, "40", oneSlot,
+                                                                   "07:00"),
+         QStringLiteral("Water used of A001 not recalculated: arithmetic exception")},
+        {"an open time longer than its column", line("A002", 2, "40", oneSlot, "08:00:00"),
+         QStringLiteral("Import of A002 stopped: ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
+                 {{QStringLiteral("wo_1_20262027.txt"), c.file}});
+        const ProgramRun run = Ovractl({"download-orders"});
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.out.filter(c.logged).size() == 1) << run.out.join(u'\n').toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("the import stopped early")))
+            << run.err.toStdString();
+        EXPECT_EQ(OrderCount(), 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE USERID = 'A001' "
+                                       "AND WEEKNO = 50")),
+                  1);
+    }
+}
+
+// --settings names the installation file every command reads and writes.
+TEST_F(OvractlTest, SettingsOptionIsHonoured)
+{
+    const QString other = m_appDir.filePath(QStringLiteral("office.ini"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OVRA_NO_KEYCHAIN"), QStringLiteral("1"));
+    env.remove(QStringLiteral("OVRA_SETTINGS"));
+    process.setProcessEnvironment(env);
+    process.start(m_appDir.filePath(QStringLiteral("ovractl")),
+                  {QStringLiteral("set-secret"), QStringLiteral("ftp"),
+                   QStringLiteral("--settings"), other});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write("Secret-Of-The-Office\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QFile written(other);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("[ftp]"));
+    EXPECT_FALSE(QFileInfo::exists(m_appDir.filePath(QStringLiteral("ovraclient.ini"))));
+}
+
+// SIGTERM during a command ends it at once, with a failure and nothing kept.
+TEST_F(OvractlTest, SignalStopsTheCommand)
+{
+    FtpServer::Options slow;
+    slow.throttleBytesPerSecond = 64 * 1024;
+    StartServer(slow);
+    // Bytes that do not compress: the archive takes seconds to arrive.
+    QByteArray noise(1 << 20, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()),
+                                  noise.size() / int(sizeof(quint32)));
+    WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
+             {{QStringLiteral("wo_1_20262027.txt"), noise}});
+    m_dm.CloseDatabase();
+    QProcess process;
+    process.start(m_appDir.filePath(QStringLiteral("ovractl")),
+                  {QStringLiteral("download-orders"), QStringLiteral("--database"), m_file,
+                   QStringLiteral("--settings"), install::InstallSettingsPath()});
+    ASSERT_TRUE(process.waitForStarted());
+    // Once the transfer runs, the command is well inside its work.
+    QDeadlineTimer started(20000);
+    QByteArray out;
+    while (!out.contains("Transferring") && !started.hasExpired()
+           && process.state() == QProcess::Running) {
+        process.waitForReadyRead(200);
+        out += process.readAllStandardOutput();
+    }
+    ASSERT_EQ(process.state(), QProcess::Running) << out.toStdString();
+    QElapsedTimer stopping;
+    stopping.start();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_LT(stopping.elapsed(), 3000);
+    EXPECT_NE(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardError().contains("stopped by a signal"));
+    ASSERT_TRUE(m_dm.OpenDatabase(m_file));
+    EXPECT_EQ(OrderCount(), 1);
 }

@@ -134,46 +134,55 @@ TEST_F(FlowRateWindowTest, InsertPrefillsFromTheFiltersAndTheTotalFollows)
     EXPECT_EQ(w.TotalBox->text(), "0 m3");
 }
 
-TEST_F(FlowRateWindowTest, DuplicateInsertShowsTheDatabaseErrorAndWritesNothing)
+// A refused order shows why and the dialog comes back with what was typed;
+// nothing is written until it is corrected or cancelled.
+TEST_F(FlowRateWindowTest, RefusedOrderKeepsTheDialogWithItsEntries)
 {
     AddOrder("A001", 14, "O", "K", 100, 10);
     RecordingMessages boxes;
     Tt_qhf w;
     w.show();
-    WhenModal<Tcapt_qhf>([&](Tcapt_qhf *d) {
-        d->USERIDBox->setEditText("A001");
-        d->WEEKNOBox->setText("14");
-        d->QBox->setText("999");
-        d->HBox->setText("1");
-        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
-    });
-    QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
-    ASSERT_EQ(boxes.texts(RecordingMessages::Kind::Error).size(), 1);
-    EXPECT_TRUE(boxes.texts().first().contains("PK_T_QH")) << boxes.texts().first().toStdString();
-    EXPECT_EQ(Count("USERID = 'A001'"), 1);
-    EXPECT_EQ(Scalar("SELECT Q FROM T_QH WHERE USERID = 'A001'").asInt(), 100);
-
-    // A figure that is no whole number, or an order type the scheme does not
-    // know, stops before anything is written.
     struct Bad {
-        const char *week, *q, *hours, *orderType, *error;
+        const char *user, *week, *q, *hours, *orderType, *error;
     };
-    for (const Bad &c : {Bad{"14a", "10", "1", "Original", "'14a' is not a valid integer value"},
-                         Bad{"14", "", "1", "Original", "'' is not a valid integer value"},
-                         Bad{"14", "10", "1.5", "Original", "'1.5' is not a valid integer value"},
-                         Bad{"14", "10", "1", "Urgent", "'Urgent' is not a valid order type"}}) {
+    const Bad cases[] = {
+        {"A001", "14", "999", "1", "Original", "PK_T_QH"},
+        {"A002", "14a", "10", "1", "Original", "'14a' is not a valid integer value"},
+        {"A002", "14", "", "1", "Original", "'' is not a valid integer value"},
+        {"A002", "14", "10", "", "Original", "'' is not a valid integer value"},
+        {"A002", "14", "10", "1.5", "Original", "'1.5' is not a valid integer value"},
+        {"A002", "14", "10", "1", "Urgent", "'Urgent' is not a valid order type"},
+        {"A002", "0", "10", "1", "Original", "'0' is not a valid week (1 to 53)"},
+        {"A002", "54", "10", "1", "Original", "'54' is not a valid week (1 to 53)"},
+        {"A002", "14", "10", "-5", "Original",
+         "'-5' is not a valid number of hours for a week (0 to 168)"},
+        {"", "14", "10", "1", "Original", "'' is not a user of this scheme and water year"},
+        {"ZZ99", "14", "10", "1", "Original",
+         "'ZZ99' is not a user of this scheme and water year"},
+    };
+    for (const Bad &c : cases) {
+        SCOPED_TRACE(c.error);
         boxes.clear();
+        QString keptQ = QStringLiteral("not shown again");
         WhenModal<Tcapt_qhf>([&](Tcapt_qhf *d) {
-            d->USERIDBox->setEditText("A002");
+            d->USERIDBox->setEditText(c.user);
             d->WEEKNOBox->setText(c.week);
             d->ORDERTYPEBox->setEditText(c.orderType);
             d->QBox->setText(c.q);
             d->HBox->setText(c.hours);
+            // The same dialog comes back after the message.
+            WhenModal<Tcapt_qhf>([&](Tcapt_qhf *again) {
+                keptQ = again->QBox->text() + "/" + again->HBox->text();
+                again->reject();
+            });
             QTest::mouseClick(d->OkBtn, Qt::LeftButton);
         });
         QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
-        EXPECT_EQ(boxes.texts(), QStringList{c.error});
-        EXPECT_EQ(Count("USERID = 'A002'"), 0);
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts().first().contains(c.error)) << boxes.texts().first().toStdString();
+        EXPECT_EQ(keptQ, QString::fromLatin1(c.q) + "/" + c.hours);
+        EXPECT_EQ(Count("1 = 1"), 1);
+        EXPECT_EQ(Scalar("SELECT Q FROM T_QH WHERE USERID = 'A001'").asInt(), 100);
     }
 }
 

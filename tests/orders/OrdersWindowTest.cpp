@@ -328,6 +328,49 @@ TEST_F(OrdersWindowTest, AFlowRateWithoutHoursIsRefusedAndNothingIsWritten)
     EXPECT_EQ(m_messages.texts(Kind::Information), QStringList{});
 }
 
+// A week, user, type or hours that no order may hold is refused by name, the
+// dialog comes back with what was typed, and nothing is written.
+TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
+{
+    struct Bad {
+        const char *user, *week, *orderType, *hours, *error;
+    };
+    const Bad cases[] = {
+        {"A001", "0", "Original", "6", "'0' is not a valid week (1 to 53)"},
+        {"A001", "54", "Original", "6", "'54' is not a valid week (1 to 53)"},
+        {"", "4", "Original", "6", "'' is not a user of this scheme and water year"},
+        {"ZZ99", "4", "Original", "6", "'ZZ99' is not a user of this scheme and water year"},
+        {"A001", "4", "Foo", "6", "'Foo' is not a valid order type"},
+        {"A001", "4", "Original", "40",
+         "'40' is not a valid number of hours for a half-day (0 to 12)"},
+        {"A001", "4", "Original", "-5",
+         "'-5' is not a valid number of hours for a half-day (0 to 12)"},
+    };
+    Tt_ordersf w;
+    w.show();
+    for (const Bad &c : cases) {
+        SCOPED_TRACE(c.error);
+        m_messages.clear();
+        QString kept = QStringLiteral("not shown again");
+        WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+            d->USERIDBox->setEditText(c.user);
+            TypeInto(d->WEEKNOBox, c.week);
+            d->ORDERTYPEBox->setEditText(c.orderType);
+            TypeInto(d->QBox[4], "150");
+            TypeInto(d->HBox[4], c.hours);
+            WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) {
+                kept = again->WEEKNOBox->text() + "/" + again->HBox[4]->text();
+                again->CancelBtn->click();
+            });
+            d->OkBtn->click();
+        });
+        w.InsertBtn->click();
+        EXPECT_EQ(m_messages.texts(Kind::Error), QStringList{c.error});
+        EXPECT_EQ(kept, QString::fromLatin1(c.week) + "/" + c.hours);
+        EXPECT_EQ(OrderCount(), 0);
+    }
+}
+
 TEST_F(OrdersWindowTest, CancelRecoloursAndTheTotalsFollowAtTheNextSlotChange)
 {
     Tt_ordersf w;

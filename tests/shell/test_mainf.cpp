@@ -6,10 +6,13 @@
 #include "core/install_settings.h"
 #include "core/settings.h"
 #include "ui/ui_support.h"
+#include "platform/fbsql/fbservice.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -172,7 +175,11 @@ TEST_F(MainfTest, FailedOpenThenOpenAnotherFile)
     State.YearIndex = 0;
     Tmainf w;
     w.show();
-    EXPECT_EQ(m_messages.texts(), QStringList{QStringLiteral("Could not open ZivuVedura database!")});
+    // The fixed message first, then the database's reason naming the file.
+    ASSERT_EQ(m_messages.texts().size(), 1);
+    EXPECT_EQ(m_messages.texts()[0].section(u'\n', 0, 0),
+              QStringLiteral("Could not open ZivuVedura database!"));
+    EXPECT_TRUE(m_messages.texts()[0].contains(QStringLiteral("missing.fdb")));
     EXPECT_FALSE(w.SchemesBtn->isEnabled());
     EXPECT_FALSE(w.UserBtn->isEnabled());
     EXPECT_TRUE(w.OrdersBtn->isEnabled());
@@ -233,5 +240,62 @@ TEST_F(MainfTest, BadYearTextKeepsTheYear)
     EXPECT_EQ(m_messages.texts(RecordingMessages::Kind::Error),
               QStringList{QStringLiteral("'20x4' is not a valid integer value")});
     EXPECT_EQ(State.YearIndex, 33);
+    w.close();
+}
+
+// "Back up database...": the administrator's password, a file proposed beside
+// the database, Firebird's own backup, and the result in a message box.
+TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
+{
+    Tmainf w;
+    w.show();
+    m_messages.clear();
+    ASSERT_FALSE(w.PopupMenu1->actions().isEmpty());
+    EXPECT_EQ(w.PopupMenu1->actions().last()->text(), QStringLiteral("Back up database..."));
+
+    QString proposed;
+    QString chosen = m_programDir.filePath(QStringLiteral("office.fbk"));
+    Tmainf::SetBackupFileChooser([&](QWidget *, const QString &p) {
+        proposed = p;
+        return chosen;
+    });
+    answerPassword(QStringLiteral("edit"));
+    w.BackupDatabase1Click();
+    EXPECT_TRUE(proposed.isEmpty());
+    EXPECT_TRUE(m_messages.texts().isEmpty());
+    EXPECT_FALSE(QFile::exists(chosen));
+
+    answerPassword(QStringLiteral("Admin@01"));
+    w.BackupDatabase1Click();
+    EXPECT_EQ(proposed, QFileInfo(m_file).absolutePath() + QStringLiteral("/zivuvedura-2026-12-13.fbk"));
+    EXPECT_EQ(m_messages.texts(RecordingMessages::Kind::Information),
+              QStringList{QStringLiteral("The database was backed up to %1.").arg(chosen)});
+
+    // The backup restores into a database with the demo's users.
+    const QString restored = m_programDir.filePath(QStringLiteral("restored.fdb"));
+    fbsql::RestoreDatabase(chosen, restored, testdb::Params(), false, {});
+    {
+        fbsql::Database db;
+        db.setParams(testdb::Params());
+        db.open(restored);
+        fbsql::Transaction tr(db);
+        tr.start();
+        fbsql::Query q(db, tr);
+        q.add(QStringLiteral("SELECT COUNT(*) FROM T_USERS"));
+        q.open();
+        EXPECT_EQ(q.value(0, 0).asInt(), 6);
+        q.close();
+        tr.commit();
+        db.close();
+    }
+
+    m_messages.clear();
+    chosen = m_programDir.filePath(QStringLiteral("no-such-folder/office.fbk"));
+    answerPassword(QStringLiteral("Admin@01"));
+    w.BackupDatabase1Click();
+    ASSERT_EQ(m_messages.texts(RecordingMessages::Kind::Error).size(), 1);
+    EXPECT_TRUE(m_messages.texts()[0].startsWith(QStringLiteral("The database was not backed up.")))
+        << m_messages.texts()[0].toStdString();
+    Tmainf::SetBackupFileChooser(nullptr);
     w.close();
 }

@@ -1,4 +1,5 @@
 #include "fbsql.h"
+#include "fbstatus.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -126,6 +127,20 @@ qint64 pow10(int n)
 }
 
 } // namespace
+
+namespace detail {
+
+IMaster *Master()
+{
+    return master();
+}
+
+void ThrowDatabaseError(const FbException &e)
+{
+    rethrow(e);
+}
+
+} // namespace detail
 
 // ---------------------------------------------------------------- errors
 
@@ -469,6 +484,23 @@ void Database::create(const QString &connection, int pageSize)
                                      reinterpret_cast<const unsigned char *>(dpb.constData()));
     });
     m_connection = conn;
+}
+
+void Database::drop()
+{
+    if (!m_att)
+        return;
+    IAttachment *att = m_att;
+    m_att = nullptr;
+    m_procInputs.clear();
+    Status st;
+    try {
+        att->dropDatabase(&st);
+        att->release();
+    } catch (const FbException &e) {
+        att->release();
+        rethrow(e);
+    }
 }
 
 void Database::close()

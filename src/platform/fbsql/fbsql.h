@@ -120,6 +120,8 @@ public:
     // Closes every statement of the attachment; transactions must be ended first.
     void close();
     bool isOpen() const { return m_att != nullptr; }
+    // Deletes the attached database (also through a server); transactions must be ended first.
+    void drop();
     QString connection() const { return m_connection; }
 
     // Creates a new database (UTF8 by default) and leaves it attached.

@@ -35,7 +35,7 @@ int runExchange(QStringList args, const std::function<int(QStringList &, TextRep
     const QString year = OptionValue(args, QStringLiteral("--year"));
     Session session;
     if (!session.open())
-        return Fail(session.openError());
+        return Fail(session.openFailure());
     TextReport report(stdout, stderr);
     try {
         const QString error = ChooseSchemeAndYear(scheme, year);

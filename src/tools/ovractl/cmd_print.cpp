@@ -141,7 +141,7 @@ int printCommand(const QStringList &arguments)
 
     Session session;
     if (!session.open())
-        return Fail(session.openError());
+        return Fail(session.openFailure());
     try {
         const QString error = ChooseSchemeAndYear(scheme, year);
         if (!error.isEmpty())

@@ -79,6 +79,29 @@ void Session::commit()
     m_committed = true;
 }
 
+QString Session::openFailure() const
+{
+    const QString why = OneLine(m_dm.OpenError());
+    return QStringLiteral("cannot open the database %1").arg(Common().database)
+        + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+}
+
+QString OneLine(const QString &text)
+{
+    QString joined;
+    for (QString line : text.split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'-'))
+            line = line.mid(1).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += joined.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral("; ");
+        joined += line;
+    }
+    return joined;
+}
+
 namespace {
 
 // "2013/2014": two calendar years that follow each other.

@@ -10,6 +10,9 @@
 // User, password and role of the installation settings.
 fbsql::Database::Params DatabaseParams();
 
+// A message of several lines on one line, for a command's one-line reason.
+QString OneLine(const QString &text);
+
 // The data module of one run on the database of the settings or --database;
 // it is the global dm while it lives. A command that succeeded commits; any
 // other end of the session rolls back before closing.
@@ -21,10 +24,10 @@ public:
     Session &operator=(const Session &) = delete;
 
     bool open();
-    // Why open() failed.
-    QString openError() const { return m_dm.OpenError(); }
     // What the command did stays; without it, the end of the session takes it back.
     void commit();
+    // "cannot open the database X: why", on one line.
+    QString openFailure() const;
 
 private:
     Tdm m_dm;

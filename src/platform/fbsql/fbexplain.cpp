@@ -1,0 +1,61 @@
+#include "fbexplain.h"
+
+#include <ibase.h>
+
+namespace fbsql {
+
+namespace {
+
+bool anyOf(const DatabaseError &error, std::initializer_list<intptr_t> codes)
+{
+    for (intptr_t code : codes)
+        if (error.hasCode(code))
+            return true;
+    return false;
+}
+
+QString withDetail(const QString &plain, const DatabaseError &error)
+{
+    return plain + QStringLiteral("\n\n") + error.message();
+}
+
+} // namespace
+
+QString PlainMessage(const DatabaseError &error)
+{
+    if (anyOf(error, {isc_lock_conflict, isc_update_conflict, isc_deadlock}))
+        return withDetail(QStringLiteral("Another user is changing the same record at this "
+                                         "moment, so this change was not saved. Try again "
+                                         "once the other user has saved or cancelled."),
+                          error);
+    if (error.hasCode(isc_net_connect_err))
+        return withDetail(QStringLiteral("The database server cannot be reached."), error);
+    if (anyOf(error, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost,
+                      isc_lost_db_connection, isc_att_shutdown, isc_shutdown}))
+        return withDetail(QStringLiteral("The connection to the database server was lost. "
+                                         "Changes not saved before are gone; start the program "
+                                         "again once the server is running."),
+                          error);
+    return error.message();
+}
+
+QString OpenFailureMessage(const DatabaseError &error, const QString &connection)
+{
+    if (error.hasCode(isc_already_opened)) {
+        const QString file = Database::normalizeConnection(connection);
+        return withDetail(QStringLiteral("The database file %1 is served by a Firebird server "
+                                         "on this computer, so it cannot be opened as a plain "
+                                         "file. Open it through the server instead: "
+                                         "localhost:%1 (or localhost/PORT:%1 when the server "
+                                         "listens on a port other than 3050).")
+                              .arg(file),
+                          error);
+    }
+    if (anyOf(error, {isc_network_error, isc_net_connect_err}))
+        return withDetail(QStringLiteral("The database server of %1 cannot be reached.")
+                              .arg(connection),
+                          error);
+    return PlainMessage(error);
+}
+
+} // namespace fbsql

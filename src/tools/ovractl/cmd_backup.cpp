@@ -1,0 +1,97 @@
+// Backup and restore of the scheme's database through Firebird's services,
+// for the office's administrator and for scheduled backups.
+#include "commands.h"
+#include "session.h"
+
+#include "platform/fbsql/fbexplain.h"
+#include "platform/fbsql/fbservice.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+// The engine's verbose output, one line at a time, as the work goes on.
+void printProgress(const QString &line)
+{
+    out() << line << Qt::endl;
+}
+
+// The embedded engine asks on standard input for a further volume when a
+// backup file ends too soon; no one answers a scheduled command.
+void noQuestions()
+{
+    if (!std::freopen(QProcess::nullDevice().toLocal8Bit().constData(), "r", stdin))
+        std::fclose(stdin);
+}
+
+int failWith(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const fbsql::DatabaseError *>(&e))
+        return Fail(OneLine(fbsql::PlainMessage(*db)));
+    return Fail(OneLine(QString::fromUtf8(e.what())));
+}
+
+int backup(const QStringList &args)
+{
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+        return Fail(QStringLiteral("backup takes one FILE.fbk"));
+    const QString file = args.first();
+    noQuestions();
+    try {
+        fbsql::BackupDatabase(Common().database, file, DatabaseParams(), printProgress);
+    } catch (const std::exception &e) {
+        return failWith(e);
+    }
+    out() << "Backed up " << Common().database << " to " << file << Qt::endl;
+    return 0;
+}
+
+int restore(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    const bool replace = TakeFlag(args, QStringLiteral("--replace"));
+    if (args.size() != 2 || args[0].startsWith(QLatin1String("--"))
+        || args[1].startsWith(QLatin1String("--")))
+        return Fail(QStringLiteral("restore takes FILE.fbk and TARGET"));
+    const QString file = args[0];
+    const QString target = args[1];
+    const fbsql::ConnectionParts parts = fbsql::SplitConnection(target);
+    if (!replace && fbsql::OnThisMachine(parts) && QFileInfo::exists(parts.path))
+        return Fail(QStringLiteral("%1 already exists; give --replace to replace it").arg(target));
+    noQuestions();
+    try {
+        fbsql::RestoreDatabase(file, target, DatabaseParams(), replace, printProgress);
+    } catch (const std::exception &e) {
+        return failWith(e);
+    }
+    out() << "Restored " << file << " to " << target << Qt::endl;
+    return 0;
+}
+
+// Registered when the program starts; this file is part of the program
+// itself, so its static objects are always constructed.
+const bool registered = [] {
+    ExtraCommands().push_back(
+        {QStringLiteral("backup"), QStringLiteral("FILE.fbk [--database DB]"),
+         QStringLiteral("back the database up through Firebird's services (through a server, "
+                        "FILE is written on the server's machine)"),
+         backup});
+    ExtraCommands().push_back(
+        {QStringLiteral("restore"), QStringLiteral("FILE.fbk TARGET [--replace]"),
+         QStringLiteral("restore a backup into a new database file; --replace replaces an "
+                        "existing one only once the restore has succeeded"),
+         restore});
+    return true;
+}();
+
+} // namespace

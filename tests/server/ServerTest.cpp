@@ -1,0 +1,369 @@
+// An office with several desktops on one Firebird server: ovractl and the
+// client through the server, two desktops on one database, and a server
+// that goes away.
+#include "server_fixture.h"
+
+#include "db_fixture.h"
+#include "ftp_server.h"
+#include "programs.h"
+
+#include "core/State.h"
+#include "app/_mainf.h"
+#include "core/install_settings.h"
+#include "core/settings.h"
+#include "ui/ui_support.h"
+#include "orders/_capt_ordersf.h"
+#include "orders/_t_ordersf.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <zip.h>
+
+#include <functional>
+
+#include <pwd.h>
+#include <sys/stat.h>
+
+using namespace servertest;
+
+namespace {
+
+// Runs act on the next modal dialog of type D as soon as it is up.
+template <typename D>
+void WhenModal(std::function<void(D *)> act)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+using testprog::Ovractl;
+using testprog::TableDump;
+
+namespace {
+
+uid_t firebirdUser()
+{
+    const passwd *pw = getpwnam("firebird");
+    return pw ? pw->pw_uid : uid_t(-1);
+}
+
+uid_t ownerOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-2);
+}
+
+const char *const OrderInsert =
+    "INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,OPENTIME,SOD1Q,SOD1H,"
+    "TOTALQ,TOTALH,NOTE) VALUES (1,33,'%1',%2,'O','K','08:00',100,10,1000,10,'%3')";
+
+} // namespace
+
+// ovractl with a settings file of its own (the installation's defaults).
+class ServerProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Server::instance().running())
+            GTEST_SKIP() << "The Firebird server could not be started by "
+                            "scripts/firebird-server, so the server tests do not run: "
+                         << Server::instance().failure().toStdString();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    testprog::Run ovractl(QStringList args)
+    {
+        args << QStringLiteral("--settings") << m_dir.filePath(QStringLiteral("ovraclient.ini"));
+        return Ovractl(args);
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ServerProgramTest, OvractlCreatesBacksUpAndRestoresThroughTheServer)
+{
+    Server &server = Server::instance();
+    const QString file = server.dataPath(QStringLiteral("office.fdb"));
+    const QString fbk = server.dataPath(QStringLiteral("office.fbk"));
+    const QString copy = server.dataPath(QStringLiteral("office-copy.fdb"));
+    for (const QString &f : {file, fbk, copy})
+        QFile::remove(f);
+    const QString conn = server.prefix() + file;
+
+    const testprog::Run created =
+        ovractl({QStringLiteral("create-database"), conn, QStringLiteral("--demo")});
+    ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+    // The server made the file: it belongs to the server's user.
+    EXPECT_EQ(ownerOf(file), firebirdUser());
+
+    struct Case {
+        const char *name;
+        QStringList args;
+        int exitCode;
+        QString text;   // in the output on success, in the error otherwise
+    };
+    const Case cases[] = {
+        {"a second create", {QStringLiteral("create-database"), conn}, 1, QString()},
+        {"a printed list", {QStringLiteral("print"), QStringLiteral("users"), QStringLiteral("--pdf"),
+                            m_dir.filePath(QStringLiteral("users.pdf")), QStringLiteral("--database"),
+                            conn},
+         0, QString()},
+        {"a backup", {QStringLiteral("backup"), fbk, QStringLiteral("--database"), conn}, 0,
+         QStringLiteral("writing data for table T_USERS")},
+        {"a restore to a new file", {QStringLiteral("restore"), fbk, server.prefix() + copy}, 0,
+         QStringLiteral("restoring data for table T_USERS")},
+        {"a restore onto it again", {QStringLiteral("restore"), fbk, server.prefix() + copy}, 1,
+         QStringLiteral("already exists; give --replace")},
+        {"a replacing restore", {QStringLiteral("restore"), fbk, server.prefix() + copy,
+                                 QStringLiteral("--replace")},
+         0, QStringLiteral("Restored")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const testprog::Run run = ovractl(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE((c.exitCode == 0 ? run.out : run.err).contains(c.text))
+            << run.out.toStdString() << run.err.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("users.pdf"))).size() > 0);
+    EXPECT_EQ(ownerOf(fbk), firebirdUser());
+    const QString before = TableDump(conn);
+    EXPECT_TRUE(before.contains(QStringLiteral("Kleinfontein Estate"))) << before.toStdString();
+    EXPECT_EQ(TableDump(server.prefix() + copy), before);
+    for (const QString &f : {file, fbk, copy})
+        QFile::remove(f);
+}
+
+// The client's main window through the server; the same file opened as a
+// plain file meanwhile says where it is served.
+TEST_F(ServerDbTest, TheClientWorksThroughTheServerAndNamesItForAPlainFile)
+{
+    QTemporaryDir programDir;
+    Tmainf::SetProgramDir(programDir.path());
+    SetSettingsFilePath(programDir.filePath(QStringLiteral("zivuvedura.cfg")));
+    install::SetInstallSettingsPath(programDir.filePath(QStringLiteral("ovraclient.ini")));
+    install::SetKeychainEnabled(false);
+    RecordingMessages messages;
+    m_dm.CloseDatabase();   // the window opens it itself
+    State.DBFileName = m_conn;
+    {
+        Tmainf w;
+        w.show();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(w.StatusText(), m_conn);
+        EXPECT_EQ(w.SchemeBox->text(), QStringLiteral("Demo irrigation scheme"));
+        EXPECT_TRUE(w.UserBtn->isEnabled());
+
+        // While the server holds the file, the embedded engine cannot open it.
+        const QString plain = server().dataPath(m_name);
+        Tdm embedded;
+        embedded.SetConnectionParams(Params());
+        EXPECT_FALSE(embedded.OpenDatabase(plain));
+        EXPECT_TRUE(embedded.OpenError().contains(
+            QStringLiteral("is served by a Firebird server")))
+            << embedded.OpenError().toStdString();
+        EXPECT_TRUE(embedded.OpenError().contains(QStringLiteral("localhost:") + plain));
+
+        const testprog::Run run = Ovractl({QStringLiteral("print"), QStringLiteral("users"),
+                                           QStringLiteral("--pdf"),
+                                           programDir.filePath(QStringLiteral("u.pdf")),
+                                           QStringLiteral("--database"), plain,
+                                           QStringLiteral("--settings"),
+                                           install::InstallSettingsPath()});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("localhost:") + plain)) << run.err.toStdString();
+        State.DBFileName = m_conn;
+        w.close();
+    }
+    Tmainf::SetProgramDir(QString());
+    SetSettingsFilePath(QString());
+    install::SetInstallSettingsPath(QString());
+}
+
+// Desktop A edits an order and has not saved yet; desktop B's edit of the
+// same order in its orders window fails at once, in plain words, and A's edit
+// is what is kept.
+TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
+{
+    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(5).arg(
+                   QStringLiteral("new")));
+    m_dm.CommitAll();
+    std::unique_ptr<Tdm> other = OpenDesktop();
+    Exec(*other, QStringLiteral("UPDATE T_ORDERS SET NOTE = 'first' WHERE SCHEME = 1 AND "
+                                "YR = 33 AND USERID = 'A001' AND WEEKNO = 5"));
+
+    RecordingMessages messages;
+    Tt_ordersf w;
+    w.show();
+    w.SetCurrentRow(0);
+    const auto editNote = [&](const QString &note) {
+        WhenModal<Tcapt_ordersf>([note](Tcapt_ordersf *d) {
+            d->NoteBox->setText(note);
+            d->OkBtn->click();
+        });
+        w.EditBtn->click();
+    };
+    editNote(QStringLiteral("second"));
+    ASSERT_EQ(messages.texts(RecordingMessages::Kind::Error).size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(
+        QStringLiteral("Another user is changing the same record at this moment")))
+        << messages.texts()[0].toStdString();
+
+    other->CommitAll();
+    const QString note = QStringLiteral(
+        "SELECT NOTE FROM T_ORDERS WHERE USERID = 'A001' AND WEEKNO = 5");
+    EXPECT_EQ(Scalar(m_dm, note).asString(), QStringLiteral("first"));
+    // Once saved there, the order is free for the next edit here.
+    messages.clear();
+    editNote(QStringLiteral("third"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    m_dm.CommitAll();
+    EXPECT_EQ(Scalar(*other, note).asString(), QStringLiteral("third"));
+}
+
+// ovractl exchange commands from their own program directory, against a real
+// FTP server and the database through the server.
+class ServerExchangeTest : public ServerDbTest {
+protected:
+    void SetUp() override
+    {
+        ServerDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_appDir.isValid());
+        ASSERT_TRUE(m_ftp.start()) << m_ftp.errorString().toStdString();
+        QDir(m_ftp.root()).mkpath(QStringLiteral("demo/orders"));
+        QDir(m_ftp.root()).mkpath(QStringLiteral("demo/orders_qh"));
+        QSettings ini(m_appDir.filePath(QStringLiteral("ovraclient.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("ftp/host"), m_ftp.address());
+        ini.setValue(QStringLiteral("ftp/user"), m_ftp.options().user);
+        ini.setValue(QStringLiteral("ftp/password"), m_ftp.options().password);
+        ini.setValue(QStringLiteral("ftp/tls"), QStringLiteral("off"));
+        ini.setValue(QStringLiteral("ftp/timeout"), 5);
+        ini.sync();
+        ASSERT_TRUE(QFile::copy(testprog::OvractlPath(),
+                                m_appDir.filePath(QStringLiteral("ovractl"))));
+    }
+
+    QProcess *startOvractl(QStringList args)
+    {
+        args << QStringLiteral("--database") << m_conn << QStringLiteral("--settings")
+             << m_appDir.filePath(QStringLiteral("ovraclient.ini"));
+        auto *p = new QProcess;
+        m_processes.emplace_back(p);
+        p->start(m_appDir.filePath(QStringLiteral("ovractl")), args);
+        return p;
+    }
+
+    static testprog::Run finish(QProcess *p)
+    {
+        testprog::Run run;
+        if (p->waitForFinished(120000))
+            run.exitCode = p->exitCode();
+        run.out = QString::fromLocal8Bit(p->readAllStandardOutput());
+        run.err = QString::fromLocal8Bit(p->readAllStandardError());
+        return run;
+    }
+
+    QTemporaryDir m_appDir;
+    FtpServer m_ftp;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+TEST_F(ServerExchangeTest, TwoUploadsAtOnceGetDistinctCounters)
+{
+    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(50).arg(QStringLiteral("x")));
+    m_dm.CommitAll();
+    const QStringList upload{QStringLiteral("upload"), QStringLiteral("--kind"),
+                             QStringLiteral("daynight"), QStringLiteral("--week"),
+                             QStringLiteral("50")};
+    QProcess *first = startOvractl(upload);
+    QProcess *second = startOvractl(upload);
+    for (QProcess *p : {first, second}) {
+        const testprog::Run run = finish(p);
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    }
+    const QStringList stored = QDir(m_ftp.localPath(QStringLiteral("demo/orders")))
+                                   .entryList({QStringLiteral("wco_1_*_2026_50_*.txt")});
+    EXPECT_EQ(stored.size(), 2) << stored.join(u' ').toStdString();
+}
+
+// Another desktop holds one user's row while the orders are imported: that
+// user's import ends, logged, and every other user's orders are imported.
+TEST_F(ServerExchangeTest, AnImportEndsOnlyTheUserWhoseRowAnotherDesktopHolds)
+{
+    QByteArray lines;
+    for (const char *user : {"A001", "A002", "B010"})
+        lines += "1,33," + QByteArray(user) + ",2,O,K,40,0,0,A,6" + QByteArray(",,12").repeated(15)
+            + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
+    {
+        const QString zipPath = m_ftp.localPath(QStringLiteral("demo/orders/wo_1_20262027.zip"));
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
+                              &error);
+        ASSERT_NE(zip, nullptr);
+        zip_source_t *source =
+            zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()), 0);
+        ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    std::unique_ptr<Tdm> other = OpenDesktop();
+    Exec(*other, QStringLiteral("UPDATE T_USERS SET NAME = 'Held elsewhere' WHERE SCHEME = 1 "
+                                "AND YR = 33 AND USERID = 'A002'"));
+
+    const testprog::Run run = finish(startOvractl({QStringLiteral("download-orders")}));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Import of A002 stopped: ")))
+        << run.out.toStdString() << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Import of A001 stopped")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Finished . . .")));
+
+    other->CommitAll();
+    m_dm.CommitAll();
+    const auto count = [&](const char *user) {
+        return Scalar(m_dm, QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE YR = 33 AND "
+                                           "WEEKNO = 2 AND USERID = '%1'")
+                                .arg(QLatin1String(user)))
+            .asInt();
+    };
+    EXPECT_EQ(count("A001"), 1);
+    EXPECT_EQ(count("B010"), 1);
+    EXPECT_EQ(Scalar(m_dm, QStringLiteral("SELECT NAME FROM T_USERS WHERE YR = 33 AND "
+                                          "USERID = 'A002'"))
+                  .asString(),
+              QStringLiteral("Held elsewhere"));
+}
+
+// The server stops under a desktop: the next step fails at once with plain
+// words, and the desktop can close. The server is started again after.
+TEST_F(ServerDbTest, ADesktopWhoseServerGoesAwayGetsAClearError)
+{
+    RecordingMessages messages;
+    EXPECT_EQ(Scalar(m_dm, QStringLiteral("SELECT COUNT(*) FROM T_USERS")).asInt(), 6);
+    server().stop();
+    EXPECT_FALSE(RunGuarded([&] { Scalar(m_dm, QStringLiteral("SELECT COUNT(*) FROM T_USERS")); }));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(
+        QStringLiteral("The connection to the database server was lost.")))
+        << messages.texts()[0].toStdString();
+    // Closing the desktop's database says the same and does not wait either.
+    EXPECT_FALSE(RunGuarded([&] { m_dm.CloseDatabase(); }));
+    EXPECT_TRUE(server().start()) << server().failure().toStdString();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// One Firebird server for the whole test program, started by
+// scripts/firebird-server in a folder of its own before any test and stopped
+// after the last. Where it cannot start, every server test is skipped with
+// the reason.
+
+#include "db/_dm.h"
+#include "platform/fbsql/fbsql.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace servertest {
+
+class Server {
+public:
+    static Server &instance();
+
+    bool start();   // false with failure()
+    void stop();
+    bool running() const { return m_running; }
+    QString failure() const { return m_failure; }
+
+    QString folder() const { return m_folder; }
+    QString prefix() const { return m_prefix; }   // "127.0.0.1/PORT:"
+    // A file of the server's data folder, and its connection string.
+    QString dataPath(const QString &name) const;
+    QString connection(const QString &name) const { return m_prefix + dataPath(name); }
+
+private:
+    QString script(const QStringList &args, int *exitCode) const;
+    QString m_folder;
+    QString m_prefix;
+    QString m_port;
+    QString m_failure;
+    bool m_running = false;
+};
+
+fbsql::Database::Params Params();
+
+// A copy of the demo database in the server's folder, opened through the
+// server by the data module of this desktop (the global dm).
+class ServerDbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Server &server() { return Server::instance(); }
+    // Another desktop on the same database.
+    std::unique_ptr<Tdm> OpenDesktop();
+    static void Exec(Tdm &desktop, const QString &sql);
+    static fbsql::Value Scalar(Tdm &desktop, const QString &sql);
+
+    QString m_name;
+    QString m_conn;
+    Tdm m_dm;
+};
+
+} // namespace servertest

@@ -1,0 +1,81 @@
+#include "programs.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace testprog {
+
+Run RunProgram(const QString &program, const QStringList &args, int timeoutMs)
+{
+    QProcess process;
+    process.start(program, args);
+    process.closeWriteChannel();
+    Run run;
+    if (process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    else
+        process.kill();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+QString OvractlPath()
+{
+    return qEnvironmentVariable("OVRA_TEST_BINARY") + QStringLiteral("/bin/ovractl");
+}
+
+Run Ovractl(const QStringList &args)
+{
+    return RunProgram(OvractlPath(), args);
+}
+
+namespace {
+
+Run isql(const QString &connection, const QString &password, const QString &sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("isql-fb"),
+                  {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"),
+                   QStringLiteral("SYSDBA"), QStringLiteral("-password"), password, connection});
+    process.write(sql.toUtf8());
+    process.closeWriteChannel();
+    Run run;
+    if (process.waitForFinished(300000))
+        run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+QString TableDump(const QString &connection, const QString &password)
+{
+    const Run tables = isql(connection, password, QStringLiteral(
+        "SET HEADING OFF;\n"
+        "SELECT TRIM(r.RDB$RELATION_NAME) || ' ' || COUNT(*) FROM RDB$RELATIONS r "
+        "JOIN RDB$RELATION_FIELDS f ON f.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
+        "WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 AND r.RDB$VIEW_BLR IS NULL "
+        "GROUP BY r.RDB$RELATION_NAME ORDER BY 1;\n"));
+    if (tables.exitCode != 0)
+        return QStringLiteral("isql-fb failed: ") + tables.err;
+    QString script = QStringLiteral("SET HEADING OFF;\n");
+    static const QRegularExpression row(QStringLiteral("^(\\w+) (\\d+)$"));
+    for (const QString &line : tables.out.split(u'\n')) {
+        const QRegularExpressionMatch m = row.match(line.trimmed());
+        if (!m.hasMatch())
+            continue;
+        QStringList columns;
+        for (int i = 1; i <= m.captured(2).toInt(); ++i)
+            columns << QString::number(i);
+        script += QStringLiteral("SELECT '%1', COUNT(*) FROM %1;\nSELECT * FROM %1 ORDER BY %2;\n")
+                      .arg(m.captured(1), columns.join(u','));
+    }
+    const Run rows = isql(connection, password, script);
+    if (rows.exitCode != 0)
+        return QStringLiteral("isql-fb failed: ") + rows.err;
+    return rows.out;
+}
+
+} // namespace testprog
