@@ -357,8 +357,10 @@ void Tmainf::storeDefaults()
         {"DEFSCHEME_NAME", State.SchemeName},
         {"DEFYEAR", QString::number(State.YearIndex)},
     };
-    for (const auto &[id, value] : defaults)
+    for (const auto &[id, value] : defaults) {
         StoreSchemeSetting(*dm, QLatin1String(id), value);
+        dm->IBTransaction1.commitRetaining();
+    }
 }
 
 void Tmainf::FormClose()

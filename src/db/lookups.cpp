@@ -136,5 +136,4 @@ void StoreSchemeSetting(Tdm &dm, const QString &idStr, const QString &value)
     q->setText(QStringLiteral("GRP"), QStringLiteral("SCHEME"));
     q->setText(QStringLiteral("IDSTR"), idStr);
     q->execute();
-    dm.IBTransaction1.commitRetaining();
 }

@@ -39,6 +39,6 @@ QStringList LookupStrGroups(Tdm &dm);
 // ordered by "GRP,IDSTR" or "GRP,DESCR".
 void OpenLookupStrList(fbsql::Query &q, const QString &group, const QString &order);
 
-// Stores one setting of group SCHEME (DEFSCHEME, DEFSCHEME_NAME, DEFYEAR)
-// and commits it.
+// Stores one setting of group SCHEME (DEFSCHEME, DEFSCHEME_NAME, DEFYEAR);
+// no commit.
 void StoreSchemeSetting(Tdm &dm, const QString &idStr, const QString &value);

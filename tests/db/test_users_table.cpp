@@ -5,6 +5,7 @@
 
 #include "db/users_table.h"
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -16,6 +17,11 @@ struct UserWriteCase {
     bool refused;
     QStringList users;   // "USERID NAME" of the demo scheme and year afterwards
 };
+
+void PrintTo(const UserWriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const QStringList DemoUsers = {
     QStringLiteral("A001 J. van der Merwe"),    QStringLiteral("A002 Nkosi Farming Trust"),
