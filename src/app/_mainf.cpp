@@ -9,6 +9,9 @@
 #include "ui/ui_support.h"
 #include "masterdata/_InitLookupsF.h"
 #include "db/_dm.h"
+#include "db/lookups.h"
+#include "db/schemes_table.h"
+#include "db/setup_scripts.h"
 #include "masterdata/_lookupstrf.h"
 
 #include "masterdata/_t_schemef.h"
@@ -36,10 +39,8 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTextStream>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,17 +61,6 @@ QString programDir()
 QDate today()
 {
     return g_today.isValid() ? g_today : QDate::currentDate();
-}
-
-// Blanks and control characters off both ends, as a line is judged empty.
-QString trimmedLine(const QString &line)
-{
-    int b = 0, e = line.size();
-    while (b < e && line[b].unicode() <= 32)
-        ++b;
-    while (e > b && line[e - 1].unicode() <= 32)
-        --e;
-    return line.mid(b, e - b);
 }
 
 // A failed open's message, followed by why in plain words.
@@ -284,39 +274,11 @@ void Tmainf::FormShow()
 }
 
 // Every "ovraclientsetup*.txt" beside the program runs once, in name order.
-// After each statement that succeeds the script is rewritten without it, so a
-// failing statement leaves only what has not run yet and nothing runs twice.
 void Tmainf::runSetupScripts()
 {
-    QDir dir(State.AppDir);
-    const QFileInfoList scripts = dir.entryInfoList({QStringLiteral("ovraclientsetup*.txt")},
-                                                    QDir::Files, QDir::Name);
-    for (const QFileInfo &info : scripts) {
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            throw std::runtime_error(QStringLiteral("Cannot read setup script %1").arg(info.fileName()).toStdString());
-        const QStringList lines = QTextStream(&file).readAll().split(QLatin1Char('\n'));
-        file.close();
-        for (int i = 0; i < lines.size(); ++i) {
-            QString line = lines[i];
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
-            if (trimmedLine(line).isEmpty())
-                continue;
-            dm->ExecSql(line);   // a failure leaves this line and the rest in the file
-            QSaveFile rest(info.absoluteFilePath());
-            if (rest.open(QIODevice::WriteOnly)) {
-                rest.write(lines.mid(i + 1).join(QLatin1Char('\n')).toUtf8());
-                rest.commit();
-            }
-        }
-        if (!QFile::remove(info.absoluteFilePath())) {
-            const QString done = info.absoluteFilePath() + QStringLiteral(".done");
-            QFile::remove(done);
-            if (!QFile::rename(info.absoluteFilePath(), done))
-                Messages().error(tr("The setup script %1 ran but could not be removed.").arg(info.fileName()));
-        }
-    }
+    RunSetupScripts(*dm, State.AppDir, [](const QString &fileName) {
+        Messages().error(tr("The setup script %1 ran but could not be removed.").arg(fileName));
+    });
 }
 
 void Tmainf::YearBoxChange()
@@ -416,7 +378,7 @@ void Tmainf::MenuItem2Click()
         return;
     if (!Messages().confirm(tr("Empty tables?")))
         return;
-    dm->ExecSql(QStringLiteral("DELETE FROM T_SCHEME"));
+    DeleteAllSchemes(*dm);
 }
 
 // The backup is Firebird's own, made by the engine that holds the database,
@@ -483,12 +445,7 @@ void Tmainf::storeDefaults()
         {"DEFYEAR", QString::number(State.YearIndex)},
     };
     for (const auto &[id, value] : defaults) {
-        auto q = dm->NewQuery();
-        q->add(QStringLiteral("UPDATE T_LOOKUPSTR SET DESCR = :DESCR WHERE GRP = :GRP AND IDSTR = :IDSTR"));
-        q->setText(QStringLiteral("DESCR"), value);
-        q->setText(QStringLiteral("GRP"), QStringLiteral("SCHEME"));
-        q->setText(QStringLiteral("IDSTR"), QLatin1String(id));
-        q->execute();
+        StoreSchemeSetting(*dm, QLatin1String(id), value);
         dm->IBTransaction1.commitRetaining();
     }
 }

@@ -3,6 +3,8 @@
 #include "db/_dm.h"
 #include "core/State.h"
 #include "db/lookups.h"
+#include "db/schemes_table.h"
+#include "db/users_table.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,33 +43,31 @@ void writeDemo(Tdm &dm, const QDate &today)
     const int year = CurrentWaterYear(today, 10);
     const QString name = QStringLiteral("Demo irrigation scheme");
 
-    auto q = dm.NewQuery();
-    q->add(QStringLiteral("INSERT INTO T_SCHEME (SCHEME,NAME,TELNR,FAXNR,EMAIL,STARTMNTH,STARTDAY,OPENTIME,FTPREMOTEPATH)"));
-    q->add(QStringLiteral("VALUES (:SCHEME,:NAME,:TELNR,:FAXNR,:EMAIL,:STARTMNTH,:STARTDAY,:OPENTIME,:FTPREMOTEPATH)"));
-    q->setInt16(QStringLiteral("SCHEME"), scheme);
-    q->setText(QStringLiteral("NAME"), name);
-    q->setText(QStringLiteral("TELNR"), QStringLiteral("012 345 6789"));
-    q->setText(QStringLiteral("FAXNR"), QStringLiteral("012 345 6790"));
-    q->setText(QStringLiteral("EMAIL"), QStringLiteral("office@demo-scheme.example"));
-    q->setInt16(QStringLiteral("STARTMNTH"), 10);
-    q->setInt16(QStringLiteral("STARTDAY"), 0);
-    q->setText(QStringLiteral("OPENTIME"), QStringLiteral("08:00"));
-    q->setText(QStringLiteral("FTPREMOTEPATH"), QStringLiteral("demo"));
-    q->execute();
+    SchemeRow demo;
+    demo.SCHEME = scheme;
+    demo.NAME = name;
+    demo.TELNR = QStringLiteral("012 345 6789");
+    demo.FAXNR = QStringLiteral("012 345 6790");
+    demo.EMAIL = QStringLiteral("office@demo-scheme.example");
+    demo.STARTMNTH = 10;
+    demo.STARTDAY = 0;
+    demo.OPENTIME = QStringLiteral("08:00");
+    demo.FTPREMOTEPATH = QStringLiteral("demo");
+    WriteScheme(dm, demo, wmInsert);
 
+    // Each user as the users window stores a new one.
     for (const DemoUser &u : demoUsers) {
-        auto ins = dm.NewQuery();
-        ins->add(QStringLiteral("INSERT INTO T_USERS (SCHEME,YR,USERID,NAME,AREA,QUOTA,INDQUOTAVOL,QUOTAUSED,EXTRAVOL,EXTRAUSED,FLEXYVOL,FLEXYUSED)"));
-        ins->add(QStringLiteral("VALUES (:SCHEME,:YR,:USERID,:NAME,:AREA,:QUOTA,0,0,:EXTRAVOL,0,:FLEXYVOL,0)"));
-        ins->setInt16(QStringLiteral("SCHEME"), scheme);
-        ins->setInt16(QStringLiteral("YR"), qint16(year));
-        ins->setText(QStringLiteral("USERID"), QLatin1String(u.id));
-        ins->setText(QStringLiteral("NAME"), QString::fromUtf8(u.name));
-        ins->setDouble(QStringLiteral("AREA"), u.area);
-        ins->setInt(QStringLiteral("QUOTA"), u.quota);
-        ins->setInt(QStringLiteral("EXTRAVOL"), u.extra);
-        ins->setInt(QStringLiteral("FLEXYVOL"), u.flexy);
-        ins->execute();
+        UserRow user;
+        user.SCHEME = scheme;
+        user.YR = year;
+        user.USERID = QLatin1String(u.id);
+        user.NAME = QString::fromUtf8(u.name);
+        user.AREA = u.area;
+        user.QUOTA = u.quota;
+        user.EXTRAVOL = u.extra;
+        user.FLEXYVOL = u.flexy;
+        WriteUser(dm, user, wmInsert);
+        dm.UpdateWaterUsed(scheme, year, user.USERID);
     }
 
     // Weeks start on the first Sunday of the water year (the scheme's start day).
@@ -81,14 +81,8 @@ void writeDemo(Tdm &dm, const QDate &today)
         {"DEFSCHEME_NAME", name},
         {"DEFYEAR", QString::number(year)},
     };
-    for (const auto &[id, value] : defaults) {
-        auto upd = dm.NewQuery();
-        upd->add(QStringLiteral("UPDATE T_LOOKUPSTR SET DESCR = :DESCR WHERE GRP = :GRP AND IDSTR = :IDSTR"));
-        upd->setText(QStringLiteral("DESCR"), value);
-        upd->setText(QStringLiteral("GRP"), QStringLiteral("SCHEME"));
-        upd->setText(QStringLiteral("IDSTR"), QLatin1String(id));
-        upd->execute();
-    }
+    for (const auto &[id, value] : defaults)
+        StoreSchemeSetting(dm, QLatin1String(id), value);
     dm.CommitAll();
 }
 

@@ -94,6 +94,18 @@ void OpenWeekList(fbsql::Query &q, int scheme, int year)
     q.open();
 }
 
+void OpenWeekPickList(fbsql::Query &q, int scheme, int year)
+{
+    q.clear();
+    q.add(QStringLiteral(
+        "SELECT PERIODE, FROMDTE, TODTE FROM T_WEEKS WHERE SKEMA = :SKEMA AND JAAR = :JAAR "
+        "ORDER BY PERIODE,FROMDTE"));
+    q.setInt(QStringLiteral("SKEMA"), scheme);
+    q.setInt(QStringLiteral("JAAR"), year);
+    q.prepare();
+    q.open();
+}
+
 void OpenOrderList(fbsql::Query &q, OrderList kind, int scheme, const QString &yearDescr,
                    const OrderListFilter &filter)
 {

@@ -22,6 +22,9 @@ void OpenUserTotals(fbsql::Query &q, const QString &schemeName, const QString &y
 
 // Weeks of a scheme and water year index in week order.
 void OpenWeekList(fbsql::Query &q, int scheme, int year);
+// The week picker's rows: PERIODE, FROMDTE and TODTE of a scheme and water
+// year index, by week and start date.
+void OpenWeekPickList(fbsql::Query &q, int scheme, int year);
 
 // Filters of the order windows, as their boxes read.
 struct OrderListFilter {

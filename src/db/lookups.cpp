@@ -76,3 +76,64 @@ void InitLookups(Tdm &dm, const std::function<void(const QString &)> &log)
     }
     dm.CommitAll();
 }
+
+void WriteLookupStr(Tdm &dm, const LookupStrRow &row, WriteMode mode)
+{
+    auto q = dm.NewQuery();
+    switch (mode) {
+    case wmInsert:
+        q->add(QStringLiteral("INSERT INTO T_LOOKUPSTR(GRP,IDSTR,DESCR)"));
+        q->add(QStringLiteral("VALUES(:GRP,:IDSTR,:DESCR)"));
+        break;
+    case wmUpdate:
+        q->add(QStringLiteral("UPDATE T_LOOKUPSTR SET GRP = :GRP,IDSTR = :IDSTR,DESCR = :DESCR"));
+        q->add(QStringLiteral("WHERE GRP = :OLDGRP AND IDSTR = :OLDIDSTR"));
+        q->setText(QStringLiteral("OLDGRP"), row.OLDGRP);
+        q->setText(QStringLiteral("OLDIDSTR"), row.OLDIDSTR);
+        break;
+    case wmDelete:
+        q->add(QStringLiteral("DELETE FROM T_LOOKUPSTR WHERE GRP = :GRP AND IDSTR = :IDSTR"));
+        break;
+    }
+    q->setText(QStringLiteral("GRP"), row.GRP);
+    q->setText(QStringLiteral("IDSTR"), row.IDSTR);
+    if (mode != wmDelete)
+        q->setText(QStringLiteral("DESCR"), row.DESCR);
+    q->execute();
+}
+
+QStringList LookupStrGroups(Tdm &dm)
+{
+    dm.OpenSql(QStringLiteral("SELECT DISTINCT GRP FROM T_LOOKUPSTR ORDER BY GRP"));
+    QStringList groups;
+    for (int r = 0; r < dm.XQ.rowCount(); ++r)
+        groups << dm.XQ.value(r, 0).asString();
+    dm.XQ.close();
+    return groups;
+}
+
+void OpenLookupStrList(fbsql::Query &q, const QString &group, const QString &order)
+{
+    const QString columns = order == QLatin1String("GRP,DESCR") ? QStringLiteral("GRP,DESCR")
+                                                                : QStringLiteral("GRP,IDSTR");
+    q.clear();
+    q.add(QStringLiteral("SELECT * FROM T_LOOKUPSTR"));
+    if (group != QLatin1String("*ALL*")) {
+        q.add(QStringLiteral("WHERE GRP = :GRP"));
+        q.setText(QStringLiteral("GRP"), group);
+    }
+    q.add(QStringLiteral("ORDER BY ") + columns);
+    q.prepare();
+    q.open();
+}
+
+void StoreSchemeSetting(Tdm &dm, const QString &idStr, const QString &value)
+{
+    auto q = dm.NewQuery();
+    q->add(QStringLiteral("UPDATE T_LOOKUPSTR SET DESCR = :DESCR WHERE GRP = :GRP "
+                          "AND IDSTR = :IDSTR"));
+    q->setText(QStringLiteral("DESCR"), value);
+    q->setText(QStringLiteral("GRP"), QStringLiteral("SCHEME"));
+    q->setText(QStringLiteral("IDSTR"), idStr);
+    q->execute();
+}

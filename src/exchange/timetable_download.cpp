@@ -1,6 +1,7 @@
 #include "exchange/timetable_download.h"
 
 #include "db/_dm.h"
+#include "db/weeks_table.h"
 #include "exchange/exchange_text.h"
 #include "exchange/timetable_script.h"
 
@@ -115,11 +116,7 @@ int TimetableDownload::RunScript(const QStringList &lines)
 {
     m_report.Log(QStringLiteral("Importing data . . ."));
     Savepoint savepoint;
-    auto remove = dm->NewQuery();
-    remove->add(QStringLiteral("DELETE FROM T_WEEKS WHERE SKEMA = :SKEMA AND JAAR = :JAAR"));
-    remove->setInt(QStringLiteral("SKEMA"), m_context.SchemeId);
-    remove->setInt(QStringLiteral("JAAR"), m_context.YearIndex);
-    remove->execute();
+    DeleteWeeksOfYear(*dm, m_context.SchemeId, m_context.YearIndex);
 
     // Lines with the same columns share one prepared statement.
     QHash<QString, std::shared_ptr<fbsql::Query>> inserts;

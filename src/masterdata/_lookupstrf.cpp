@@ -44,10 +44,7 @@ void Tlookupstrf::FormShow()
     SortBox->setCurrentIndex(0);
     GRPBox->clear();
     GRPBox->addItem(QStringLiteral("*ALL*"));
-    dm->OpenSql(QStringLiteral("SELECT DISTINCT GRP FROM T_LOOKUPSTR ORDER BY GRP"));
-    for (int r = 0; r < dm->XQ.rowCount(); ++r)
-        GRPBox->addItem(dm->XQ.value(r, 0).asString());
-    dm->XQ.close();
+    GRPBox->addItems(LookupStrGroups(*dm));
     GRPBox->setCurrentIndex(0);
     SortBoxChange();
 }
@@ -70,17 +67,7 @@ void Tlookupstrf::OpenList()
     const QString order = SortBox->currentText() == QLatin1String("Description")
                               ? QStringLiteral("GRP,DESCR")
                               : QStringLiteral("GRP,IDSTR");
-    fbsql::Query &q = List();
-    q.clear();
-    q.add(QStringLiteral("SELECT * FROM T_LOOKUPSTR"));
-    const QString group = GRPBox->currentText();
-    if (group != QLatin1String("*ALL*")) {
-        q.add(QStringLiteral("WHERE GRP = :GRP"));
-        q.setText(QStringLiteral("GRP"), group);
-    }
-    q.add(QStringLiteral("ORDER BY ") + order);
-    q.prepare();
-    q.open();
+    OpenLookupStrList(List(), GRPBox->currentText(), order);
 }
 
 std::unique_ptr<QDialog> Tlookupstrf::CreateDialog()
@@ -95,19 +82,19 @@ QStringList Tlookupstrf::KeyFields() const
 
 std::vector<Value> Tlookupstrf::KeyValues() const
 {
-    return {Value::text(GRP), Value::text(IDSTR)};
+    return {Value::text(m_row.GRP), Value::text(m_row.IDSTR)};
 }
 
 void Tlookupstrf::TakeOldKeyFromCurrentRow()
 {
-    OLDGRP = m_list->field(QStringLiteral("GRP")).asString();
-    OLDIDSTR = m_list->field(QStringLiteral("IDSTR")).asString();
+    m_row.OLDGRP = m_list->field(QStringLiteral("GRP")).asString();
+    m_row.OLDIDSTR = m_list->field(QStringLiteral("IDSTR")).asString();
 }
 
 void Tlookupstrf::TakeKeyFromCurrentRow()
 {
-    GRP = m_list->field(QStringLiteral("GRP")).asString();
-    IDSTR = m_list->field(QStringLiteral("IDSTR")).asString();
+    m_row.GRP = m_list->field(QStringLiteral("GRP")).asString();
+    m_row.IDSTR = m_list->field(QStringLiteral("IDSTR")).asString();
 }
 
 void Tlookupstrf::FillDialog(QDialog *dialog, WriteMode mode)
@@ -122,34 +109,14 @@ void Tlookupstrf::FillDialog(QDialog *dialog, WriteMode mode)
 void Tlookupstrf::ReadDialog(QDialog *dialog)
 {
     auto *d = static_cast<Tcapt_lookupstrf *>(dialog);
-    GRP = GRPBox->currentText();
-    IDSTR = d->IDSTRBox->text();
-    DESCR = d->DESCRBox->text();
+    m_row.GRP = GRPBox->currentText();
+    m_row.IDSTR = d->IDSTRBox->text();
+    m_row.DESCR = d->DESCRBox->text();
 }
 
 void Tlookupstrf::WriteRecord(WriteMode mode)
 {
-    auto q = dm->NewQuery();
-    switch (mode) {
-    case wmInsert:
-        q->add(QStringLiteral("INSERT INTO T_LOOKUPSTR(GRP,IDSTR,DESCR)"));
-        q->add(QStringLiteral("VALUES(:GRP,:IDSTR,:DESCR)"));
-        break;
-    case wmUpdate:
-        q->add(QStringLiteral("UPDATE T_LOOKUPSTR SET GRP = :GRP,IDSTR = :IDSTR,DESCR = :DESCR"));
-        q->add(QStringLiteral("WHERE GRP = :OLDGRP AND IDSTR = :OLDIDSTR"));
-        q->setText(QStringLiteral("OLDGRP"), OLDGRP);
-        q->setText(QStringLiteral("OLDIDSTR"), OLDIDSTR);
-        break;
-    case wmDelete:
-        q->add(QStringLiteral("DELETE FROM T_LOOKUPSTR WHERE GRP = :GRP AND IDSTR = :IDSTR"));
-        break;
-    }
-    q->setText(QStringLiteral("GRP"), GRP);
-    q->setText(QStringLiteral("IDSTR"), IDSTR);
-    if (mode != wmDelete)
-        q->setText(QStringLiteral("DESCR"), DESCR);
-    q->execute();
+    WriteLookupStr(*dm, m_row, mode);
 }
 
 void Tlookupstrf::DBGrid1DblClick()
@@ -162,8 +129,8 @@ void Tlookupstrf::DBGrid1DblClick()
         const QSignalBlocker block(GRPBox);
         GRPBox->setEditText(grp);
     }
-    GRP = grp;
-    IDSTR = id;
+    m_row.GRP = grp;
+    m_row.IDSTR = id;
     SortBoxChange();
 }
 

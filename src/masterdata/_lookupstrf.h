@@ -2,6 +2,7 @@
 // The string lookup rows: water and order types, order forms, yes/no texts
 // and the stored settings of group SCHEME.
 
+#include "db/lookups.h"
 #include "ui/browse.h"
 
 class QComboBox;
@@ -20,8 +21,7 @@ public:
     void ReadDialog(QDialog *dialog) override;
     void WriteRecord(WriteMode mode) override;
 
-    // Row buffer.
-    QString GRP, IDSTR, DESCR, OLDGRP, OLDIDSTR;
+    const LookupStrRow &Row() const { return m_row; }
 
 protected:
     std::unique_ptr<QDialog> CreateDialog() override;
@@ -31,4 +31,7 @@ protected:
     void TakeKeyFromCurrentRow() override;
     void FormShow() override;
     void FormClose() override;
+
+private:
+    LookupStrRow m_row;
 };

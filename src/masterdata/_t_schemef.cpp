@@ -138,40 +138,7 @@ void TT_SCHEMEF::ReadDialog(QDialog *dialog)
 
 void TT_SCHEMEF::WriteRecord(WriteMode mode)
 {
-    auto q = dm->NewQuery();
-    switch (mode) {
-    case wmInsert:
-        q->add(QStringLiteral("INSERT INTO T_SCHEME(SCHEME,NAME,TELNR,FAXNR,EMAIL,STARTMNTH,"
-                              "STARTDAY,OPENTIME,FTPREMOTEPATH)"));
-        q->add(QStringLiteral("VALUES(:SCHEME,:NAME,:TELNR,:FAXNR,:EMAIL,:STARTMNTH,:STARTDAY,"
-                              ":OPENTIME,:FTPREMOTEPATH)"));
-        break;
-    case wmUpdate:
-        q->add(QStringLiteral("UPDATE T_SCHEME SET SCHEME = :SCHEME,NAME = :NAME,"
-                              "TELNR = :TELNR,FAXNR = :FAXNR,"));
-        q->add(QStringLiteral("EMAIL = :EMAIL,STARTMNTH = :STARTMNTH,STARTDAY = :STARTDAY,"
-                              "OPENTIME = :OPENTIME,FTPREMOTEPATH = :FTPREMOTEPATH"));
-        q->add(QStringLiteral("WHERE SCHEME = :OLDSCHEME"));
-        break;
-    case wmDelete:
-        q->add(QStringLiteral("DELETE FROM T_SCHEME WHERE SCHEME = :SCHEME"));
-        break;
-    }
-    if (mode == wmUpdate)
-        q->setInt(QStringLiteral("OLDSCHEME"), m_row.OLDSCHEME);
-    q->setInt(QStringLiteral("SCHEME"), m_row.SCHEME);
-    if (mode != wmDelete) {
-        q->setText(QStringLiteral("NAME"), m_row.NAME);
-        q->setText(QStringLiteral("TELNR"), m_row.TELNR);
-        q->setText(QStringLiteral("FAXNR"), m_row.FAXNR);
-        q->setText(QStringLiteral("EMAIL"), m_row.EMAIL);
-        q->setInt(QStringLiteral("STARTMNTH"), m_row.STARTMNTH);
-        q->setInt(QStringLiteral("STARTDAY"), m_row.STARTDAY);
-        q->setText(QStringLiteral("OPENTIME"), m_row.OPENTIME);
-        q->setText(QStringLiteral("FTPREMOTEPATH"), m_row.FTPREMOTEPATH);
-    }
-    q->prepare();
-    q->execute();
+    WriteScheme(*dm, m_row, mode);
 }
 
 void TT_SCHEMEF::PrintReport()

@@ -2,6 +2,7 @@
 // "Scheme setup": the irrigation schemes the office serves. Closing the
 // window makes the scheme under the cursor the current scheme of the program.
 
+#include "db/schemes_table.h"
 #include "ui/browse.h"
 
 #include <functional>
@@ -15,19 +16,7 @@ extern std::function<void(fbsql::Query &list)> SchemeListReport;
 class TT_SCHEMEF : public TBrowseForm {
     Q_OBJECT
 public:
-    // One field per column the write sends, the old key and nothing else.
-    struct RowBuffer {
-        int SCHEME = 0;
-        QString NAME;
-        QString TELNR;
-        QString FAXNR;
-        QString EMAIL;
-        int STARTMNTH = 0;
-        int STARTDAY = 0;
-        QString OPENTIME;
-        QString FTPREMOTEPATH;
-        int OLDSCHEME = 0;
-    };
+    using RowBuffer = SchemeRow;
 
     explicit TT_SCHEMEF(QWidget *parent = nullptr);
 

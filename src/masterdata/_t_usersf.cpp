@@ -303,49 +303,7 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
 
 void Tt_usersf::WriteRecord(WriteMode mode)
 {
-    auto q = dm->NewQuery();
-    switch (mode) {
-    case wmInsert:
-        q->add(QStringLiteral("INSERT INTO T_USERS(SCHEME,YR,USERID,NAME,AREA,QUOTA,INDQUOTAVOL,"
-                              "QUOTAUSED,EXTRAVOL,EXTRAUSED,FLEXYVOL,FLEXYUSED)"));
-        q->add(QStringLiteral("VALUES(:SCHEME,:YR,:USERID,:NAME,:AREA,:QUOTA,:INDQUOTAVOL,"
-                              ":QUOTAUSED,:EXTRAVOL,:EXTRAUSED,:FLEXYVOL,:FLEXYUSED)"));
-        // The used volumes come from the recalculation below.
-        q->setNull(QStringLiteral("QUOTAUSED"));
-        q->setNull(QStringLiteral("EXTRAUSED"));
-        q->setNull(QStringLiteral("FLEXYUSED"));
-        break;
-    case wmUpdate:
-        q->add(QStringLiteral("UPDATE T_USERS SET SCHEME = :SCHEME,YR = :YR,USERID = :USERID,"));
-        q->add(QStringLiteral("NAME = :NAME,AREA = :AREA,QUOTA = :QUOTA,"
-                              "INDQUOTAVOL = :INDQUOTAVOL,EXTRAVOL = :EXTRAVOL,"));
-        q->add(QStringLiteral("FLEXYVOL = :FLEXYVOL WHERE SCHEME = :OLDSCHEME AND YR = :OLDYR "
-                              "AND USERID = :OLDUSERID"));
-        break;
-    case wmDelete:
-        q->add(QStringLiteral("DELETE FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR "
-                              "AND USERID = :USERID"));
-        break;
-    }
-    if (mode == wmUpdate) {
-        q->setInt(QStringLiteral("OLDSCHEME"), m_row.OLDSCHEME);
-        q->setInt(QStringLiteral("OLDYR"), m_row.OLDYR);
-        q->setText(QStringLiteral("OLDUSERID"), m_row.OLDUSERID);
-    }
-    q->setInt(QStringLiteral("SCHEME"), m_row.SCHEME);
-    q->setInt(QStringLiteral("YR"), m_row.YR);
-    q->setText(QStringLiteral("USERID"), m_row.USERID);
-    if (mode != wmDelete) {
-        q->setText(QStringLiteral("NAME"), m_row.NAME);
-        q->setDouble(QStringLiteral("AREA"), m_row.AREA);
-        q->setInt(QStringLiteral("QUOTA"), m_row.QUOTA);
-        q->setInt(QStringLiteral("INDQUOTAVOL"), m_row.INDQUOTAVOL);
-        q->setInt(QStringLiteral("EXTRAVOL"), m_row.EXTRAVOL);
-        q->setInt(QStringLiteral("FLEXYVOL"), m_row.FLEXYVOL);
-    }
-    q->prepare();
-    q->execute();
-    q->close();
+    WriteUser(*dm, m_row, mode);
 
     dm->UpdateWaterUsed(m_row.SCHEME, m_row.YR, m_row.USERID);
     // A renamed user leaves its old id behind; bring that one up to date too.
@@ -362,15 +320,7 @@ void Tt_usersf::QuotaBtnClick()
         return;
     {
         HourglassCursor hourglass;
-        auto q = dm->NewQuery();
-        q->add(QStringLiteral("UPDATE T_USERS SET QUOTA = :QUOTA WHERE SCHEME = :SCHEME "
-                              "AND YR = :YR"));
-        q->setInt(QStringLiteral("QUOTA"), dialog.Quota());
-        q->setInt(QStringLiteral("SCHEME"), State.SchemeId);
-        q->setInt(QStringLiteral("YR"), State.YearIndex);
-        q->prepare();
-        q->execute();
-        q->close();
+        SetQuotaOfAllUsers(*dm, State.SchemeId, State.YearIndex, dialog.Quota());
         dm->CommitAll();
         dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
     }
@@ -397,11 +347,7 @@ void Tt_usersf::CopyBtnClick()
                            ? list.field(QStringLiteral("SCHEME")).asInt()
                            : State.SchemeId;
     HourglassCursor hourglass;
-    fbsql::StoredProc proc(dm->IBDatabase1, dm->IBTransaction1, QStringLiteral("COPY_USERS"));
-    proc.setParam(QStringLiteral("SCHEME"), Value::int32(scheme));
-    proc.setParam(QStringLiteral("FROMYR"), Value::int32(fromYr));
-    proc.setParam(QStringLiteral("TOYR"), Value::int32(toYr));
-    proc.execute();
+    CopyUsers(*dm, scheme, fromYr, toYr);
 }
 
 void Tt_usersf::Currentuser1Click()

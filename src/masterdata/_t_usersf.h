@@ -3,6 +3,7 @@
 // allocations, what they have used and what is left, with a totals row under
 // the list.
 
+#include "db/users_table.h"
 #include "ui/browse.h"
 
 #include <functional>
@@ -24,20 +25,7 @@ extern OpenTimeAvailableFn OpenTimeAvailable;
 class Tt_usersf : public TBrowseForm {
     Q_OBJECT
 public:
-    struct RowBuffer {
-        int SCHEME = 0;
-        int YR = 0;
-        QString USERID;
-        QString NAME;
-        double AREA = 0;
-        int QUOTA = 0;
-        int INDQUOTAVOL = 0;
-        int EXTRAVOL = 0;
-        int FLEXYVOL = 0;
-        int OLDSCHEME = 0;
-        int OLDYR = 0;
-        QString OLDUSERID;
-    };
+    using RowBuffer = UserRow;
 
     explicit Tt_usersf(QWidget *parent = nullptr);
     ~Tt_usersf() override;

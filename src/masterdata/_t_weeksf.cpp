@@ -200,45 +200,7 @@ void Tt_weeksf::ReadDialog(QDialog *dialog)
 
 void Tt_weeksf::WriteRecord(WriteMode mode)
 {
-    auto q = dm->NewQuery();
-    switch (mode) {
-    case wmInsert:
-        q->add(QStringLiteral("INSERT INTO T_WEEKS(SKEMA,JAAR,PERIODE,FROMDTE,TODTE,NOTE,"
-                              "POSTDTE,MNTH,YR)"));
-        q->add(QStringLiteral("VALUES(:SKEMA,:JAAR,:PERIODE,:FROMDTE,:TODTE,:NOTE,:POSTDTE,"
-                              ":MNTH,:YR)"));
-        break;
-    case wmUpdate:
-        q->add(QStringLiteral("UPDATE T_WEEKS SET SKEMA = :SKEMA,JAAR = :JAAR,"
-                              "PERIODE = :PERIODE,"));
-        q->add(QStringLiteral("FROMDTE = :FROMDTE,TODTE = :TODTE,NOTE = :NOTE,"
-                              "POSTDTE = :POSTDTE,MNTH = :MNTH,YR = :YR"));
-        q->add(QStringLiteral("WHERE SKEMA = :OLDSKEMA AND JAAR = :OLDJAAR "
-                              "AND PERIODE = :OLDPERIODE"));
-        break;
-    case wmDelete:
-        q->add(QStringLiteral("DELETE FROM T_WEEKS WHERE SKEMA = :SKEMA AND JAAR = :JAAR "
-                              "AND PERIODE = :PERIODE"));
-        break;
-    }
-    if (mode == wmUpdate) {
-        q->setInt(QStringLiteral("OLDSKEMA"), m_row.OLDSKEMA);
-        q->setInt(QStringLiteral("OLDJAAR"), m_row.OLDJAAR);
-        q->setInt(QStringLiteral("OLDPERIODE"), m_row.OLDPERIODE);
-    }
-    q->setInt(QStringLiteral("SKEMA"), m_row.SKEMA);
-    q->setInt(QStringLiteral("JAAR"), m_row.JAAR);
-    q->setInt(QStringLiteral("PERIODE"), m_row.PERIODE);
-    if (mode != wmDelete) {
-        q->setDate(QStringLiteral("FROMDTE"), m_row.FROMDTE);
-        q->setDate(QStringLiteral("TODTE"), m_row.TODTE);
-        q->setText(QStringLiteral("NOTE"), m_row.NOTE);
-        q->setDate(QStringLiteral("POSTDTE"), m_row.POSTDTE);
-        q->setInt(QStringLiteral("MNTH"), m_row.MNTH);
-        q->setInt(QStringLiteral("YR"), m_row.YR);
-    }
-    q->prepare();
-    q->execute();
+    WriteWeek(*dm, m_row, mode);
     // The refresh that follows stands on the week just written; after a
     // delete it stays on the first week.
     m_locate = mode == wmDelete ? Locate::FirstWeek : Locate::WrittenWeek;

@@ -3,6 +3,7 @@
 // generated for a whole year at once or downloaded from the central system,
 // with the scheme's cut-off rule on a status line.
 
+#include "db/weeks_table.h"
 #include "ui/browse.h"
 
 #include <QDate>
@@ -23,19 +24,8 @@ extern std::function<void(QWidget *parent)> OpenTimeTableDownload;
 class Tt_weeksf : public TBrowseForm {
     Q_OBJECT
 public:
-    struct RowBuffer {
-        int SKEMA = 0;
-        int JAAR = 0;
-        int PERIODE = 0;
-        QDate FROMDTE;
-        QDate TODTE;
-        QDate POSTDTE;
-        QString NOTE;
-        int MNTH = 0;
-        int YR = 0;
-        int OLDSKEMA = 0;
-        int OLDJAAR = 0;
-        int OLDPERIODE = 0;
+    // The week written, and the scheme's cut-off rule that the status line shows.
+    struct RowBuffer : WeekRow {
         QString CutOffTime;
         QString PostDateOffset;
     };

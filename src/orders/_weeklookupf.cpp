@@ -3,6 +3,7 @@
 #include "core/State.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
+#include "db/list_queries.h"
 #include "orders/dialog_support.h"
 
 #include <QApplication>
@@ -178,13 +179,7 @@ void Tweeklookupf::WaterYearBoxChange()
     HourglassCursor hourglass;
     m_list->clear();
     m_model->reload();
-    m_list->add(QStringLiteral(
-        "SELECT PERIODE, FROMDTE, TODTE FROM T_WEEKS WHERE SKEMA = :SKEMA AND JAAR = :JAAR "
-        "ORDER BY PERIODE,FROMDTE"));
-    m_list->setInt(QStringLiteral("SKEMA"), State.SchemeId);
-    m_list->setInt(QStringLiteral("JAAR"), Tdm::YearFromDescr(WaterYearBox->currentText()));
-    m_list->prepare();
-    m_list->open();
+    OpenWeekPickList(*m_list, State.SchemeId, Tdm::YearFromDescr(WaterYearBox->currentText()));
     m_model->reload();
     int row = 0;
     if (m_list->locate({QStringLiteral("PERIODE")}, {fbsql::Value::int32(State.PickedWeek)}))

@@ -3,6 +3,7 @@
 // read-only grid over the list query, a navigator, a row buffer, and the
 // capture flow through a small modal dialog and one write routine.
 
+#include "db/write_mode.h"
 #include "platform/fbsql/fbsql.h"
 
 #include <QAbstractTableModel>
@@ -26,9 +27,6 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
-
-// Write modes of WriteRecord.
-enum WriteMode { wmInsert = 0, wmUpdate = 1, wmDelete = 2 };
 
 // A grid column defined in code.
 struct GridColumn {
