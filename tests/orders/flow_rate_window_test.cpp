@@ -3,8 +3,9 @@
 
 #include "core/State.h"
 #include "ui/ui_support.h"
+#include "case_name.h"
 #include "db_fixture.h"
-#include "modal_helpers.h"
+#include "modal.h"
 #include "orders/_WeekRangeF.h"
 #include "orders/_capt_qhf.h"
 #include "orders/_t_qhf.h"
@@ -19,6 +20,8 @@
 #include <QToolButton>
 
 namespace {
+
+using testui::WhenModal;
 
 class FlowRateWindowTest : public testdb::DemoDbTest {
 protected:
@@ -152,30 +155,46 @@ TEST_F(FlowRateWindowTest, DuplicateInsertShowsTheDatabaseErrorAndWritesNothing)
     EXPECT_TRUE(boxes.texts().first().contains("PK_T_QH")) << boxes.texts().first().toStdString();
     EXPECT_EQ(Count("USERID = 'A001'"), 1);
     EXPECT_EQ(Scalar("SELECT Q FROM T_QH WHERE USERID = 'A001'").asInt(), 100);
-
-    // A figure that is no whole number, or an order type the scheme does not
-    // know, stops before anything is written.
-    struct Bad {
-        const char *week, *q, *hours, *orderType, *error;
-    };
-    for (const Bad &c : {Bad{"14a", "10", "1", "Original", "'14a' is not a valid integer value"},
-                         Bad{"14", "", "1", "Original", "'' is not a valid integer value"},
-                         Bad{"14", "10", "1.5", "Original", "'1.5' is not a valid integer value"},
-                         Bad{"14", "10", "1", "Urgent", "'Urgent' is not a valid order type"}}) {
-        boxes.clear();
-        WhenModal<Tcapt_qhf>([&](Tcapt_qhf *d) {
-            d->USERIDBox->setEditText("A002");
-            d->WEEKNOBox->setText(c.week);
-            d->ORDERTYPEBox->setEditText(c.orderType);
-            d->QBox->setText(c.q);
-            d->HBox->setText(c.hours);
-            QTest::mouseClick(d->OkBtn, Qt::LeftButton);
-        });
-        QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
-        EXPECT_EQ(boxes.texts(), QStringList{c.error});
-        EXPECT_EQ(Count("USERID = 'A002'"), 0);
-    }
 }
+
+// A figure that is no whole number, or an order type the scheme does not
+// know, stops before anything is written.
+struct BadEntryCase {
+    const char *name;
+    const char *week, *q, *hours, *orderType, *error;
+};
+
+const BadEntryCase BadEntryCases[] = {
+    {"week", "14a", "10", "1", "Original", "'14a' is not a valid integer value"},
+    {"flow rate", "14", "", "1", "Original", "'' is not a valid integer value"},
+    {"hours", "14", "10", "1.5", "Original", "'1.5' is not a valid integer value"},
+    {"order type", "14", "10", "1", "Urgent", "'Urgent' is not a valid order type"},
+};
+
+class FlowRateBadEntry : public FlowRateWindowTest,
+                         public ::testing::WithParamInterface<BadEntryCase> {};
+
+TEST_P(FlowRateBadEntry, IsNamedAndNothingIsWritten)
+{
+    const BadEntryCase &c = GetParam();
+    RecordingMessages boxes;
+    Tt_qhf w;
+    w.show();
+    WhenModal<Tcapt_qhf>([&](Tcapt_qhf *d) {
+        d->USERIDBox->setEditText("A002");
+        d->WEEKNOBox->setText(c.week);
+        d->ORDERTYPEBox->setEditText(c.orderType);
+        d->QBox->setText(c.q);
+        d->HBox->setText(c.hours);
+        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(), QStringList{c.error});
+    EXPECT_EQ(Count("USERID = 'A002'"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FlowRateBadEntry, ::testing::ValuesIn(BadEntryCases),
+                         testcase::CaseName());
 
 TEST_F(FlowRateWindowTest, RangeDeletesEveryOrderAndWaterTypeOfTheChosenUser)
 {
