@@ -8,6 +8,7 @@ function(ovra_library name)
 endfunction()
 
 # ovra_test(NAME SOURCES ... DEPS ...): one GoogleTest binary run offscreen by CTest.
+# DEPS name the layer under test and a test main from tests/support, nothing more.
 function(ovra_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT A_TIMEOUT)
@@ -15,7 +16,7 @@ function(ovra_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  target_link_libraries(${name} PRIVATE ${A_DEPS} ovra_test_support GTest::gtest Qt6::Test)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest)
   add_test(NAME ${name} COMMAND ${name})
   # Each test program keeps its own embedded-engine lock folder: its database
   # files are its own, and no other process can hold it up.

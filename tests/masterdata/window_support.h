@@ -1,26 +1,24 @@
 #pragma once
 // Shared pieces of the master data window tests: a demo database with an
-// installation INI of its own, the answering of modal dialogs, and the edit
-// switch.
+// installation INI of its own, and the edit switch.
 
 #include "db_fixture.h"
+#include "modal.h"
 
-#include "ui/_PassWord.h"
 #include "core/install_settings.h"
 #include "ui/ui_support.h"
 #include "ui/browse.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
-#include <functional>
-
 namespace mdtest {
+
+using testui::AnswerPassword;
+using testui::WhenModal;
 
 // The demo scheme and year, the guard answers of a fresh installation, and
 // every message box recorded.
@@ -53,26 +51,6 @@ protected:
     RecordingMessages m_boxes;
 };
 
-// Runs `act` on the modal dialog of type D as soon as it is shown. When a
-// different window is modal the test fails and that window is closed, so a
-// wrong turn never leaves a test waiting.
-template <typename D>
-void OnModal(std::function<void(D *)> act)
-{
-    QTimer::singleShot(0, [act = std::move(act)] {
-        QWidget *modal = QApplication::activeModalWidget();
-        auto *dialog = qobject_cast<D *>(modal);
-        if (!dialog) {
-            ADD_FAILURE() << "expected a modal " << D::staticMetaObject.className() << ", found "
-                          << (modal ? modal->metaObject()->className() : "none");
-            if (auto *other = qobject_cast<QDialog *>(modal))
-                other->reject();
-            return;
-        }
-        act(dialog);
-    });
-}
-
 template <typename W>
 W *Child(QObject *parent, const char *name)
 {
@@ -86,15 +64,6 @@ inline void Click(QObject *parent, const char *name)
     auto *b = Child<QAbstractButton>(parent, name);
     if (b)
         QTest::mouseClick(b, Qt::LeftButton);
-}
-
-// Answers the next password prompt with `answer` and OK.
-inline void AnswerPassword(const QString &answer)
-{
-    OnModal<TPassWordDlg>([answer](TPassWordDlg *d) {
-        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("Password")), answer);
-        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
-    });
 }
 
 // Ctrl+Shift+E in the grid, answered with the edit code.

@@ -4,6 +4,7 @@
 #include "core/State.h"
 #include "core/install_settings.h"
 #include "db_fixture.h"
+#include "modal.h"
 #include "ui/browse.h"
 #include "masterdata/_t_usersf.h"
 #include "orders/DayNightOrder.h"
@@ -13,13 +14,11 @@
 #include "app/print_hooks.h"
 #include "printing/order_form_data.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QTest>
 
@@ -184,14 +183,7 @@ TEST_F(PrintButtons, OrdersWindowPreviewsThirteenOrdersOnTwoPagesAndPrintsThem)
     const int selected = w.CurrentRow();
 
     bool previewed = false;
-    QTimer::singleShot(0, [&] {
-        auto *preview = qobject_cast<Tpreviewf *>(QApplication::activeModalWidget());
-        if (!preview) {
-            ADD_FAILURE() << "no print preview";
-            if (auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                other->reject();
-            return;
-        }
+    testui::WhenModal<Tpreviewf>([&](Tpreviewf *preview) {
         previewed = true;
         EXPECT_EQ(w.Paging.PageCount, 2);
         EXPECT_EQ(preview->StaticText1->text(), "Page 1 of 2");

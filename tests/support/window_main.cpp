@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-// One QApplication for every test binary, so window tests can open real widgets.
+// The test main of the window tests: a QApplication, so they open real widgets.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,10 +1,103 @@
-// The database layer against a real embedded Firebird file.
-#include "db_fixture.h"
+// The database layer against a real embedded Firebird file that the layer
+// creates itself, with just the tables the tests read.
+#include "platform/fbsql/fbsql.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 #include <ibase.h>
+
+#include <memory>
 
 using fbsql::Query;
 using fbsql::Value;
+
+namespace {
+
+fbsql::Database::Params Params()
+{
+    fbsql::Database::Params p;
+    p.user = QStringLiteral("SYSDBA");
+    p.password = QStringLiteral("masterkey");
+    return p;
+}
+
+// A lookup table with the months and the first two start days, a procedure
+// that answers by name and a generator.
+const char *const Script = R"(
+CREATE TABLE T_LOOKUP (
+  GRP    VARCHAR(25) NOT NULL,
+  ID     INTEGER NOT NULL,
+  DESCR  VARCHAR(60),
+  CONSTRAINT PK_T_LOOKUP PRIMARY KEY (GRP, ID)
+);
+CREATE SEQUENCE UPLOAD_COUNTER;
+SET TERM ^ ;
+CREATE PROCEDURE GETT_LOOKUPID (GRPVAL VARCHAR(60), DESCRVAL VARCHAR(200))
+RETURNS (IDVAL INTEGER)
+AS
+BEGIN
+  IDVAL = NULL;
+  SELECT FIRST 1 ID FROM T_LOOKUP
+   WHERE GRP = :GRPVAL AND DESCR = :DESCRVAL
+   ORDER BY ID
+    INTO :IDVAL;
+END^
+SET TERM ; ^
+)";
+
+const char *const Months[] = {"January", "February", "March", "April", "May", "June", "July",
+                              "August", "September", "October", "November", "December"};
+
+// A database file of its own for each test, made and filled through the layer.
+class FbsqlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_file = m_dir.filePath(QStringLiteral("fbsql.fdb"));
+        m_db.setParams(Params());
+        m_db.create(m_file);
+        m_db.runScript(QString::fromUtf8(Script));
+        auto ins = NewQuery();
+        ins->add(QStringLiteral("INSERT INTO T_LOOKUP (GRP, ID, DESCR) VALUES (:G, :I, :D)"));
+        const auto add = [&](const char *group, int id, const char *descr) {
+            ins->setText(QStringLiteral("G"), QLatin1String(group));
+            ins->setInt(QStringLiteral("I"), id);
+            ins->setText(QStringLiteral("D"), QLatin1String(descr));
+            ins->execute();
+        };
+        for (int m = 0; m < 12; ++m)
+            add("MONTHS", m + 1, Months[m]);
+        add("STARTDAY", 0, "Sunday");
+        add("STARTDAY", 1, "Monday");
+        m_tr.commit();
+    }
+
+    void TearDown() override
+    {
+        m_tr.rollback();
+        m_db.close();
+    }
+
+    std::unique_ptr<Query> NewQuery() { return std::make_unique<Query>(m_db, m_tr); }
+
+    // Runs one statement on the test's transaction (no commit).
+    void Exec(const QString &sql)
+    {
+        auto q = NewQuery();
+        q->add(sql);
+        q->execute();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    fbsql::Database m_db;
+    fbsql::Transaction m_tr{m_db};
+};
+
+} // namespace
 
 TEST(NamedParams, ConvertedOutsideQuotesAndComments)
 {
@@ -42,14 +135,12 @@ TEST(Conversions, NameTheBadValue)
     EXPECT_THROW(fbsql::toInt(QString()), fbsql::ConversionError);
 }
 
-class FbsqlTest : public testdb::DbTest {};
-
 TEST_F(FbsqlTest, TypesRoundTripAndNullsReadAsZeroOrEmpty)
 {
     Exec(QStringLiteral("CREATE TABLE X (S SMALLINT, I INTEGER, B BIGINT, D DOUBLE PRECISION,"
                         " T VARCHAR(20), DT DATE, TS TIMESTAMP)"));
-    m_dm.IBTransaction1.commitRetaining();
-    auto ins = m_dm.NewQuery();
+    m_tr.commitRetaining();
+    auto ins = NewQuery();
     ins->add(QStringLiteral("INSERT INTO X VALUES (:S, :I, :B, :D, :T, :DT, :TS)"));
     ins->setInt16(QStringLiteral("S"), -7);
     ins->setInt(QStringLiteral("I"), 123456);
@@ -63,7 +154,7 @@ TEST_F(FbsqlTest, TypesRoundTripAndNullsReadAsZeroOrEmpty)
         ins->setNull(QLatin1String(p));
     ins->execute();
 
-    auto q = m_dm.NewQuery();
+    auto q = NewQuery();
     q->add(QStringLiteral("SELECT * FROM X ORDER BY S NULLS LAST"));
     q->open();
     ASSERT_EQ(q->rowCount(), 2);
@@ -83,7 +174,7 @@ TEST_F(FbsqlTest, TypesRoundTripAndNullsReadAsZeroOrEmpty)
 
 TEST_F(FbsqlTest, RepeatedNamesAndNavigation)
 {
-    auto q = m_dm.NewQuery();
+    auto q = NewQuery();
     q->add(QStringLiteral("SELECT GRP, ID FROM T_LOOKUP WHERE GRP = :G OR (GRP = 'X' || :G)"));
     q->add(QStringLiteral("ORDER BY GRP, ID"));
     q->setText(QStringLiteral("G"), QStringLiteral("MONTHS"));
@@ -105,7 +196,7 @@ TEST_F(FbsqlTest, RepeatedNamesAndNavigation)
 
 TEST_F(FbsqlTest, ErrorsCarryTheServerMessage)
 {
-    auto q = m_dm.NewQuery();
+    auto q = NewQuery();
     q->add(QStringLiteral("INSERT INTO T_LOOKUP (GRP, ID, DESCR) VALUES ('MONTHS', 1, 'Again')"));
     try {
         q->execute();
@@ -119,12 +210,12 @@ TEST_F(FbsqlTest, ErrorsCarryTheServerMessage)
 
 TEST_F(FbsqlTest, LockConflictFailsAtOnceInsteadOfWaiting)
 {
-    auto mine = m_dm.NewQuery();
+    auto mine = NewQuery();
     mine->add(QStringLiteral("UPDATE T_LOOKUP SET DESCR = 'Sun' WHERE GRP = 'STARTDAY' AND ID = 0"));
     mine->execute();   // pending in the first attachment's transaction
 
     fbsql::Database other;
-    other.setParams(testdb::Params());
+    other.setParams(Params());
     other.open(m_file);
     fbsql::Transaction tr(other);
     Query theirs(other, tr);
@@ -142,19 +233,19 @@ TEST_F(FbsqlTest, LockConflictFailsAtOnceInsteadOfWaiting)
 
 TEST_F(FbsqlTest, StoredProcedureOutputsByNameAndGenerators)
 {
-    fbsql::StoredProc sp(m_dm.IBDatabase1, m_dm.IBTransaction1, QStringLiteral("GETT_LOOKUPID"));
+    fbsql::StoredProc sp(m_db, m_tr, QStringLiteral("GETT_LOOKUPID"));
     sp.setParam(QStringLiteral("DESCRVAL"), Value::text(QStringLiteral("March")));
     sp.setParam(QStringLiteral("GRPVAL"), Value::text(QStringLiteral("MONTHS")));
     sp.execute();
     EXPECT_EQ(sp.output(QStringLiteral("IDVAL")).asInt(), 3);
 
-    fbsql::StoredProc bad(m_dm.IBDatabase1, m_dm.IBTransaction1, QStringLiteral("GETT_LOOKUPID"));
+    fbsql::StoredProc bad(m_db, m_tr, QStringLiteral("GETT_LOOKUPID"));
     bad.setParam(QStringLiteral("NOSUCH"), Value::int32(1));
     EXPECT_THROW(bad.execute(), fbsql::DatabaseError);
 
-    const qint64 a = fbsql::generatorNext(m_dm.IBDatabase1, m_dm.IBTransaction1, QStringLiteral("UPLOAD_COUNTER"));
-    EXPECT_EQ(fbsql::generatorNext(m_dm.IBDatabase1, m_dm.IBTransaction1, QStringLiteral("UPLOAD_COUNTER")), a + 1);
-    EXPECT_THROW(fbsql::generatorNext(m_dm.IBDatabase1, m_dm.IBTransaction1, QStringLiteral("X; DROP")),
+    const qint64 a = fbsql::generatorNext(m_db, m_tr, QStringLiteral("UPLOAD_COUNTER"));
+    EXPECT_EQ(fbsql::generatorNext(m_db, m_tr, QStringLiteral("UPLOAD_COUNTER")), a + 1);
+    EXPECT_THROW(fbsql::generatorNext(m_db, m_tr, QStringLiteral("X; DROP")),
                  fbsql::DatabaseError);
 }
 

@@ -1,9 +1,11 @@
 // The lookup windows and, through them, the browse pattern.
 #include "db_fixture.h"
+#include "modal.h"
 
 #include "core/install_settings.h"
 #include "ui/ui_support.h"
 #include "masterdata/_InitLookupsF.h"
+#include "masterdata/_capt_lookupstrf.h"
 #include "masterdata/_lookupstrf.h"
 
 #include <QComboBox>
@@ -12,26 +14,20 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
 
+using testui::AnswerPassword;
+using testui::WhenModal;
+
 // Fills the capture dialog that opens next and presses OK (or Cancel).
 void answerCapture(const QString &id, const QString &descr, bool ok = true)
 {
-    QTimer::singleShot(0, [=] {
-        QWidget *w = QApplication::activeModalWidget();
-        ASSERT_TRUE(w);
-        auto *idBox = w->findChild<QLineEdit *>(QStringLiteral("IDSTRBox"));
-        auto *descrBox = w->findChild<QLineEdit *>(QStringLiteral("DESCRBox"));
-        ASSERT_TRUE(idBox && descrBox);
-        if (!id.isNull())
-            idBox->setText(id);
-        if (!descr.isNull())
-            descrBox->setText(descr);
-        QTest::mouseClick(w->findChild<QPushButton *>(ok ? QStringLiteral("OKBtn") : QStringLiteral("CancelBtn")),
-                          Qt::LeftButton);
+    WhenModal<Tcapt_lookupstrf>([=](Tcapt_lookupstrf *d) {
+        d->IDSTRBox->setText(id);
+        d->DESCRBox->setText(descr);
+        QTest::mouseClick(ok ? d->okButton() : d->cancelButton(), Qt::LeftButton);
     });
 }
 
@@ -160,22 +156,14 @@ TEST_F(LookupsTest, EditSwitchTogglesBehindTheEditPassword)
     w.EnableEditSwitch();
     w.show();
     const auto press = [&](Qt::KeyboardModifiers mods) { QTest::keyClick(w.DBGrid1, Qt::Key_E, mods); };
-    const auto answer = [](const QString &text) {
-        QTimer::singleShot(0, [text] {
-            QWidget *p = QApplication::activeModalWidget();
-            ASSERT_TRUE(p);
-            p->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(text);
-            QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
-        });
-    };
     EXPECT_FALSE(w.InsertBtn->isEnabled());
     press(Qt::ControlModifier);   // Ctrl+E alone: nothing
     press(Qt::ShiftModifier);
     EXPECT_FALSE(w.EditMode());
-    answer(QStringLiteral("Edit"));   // wrong case
+    AnswerPassword(QStringLiteral("Edit"));   // wrong case
     press(Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(w.InsertBtn->isEnabled());
-    answer(QStringLiteral("edit"));
+    AnswerPassword(QStringLiteral("edit"));
     press(Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(w.InsertBtn->isEnabled() && w.EditBtn->isEnabled() && w.DeleteBtn->isEnabled());
     press(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);   // no prompt to turn it off
@@ -193,10 +181,9 @@ TEST_F(LookupsTest, Screenshots)
     LookupWindow w;
     w.show();
     w.grab().save(folder + QStringLiteral("/lookups.png"));
-    QTimer::singleShot(0, [folder] {
-        QWidget *d = QApplication::activeModalWidget();
+    WhenModal<Tcapt_lookupstrf>([folder](Tcapt_lookupstrf *d) {
         d->grab().save(folder + QStringLiteral("/capt_lookupstr.png"));
-        d->close();
+        d->reject();
     });
     w.GRPBox->setEditText(QStringLiteral("ORDERTYPES"));
     w.EditBtnClick();

@@ -1,5 +1,6 @@
 // The main window against a real database, offscreen.
 #include "db_fixture.h"
+#include "modal.h"
 
 #include "core/State.h"
 #include "app/_mainf.h"
@@ -16,28 +17,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace {
+
+using testui::AnswerPassword;
 
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(content);
-}
-
-// Answers the next password prompt with a text, then OK.
-void answerPassword(const QString &text)
-{
-    QTimer::singleShot(0, [text] {
-        QWidget *w = QApplication::activeModalWidget();
-        ASSERT_TRUE(w);
-        auto *edit = w->findChild<QLineEdit *>(QStringLiteral("Password"));
-        ASSERT_TRUE(edit);
-        edit->setText(text);
-        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
-    });
 }
 
 class MainfTest : public testdb::DemoDbTest {
@@ -218,13 +207,13 @@ TEST_F(MainfTest, EmptyDatabaseNeedsTheExactPassword)
     m_messages.setDefaultAnswer(false);   // No to "Empty tables?"
     for (const auto &c : cases) {
         m_messages.clear();
-        answerPassword(QString::fromUtf8(c.typed));
+        AnswerPassword(QString::fromUtf8(c.typed));
         w.MenuItem2Click();
         EXPECT_EQ(m_messages.texts().contains(QStringLiteral("Empty tables?")), c.asked) << c.typed;
     }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_SCHEME")).asInt(), 1);
     m_messages.setDefaultAnswer(true);
-    answerPassword(QStringLiteral("water"));
+    AnswerPassword(QStringLiteral("water"));
     w.MenuItem2Click();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_SCHEME")).asInt(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_USERS")).asInt(), 0);

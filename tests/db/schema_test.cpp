@@ -1,5 +1,6 @@
 // Contracts of the database definition, each test on a fresh database file
 // made from the built-in schema with the standard lookup rows.
+#include "case_name.h"
 #include "db_fixture.h"
 
 #include "db/_dm.h"
@@ -466,59 +467,68 @@ TEST_F(SchemaTest, WaterUsedSumsTheOrdersOfEachWaterType)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_USERS")), 3);
 }
 
-TEST_F(SchemaTest, GeneratedWeeksRunFromTheStartDateForAYear)
+struct WeeksCase {
+    const char *name;
+    QDate start;
+    int offset;
+    int weeks;
+    const char *firstMonth;   // of week 1, as the week list shows it
+};
+
+// Every year holds 52 weeks and a day or two, so a 53rd week always starts
+// before the year is out.
+const WeeksCase WeeksCases[] = {
+    {"from 1 October 2013", QDate(2013, 10, 1), 5, 53, "Oct"},
+    {"over 29 February 2016", QDate(2015, 10, 4), 0, 53, "Oct"},
+    {"from 29 February 2024", QDate(2024, 2, 29), 3, 53, "Feb"},   // a year later: 28 February
+    {"from 27 December 2026", QDate(2026, 12, 27), 7, 53, "Dec"},
+};
+
+class GeneratedWeeks : public SchemaTest, public ::testing::WithParamInterface<WeeksCase> {};
+
+TEST_P(GeneratedWeeks, RunFromTheStartDateForAYearAndReplaceTheOldOnes)
 {
-    const struct {
-        QDate start;
-        int offset;
-        int weeks;
-    } cases[] = {
-        // Every year holds 52 weeks and a day or two, so a 53rd week always
-        // starts before the year is out.
-        {QDate(2013, 10, 1), 5, 53},
-        {QDate(2015, 10, 4), 0, 53},    // the year holds 29 February 2016
-        {QDate(2024, 2, 29), 3, 53},    // one year later is 28 February
-        {QDate(2026, 12, 27), 7, 53},
-    };
+    const WeeksCase &c = GetParam();
     AddScheme(7);
     AddScheme(8);
     m_dm.GenerateWeeks(8, 20, QDate(2013, 10, 6), 1);   // another scheme keeps its weeks
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.start.toString(Qt::ISODate).toStdString());
-        Sql(QStringLiteral("UPDATE T_WEEKS SET NOTE = 'old' WHERE SKEMA = 7"));
-        m_dm.GenerateWeeks(7, 20, c.start, c.offset);
-        auto q = Sql(QStringLiteral("SELECT PERIODE, FROMDTE, TODTE, POSTDTE, MNTH, YR, NOTE"
-                                    " FROM T_WEEKS WHERE SKEMA = 7 AND JAAR = 20"
-                                    " ORDER BY PERIODE"));
-        ASSERT_EQ(q->rowCount(), c.weeks);
-        for (int r = 0; r < q->rowCount(); ++r) {
-            const QDate from = c.start.addDays(7 * r);
-            EXPECT_EQ(RowText(*q, r),
-                      QStringLiteral("%1|%2|%3|%4|%5|%6|null")
-                          .arg(r + 1)
-                          .arg(from.toString(Qt::ISODate), from.addDays(6).toString(Qt::ISODate),
-                               from.addDays(-c.offset).toString(Qt::ISODate))
-                          .arg(from.month())
-                          .arg(from.year()));
-        }
-        const QDate last = c.start.addDays(7 * (c.weeks - 1));
-        EXPECT_LT(last, c.start.addYears(1));
-        EXPECT_GE(last.addDays(7), c.start.addYears(1));
-        QDate from, to;
-        int month = 0, year = 0;
-        m_dm.GetWeekDates(7, 20, c.weeks, from, to, month, year);
-        EXPECT_EQ(from, last);
-        EXPECT_EQ(to, last.addDays(6));
-        EXPECT_EQ(month, last.month());
-        EXPECT_EQ(year, last.year());
-        EXPECT_EQ(Sql(QStringLiteral("SELECT * FROM GET_WEEK_DATES(7, 20, :W)"),
-                      {{"W", Int(c.weeks + 1)}})->rowCount(), 0);
+    m_dm.GenerateWeeks(7, 20, QDate(2013, 10, 6), 1);
+    Sql(QStringLiteral("UPDATE T_WEEKS SET NOTE = 'old' WHERE SKEMA = 7"));
+    m_dm.GenerateWeeks(7, 20, c.start, c.offset);
+    auto q = Sql(QStringLiteral("SELECT PERIODE, FROMDTE, TODTE, POSTDTE, MNTH, YR, NOTE"
+                                " FROM T_WEEKS WHERE SKEMA = 7 AND JAAR = 20"
+                                " ORDER BY PERIODE"));
+    ASSERT_EQ(q->rowCount(), c.weeks);
+    for (int r = 0; r < q->rowCount(); ++r) {
+        const QDate from = c.start.addDays(7 * r);
+        EXPECT_EQ(RowText(*q, r),
+                  QStringLiteral("%1|%2|%3|%4|%5|%6|null")
+                      .arg(r + 1)
+                      .arg(from.toString(Qt::ISODate), from.addDays(6).toString(Qt::ISODate),
+                           from.addDays(-c.offset).toString(Qt::ISODate))
+                      .arg(from.month())
+                      .arg(from.year()));
     }
+    const QDate last = c.start.addDays(7 * (c.weeks - 1));
+    EXPECT_LT(last, c.start.addYears(1));
+    EXPECT_GE(last.addDays(7), c.start.addYears(1));
+    QDate from, to;
+    int month = 0, year = 0;
+    m_dm.GetWeekDates(7, 20, c.weeks, from, to, month, year);
+    EXPECT_EQ(from, last);
+    EXPECT_EQ(to, last.addDays(6));
+    EXPECT_EQ(month, last.month());
+    EXPECT_EQ(year, last.year());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT * FROM GET_WEEK_DATES(7, 20, :W)"),
+                  {{"W", Int(c.weeks + 1)}})->rowCount(), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_WEEKS WHERE SKEMA = 8")), 53);
     EXPECT_EQ(Rows(QStringLiteral("SELECT MNTHDESCR FROM V_WEEKS"
                                   " WHERE SKEMA = 7 AND PERIODE = 1")),
-              QStringList{"Dec"});
+              QStringList{QString::fromLatin1(c.firstMonth)});
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, GeneratedWeeks, ::testing::ValuesIn(WeeksCases),
+                         testcase::CaseName());
 
 TEST_F(SchemaTest, GeneratingWeeksWithoutAStartDateKeepsTheTable)
 {
@@ -560,64 +570,69 @@ TEST_F(SchemaTest, CopiedUsersKeepTheirAllocationsButNotTheirUse)
 }
 
 // Copying a week replaces the target week's orders of every user.
-TEST_F(SchemaTest, CopyingAWeekReplacesTheOrdersOfTheTargetWeek)
+struct CopyWeekCase {
+    const char *name;
+    const char *procedure;
+    const char *table;
+    const char *flowColumn;
+};
+
+const CopyWeekCase CopyWeekCases[] = {
+    {"day and night orders", "COPY_ORDERS", "T_ORDERS", "SOD1Q"},
+    {"flow rate orders", "COPY_ORDERSQH", "T_QH", "Q"},
+};
+
+class CopyWeek : public SchemaTest, public ::testing::WithParamInterface<CopyWeekCase> {};
+
+TEST_P(CopyWeek, ReplacesTheOrdersOfTheTargetWeek)
 {
-    const struct {
-        const char *procedure;
-        const char *table;
-        const char *flowColumn;
-    } cases[] = {
-        {"COPY_ORDERS", "T_ORDERS", "SOD1Q"},
-        {"COPY_ORDERSQH", "T_QH", "Q"},
+    const CopyWeekCase &c = GetParam();
+    AddScheme(7);
+    AddScheme(8);
+    const bool qh = QByteArray(c.table) == "T_QH";
+    const auto add = [&](int scheme, int yr, const char *user, int week, const char *ot,
+                         const char *wt, int q) {
+        if (qh)
+            AddQh(scheme, yr, user, week, ot, wt, Int(q), Int(12));
+        else
+            AddOrder(scheme, yr, user, week, ot, wt, q, "copied");
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.procedure);
-        Sql(QStringLiteral("DELETE FROM T_SCHEME"));
-        AddScheme(7);
-        AddScheme(8);
-        const bool qh = QByteArray(c.table) == "T_QH";
-        const auto add = [&](int scheme, int yr, const char *user, int week, const char *ot,
-                             const char *wt, int q) {
-            if (qh)
-                AddQh(scheme, yr, user, week, ot, wt, Int(q), Int(12));
-            else
-                AddOrder(scheme, yr, user, week, ot, wt, q, "copied");
-        };
-        add(7, 20, "A12", 1, "O", "K", 100);
-        add(7, 20, "A12", 1, "K", "E", 110);
-        add(7, 20, "NOUSER", 1, "A", "F", 120);   // orders need no user row
-        add(7, 20, "A12", 2, "O", "K", 900);      // overwritten
-        add(7, 20, "B1", 2, "O", "K", 910);       // removed: B1 has nothing in week 1
-        add(7, 21, "A12", 2, "O", "K", 920);      // another year
-        add(8, 20, "A12", 2, "O", "K", 930);      // another scheme
-        const auto copy = [&](int from, int to) {
-            Sql(QStringLiteral("EXECUTE PROCEDURE %1(:SCHEME, :YR, :FROMWEEK, :TOWEEK)")
-                    .arg(QLatin1String(c.procedure)),
-                {{"SCHEME", Int(7)}, {"YR", Int(20)}, {"FROMWEEK", Int(from)},
-                 {"TOWEEK", Int(to)}});
-        };
-        copy(1, 2);
-        copy(1, 1);   // onto itself: nothing lost
-        const QString sql =
-            QStringLiteral("SELECT SCHEME, YR, WEEKNO, USERID, ORDERTYPE, WATERTYPE, %1 FROM %2"
-                           " ORDER BY SCHEME, YR, WEEKNO, USERID, ORDERTYPE")
-                .arg(QLatin1String(c.flowColumn), QLatin1String(c.table));
-        EXPECT_EQ(Rows(sql), (QStringList{"7|20|1|A12|K|E|110", "7|20|1|A12|O|K|100",
-                                          "7|20|1|NOUSER|A|F|120", "7|20|2|A12|K|E|110",
-                                          "7|20|2|A12|O|K|100", "7|20|2|NOUSER|A|F|120",
-                                          "7|21|2|A12|O|K|920", "8|20|2|A12|O|K|930"}));
-        if (qh) {
-            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_QH WHERE TIMEVAL IS NULL")), 0);
-        } else {
-            EXPECT_EQ(Rows(QStringLiteral("SELECT DISTINCT OPENTIME, SOD1H, TOTALH, NOTE"
-                                          " FROM T_ORDERS WHERE SCHEME = 7 AND WEEKNO = 2")),
-                      QStringList{"08:00|12|12|copied"});
-            EXPECT_EQ(Count(QStringLiteral("SELECT SUM(TOTALQ) FROM T_ORDERS"
-                                           " WHERE SCHEME = 7 AND YR = 20 AND WEEKNO = 2")),
-                      (100 - 110 + 120) * 12);
-        }
+    add(7, 20, "A12", 1, "O", "K", 100);
+    add(7, 20, "A12", 1, "K", "E", 110);
+    add(7, 20, "NOUSER", 1, "A", "F", 120);   // orders need no user row
+    add(7, 20, "A12", 2, "O", "K", 900);      // overwritten
+    add(7, 20, "B1", 2, "O", "K", 910);       // removed: B1 has nothing in week 1
+    add(7, 21, "A12", 2, "O", "K", 920);      // another year
+    add(8, 20, "A12", 2, "O", "K", 930);      // another scheme
+    const auto copy = [&](int from, int to) {
+        Sql(QStringLiteral("EXECUTE PROCEDURE %1(:SCHEME, :YR, :FROMWEEK, :TOWEEK)")
+                .arg(QLatin1String(c.procedure)),
+            {{"SCHEME", Int(7)}, {"YR", Int(20)}, {"FROMWEEK", Int(from)}, {"TOWEEK", Int(to)}});
+    };
+    copy(1, 2);
+    copy(1, 1);   // onto itself: nothing lost
+    const QString sql =
+        QStringLiteral("SELECT SCHEME, YR, WEEKNO, USERID, ORDERTYPE, WATERTYPE, %1 FROM %2"
+                       " ORDER BY SCHEME, YR, WEEKNO, USERID, ORDERTYPE")
+            .arg(QLatin1String(c.flowColumn), QLatin1String(c.table));
+    EXPECT_EQ(Rows(sql), (QStringList{"7|20|1|A12|K|E|110", "7|20|1|A12|O|K|100",
+                                      "7|20|1|NOUSER|A|F|120", "7|20|2|A12|K|E|110",
+                                      "7|20|2|A12|O|K|100", "7|20|2|NOUSER|A|F|120",
+                                      "7|21|2|A12|O|K|920", "8|20|2|A12|O|K|930"}));
+    if (qh) {
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_QH WHERE TIMEVAL IS NULL")), 0);
+    } else {
+        EXPECT_EQ(Rows(QStringLiteral("SELECT DISTINCT OPENTIME, SOD1H, TOTALH, NOTE"
+                                      " FROM T_ORDERS WHERE SCHEME = 7 AND WEEKNO = 2")),
+                  QStringList{"08:00|12|12|copied"});
+        EXPECT_EQ(Count(QStringLiteral("SELECT SUM(TOTALQ) FROM T_ORDERS"
+                                       " WHERE SCHEME = 7 AND YR = 20 AND WEEKNO = 2")),
+                  (100 - 110 + 120) * 12);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, CopyWeek, ::testing::ValuesIn(CopyWeekCases),
+                         testcase::CaseName());
 
 TEST_F(SchemaTest, FlowRateOrdersShowVolumeAndTheirWriteTime)
 {

@@ -1,6 +1,7 @@
 // The scheduled exchange: ovractl's exchange commands, run as a program from
 // a program directory of their own, against the same server and database.
 #include "exchange_fixture.h"
+#include "case_name.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -55,61 +56,101 @@ protected:
         EXPECT_TRUE(m_dm.OpenDatabase(m_file));
         return run;
     }
+
+    // The users of the year's orders, in order.
+    QStringList Users()
+    {
+        auto q = dm->NewQuery();
+        q->add(QStringLiteral("SELECT USERID FROM T_ORDERS WHERE SCHEME = 1 AND YR = 33"));
+        q->add(QStringLiteral("ORDER BY USERID, WEEKNO"));
+        q->open();
+        QStringList users;
+        for (; !q->eof(); q->next())
+            users << q->field(QStringLiteral("USERID")).asString();
+        return users;
+    }
 };
 
-TEST_F(OvractlTest, ExchangeCommands)
+namespace {
+
+struct CommandCase {
+    const char *name;
+    QStringList args;
+    int exitCode;
+    QString lastLine;     // of standard output
+    QString error;        // standard error holds it
+    QStringList users;    // whose orders the year holds afterwards
+    QString uploaded;     // the name of the file sent, below ovractl's directory and on the server
+};
+
+const CommandCase CommandCases[] = {
+    {"upload a week", {"upload", "--kind", "daynight", "--week", "50", "--user", "a001"}, 0,
+     QStringLiteral("Finished uploading water orders!"), QString(), {"A001"},
+     QStringLiteral("wco_1_A001_2026_50_*.txt")},
+    {"a week out of range", {"upload", "--kind", "daynight", "--week", "54"}, 1, QString(),
+     QStringLiteral("ovractl: --week takes a week from 1 to 53"), {"A001"}},
+    {"a year that is none", {"download-orders", "--year", "2026/2028"}, 1, QString(),
+     QStringLiteral("ovractl: '2026/2028' is not a water year such as 2013/2014"), {"A001"}},
+    {"download the orders", {"download-orders"}, 0, QStringLiteral("Finished . . ."), QString(),
+     {"B011"}},
+    {"no time table on the server", {"download-timetable", "--scheme", "1", "--year",
+     "2026/2027"}, 1, QStringLiteral("Reason: "), QString(), {"A001"}},
+};
+
+class OvractlCommand : public OvractlTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(OvractlCommand, ExchangesAsTheWindowsDo)
 {
+    const CommandCase &c = GetParam();
     WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
              {{QStringLiteral("wo_1_20262027.txt"),
                "1,33,B011,2,O,K,40,0,0,A,6" + QByteArray(",,12").repeated(15)
                    + ",240,6,07:00,SYSDBA, 4.5E+004\r\n"}});
-    struct Case {
-        const char *name;
-        QStringList args;
-        int exitCode;
-        QString lastLine;     // of standard output
-        QString error;        // standard error holds it
-        int ordersAfter;
-    };
-    const Case cases[] = {
-        {"upload a week", {"upload", "--kind", "daynight", "--week", "50", "--user", "a001"}, 0,
-         QStringLiteral("Finished uploading water orders!"), QString(), 1},
-        {"a week out of range", {"upload", "--kind", "daynight", "--week", "54"}, 1, QString(),
-         QStringLiteral("ovractl: --week takes a week from 1 to 53"), 1},
-        {"a year that is none", {"download-orders", "--year", "2026/2028"}, 1, QString(),
-         QStringLiteral("ovractl: '2026/2028' is not a water year such as 2013/2014"), 1},
-        {"download the orders", {"download-orders"}, 0, QStringLiteral("Finished . . ."),
-         QString(), 1},
-        {"no time table on the server", {"download-timetable", "--scheme", "1", "--year",
-         "2026/2027"}, 1, QStringLiteral("Reason: "), QString(), 1},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProgramRun run = Ovractl(c.args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
-        const QStringList lines = run.out.mid(0, run.out.size() - 1);   // after the last "\n"
-        if (!c.lastLine.isEmpty())
-            EXPECT_TRUE(lines.value(lines.size() - 1).startsWith(c.lastLine))
-                << run.out.join(u'\n').toStdString();
-        if (!c.error.isEmpty())
-            EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
-        EXPECT_EQ(OrderCount(), c.ordersAfter);
-        // The transfer line is printed once, when it is complete.
-        EXPECT_LE(lines.filter(QStringLiteral("Transferring file")).size(), 1);
-    }
+    const ProgramRun run = Ovractl(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    const QStringList lines = run.out.mid(0, run.out.size() - 1);   // after the last "\n"
+    if (!c.lastLine.isEmpty())
+        EXPECT_TRUE(lines.value(lines.size() - 1).startsWith(c.lastLine))
+            << run.out.join(u'\n').toStdString();
+    if (!c.error.isEmpty())
+        EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+    EXPECT_EQ(Users(), c.users);
+    // The transfer line is printed once, when it is complete.
+    EXPECT_LE(lines.filter(QStringLiteral("Transferring file")).size(), 1);
     // The upload's file lies below ovractl's own directory, as the window's does.
-    const QStringList uploaded =
-        QDir(OrdersDir()).entryList({QStringLiteral("wco_1_A001_2026_50_*.txt")});
-    ASSERT_EQ(uploaded.size(), 1);
-    EXPECT_TRUE(
-        QFileInfo::exists(m_server->localPath(QStringLiteral("demo/orders/") + uploaded[0])));
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE USERID = 'B011'")), 1);
+    const QStringList uploaded = QDir(OrdersDir()).entryList({QStringLiteral("wco_*")});
+    ASSERT_EQ(uploaded.size(), c.uploaded.isEmpty() ? 0 : 1) << uploaded.join(u' ').toStdString();
+    for (const QString &file : uploaded) {
+        EXPECT_TRUE(QDir::match(c.uploaded, file)) << file.toStdString();
+        EXPECT_TRUE(
+            QFileInfo::exists(m_server->localPath(QStringLiteral("demo/orders/") + file)));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, OvractlCommand, ::testing::ValuesIn(CommandCases),
+                         testcase::CaseName());
 
 // A scheduled upload that sent slots without a rate letter says so in its
 // exit status, which its help explains.
-TEST_F(OvractlTest, UploadStatusForSlotsWithoutALetter)
+struct UploadStatusCase {
+    const char *name;
+    QStringList users;   // --user, or none for every user
+    int exitCode;
+    bool warned;
+};
+
+const UploadStatusCase UploadStatusCases[] = {
+    {"an order with four rates", {"--user", "A001"}, 3, true},
+    {"an order with three rates", {"--user", "A002"}, 0, false},
+    {"the week of both", {}, 3, true},
+};
+
+class OvractlUploadStatus : public OvractlTest,
+                            public ::testing::WithParamInterface<UploadStatusCase> {};
+
+TEST_P(OvractlUploadStatus, SaysWhetherSlotsWentWithoutALetter)
 {
+    const UploadStatusCase &c = GetParam();
     const QString insert = QStringLiteral(
         "INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,OPENTIME,"
         "SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,TOTALQ,TOTALH) "
@@ -119,27 +160,20 @@ TEST_F(OvractlTest, UploadStatusForSlotsWithoutALetter)
     dm->CommitAll();
     const QString warning = QStringLiteral("Warning: A001, 9, Original, Quota: the slots at 400 "
                                            "m3/hour were sent without a rate letter");
-    struct Case {
-        const char *name;
-        QStringList users;   // --user, or none for every user
-        int exitCode;
-        bool warned;
-    };
-    const Case cases[] = {
-        {"an order with four rates", {"--user", "A001"}, 3, true},
-        {"an order with three rates", {"--user", "A002"}, 0, false},
-        {"the week of both", {}, 3, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProgramRun run = Ovractl(QStringList{"upload", "--kind", "daynight", "--week", "9"}
-                                       + c.users);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
-        const QStringList lines = run.out.mid(0, run.out.size() - 1);
-        EXPECT_EQ(lines.value(lines.size() - 1), "Finished uploading water orders!");
-        EXPECT_EQ(lines.contains(warning), c.warned) << lines.join(u'\n').toStdString();
-        EXPECT_EQ(lines.filter(QStringLiteral("Warning: ")).size(), c.warned ? 1 : 0);
-    }
+    const ProgramRun run =
+        Ovractl(QStringList{"upload", "--kind", "daynight", "--week", "9"} + c.users);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    const QStringList lines = run.out.mid(0, run.out.size() - 1);
+    EXPECT_EQ(lines.value(lines.size() - 1), "Finished uploading water orders!");
+    EXPECT_EQ(lines.contains(warning), c.warned) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Warning: ")).size(), c.warned ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, OvractlUploadStatus, ::testing::ValuesIn(UploadStatusCases),
+                         testcase::CaseName());
+
+TEST_F(OvractlTest, HelpExplainsTheUploadStatus)
+{
     const QString explained =
         QStringLiteral("exit status 3 when it sent slots without a rate letter");
     for (const QStringList &help : {QStringList{"upload", "--help"}, QStringList{"--help"}}) {
@@ -149,6 +183,8 @@ TEST_F(OvractlTest, UploadStatusForSlotsWithoutALetter)
         EXPECT_EQ(run.out.filter(explained).size(), 1) << run.out.join(u'\n').toStdString();
     }
 }
+
+} // namespace
 
 // A download that ends in failure keeps nothing of what it did: the year's
 // orders stay as they were, whatever the central system's file holds.

@@ -2,6 +2,7 @@
 // client through the server, two desktops on one database, and a server
 // that goes away.
 #include "server_fixture.h"
+#include "modal.h"
 
 #include "db_fixture.h"
 #include "ftp_server.h"
@@ -37,25 +38,7 @@
 
 using namespace servertest;
 
-namespace {
-
-// Runs act on the next modal dialog of type D as soon as it is up.
-template <typename D>
-void WhenModal(std::function<void(D *)> act)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
-
-} // namespace
+using testui::WhenModal;
 using testprog::Ovractl;
 using testprog::TableDump;
 

@@ -1,6 +1,8 @@
 // The transfer windows offscreen, opened from the buttons of the windows that
 // own them, against a real FTP server and a real database.
 #include "exchange_fixture.h"
+#include "case_name.h"
+#include "modal.h"
 
 #include "ui/ui_support.h"
 #include "exchange/_downloadf.h"
@@ -11,7 +13,6 @@
 #include "orders/_t_ordersf.h"
 #include "orders/_t_qhf.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,28 +28,13 @@ using namespace exchangetest;
 
 namespace {
 
-// Runs body on the window of type W once it is the active modal widget.
-template <typename W>
-void OnModal(std::function<void(W *)> body)
-{
-    QTimer::singleShot(0, [body] {
-        QWidget *active = QApplication::activeModalWidget();
-        if (auto *w = qobject_cast<W *>(active)) {
-            body(w);
-            return;
-        }
-        ADD_FAILURE() << "expected " << W::staticMetaObject.className() << ", found "
-                      << (active ? active->metaObject()->className() : "none");
-        if (auto *other = qobject_cast<QDialog *>(active))
-            other->reject();
-    });
-}
+using testui::WhenModal;
 
 // Presses the start button, keeps the log and closes the window.
 template <typename W>
 void RunAndClose(QPushButton *W::*start, QStringList *log)
 {
-    OnModal<W>([start, log](W *w) {
+    WhenModal<W>([start, log](W *w) {
         EXPECT_TRUE(w->Memo1->isReadOnly());
         EXPECT_EQ(w->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
         QTest::mouseClick(w->*start, Qt::LeftButton);
@@ -106,73 +92,83 @@ protected:
     RecordingMessages m_boxes;
 };
 
-TEST_F(ExchangeWindowTest, UploadFromBothOrderWindows)
+namespace {
+
+struct UploadWindowCase {
+    const char *name;
+    std::function<void(QStringList *)> press;   // opens the window and presses Upload
+    QString orderLog;
+    QString folder;
+    QString warning;    // the line before the last
+};
+
+const UploadWindowCase UploadWindowCases[] = {
+    {"day and night orders",
+     [](QStringList *log) {
+         Tt_ordersf orders;
+         orders.show();
+         SelectText(orders.WEEKNOBox, QStringLiteral("50"));
+         WhenModal<Tuploadf>([log](Tuploadf *u) {
+             EXPECT_EQ(u->windowTitle(), "Upload water orders to OVRA");
+             EXPECT_EQ(u->WeekBox->text(), "50");
+             EXPECT_EQ(u->SchemeBox->text(), "Demo irrigation scheme");
+             EXPECT_EQ(u->YearBox->text(), "2026/2027");
+             EXPECT_EQ(u->UploadKind, UploadKind::DayNightOrders);
+             QTest::mouseClick(u->UploadBtn, Qt::LeftButton);
+             *log = u->Memo1->toPlainText().split(u'\n');
+             QTest::mouseClick(u->CloseBtn, Qt::LeftButton);
+         });
+         QTest::mouseClick(orders.UploadBtn, Qt::LeftButton);
+     },
+     QStringLiteral("A001, 50, Original, Quota, 100"), QStringLiteral("demo/orders/"),
+     QStringLiteral("Warning: A002, 50, Additional, Quota: the slots at 40 m3/hour were "
+                    "sent without a rate letter")},
+    {"flow rate orders",
+     [](QStringList *log) {
+         Tt_qhf orders;
+         orders.show();
+         SelectText(orders.WEEKNOBox, QStringLiteral("50"));
+         WhenModal<Tuploadf>([log](Tuploadf *u) {
+             EXPECT_EQ(u->UploadKind, UploadKind::FlowRateOrders);
+             QTest::mouseClick(u->UploadBtn, Qt::LeftButton);
+             *log = u->Memo1->toPlainText().split(u'\n');
+             QTest::mouseClick(u->CloseBtn, Qt::LeftButton);
+         });
+         QTest::mouseClick(orders.UploadBtn, Qt::LeftButton);
+     },
+     QStringLiteral("B010, 50, Additional, Extra, 3600"), QStringLiteral("demo/orders_qh/"),
+     QString()},
+};
+
+class UploadWindow : public ExchangeWindowTest,
+                     public ::testing::WithParamInterface<UploadWindowCase> {};
+
+TEST_P(UploadWindow, OpensFromTheOrderWindowAndSendsItsWeek)
 {
-    struct Case {
-        const char *name;
-        std::function<void(QStringList *)> press;   // opens the window and presses Upload
-        QString orderLog;
-        QString folder;
-        QString warning;    // the line before the last
-    };
+    const UploadWindowCase &c = GetParam();
     // A second day and night order in the week, with a fourth flow rate.
     Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                         "OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,TOTALQ,TOTALH) "
                         "VALUES (1,33,'A002',50,'A','K','08:00',10,1,20,1,30,1,40,1,100,4)"));
-    const Case cases[] = {
-        {"day and night orders",
-         [](QStringList *log) {
-             Tt_ordersf orders;
-             orders.show();
-             SelectText(orders.WEEKNOBox, QStringLiteral("50"));
-             OnModal<Tuploadf>([log](Tuploadf *u) {
-                 EXPECT_EQ(u->windowTitle(), "Upload water orders to OVRA");
-                 EXPECT_EQ(u->WeekBox->text(), "50");
-                 EXPECT_EQ(u->SchemeBox->text(), "Demo irrigation scheme");
-                 EXPECT_EQ(u->YearBox->text(), "2026/2027");
-                 EXPECT_EQ(u->UploadKind, UploadKind::DayNightOrders);
-                 QTest::mouseClick(u->UploadBtn, Qt::LeftButton);
-                 *log = u->Memo1->toPlainText().split(u'\n');
-                 QTest::mouseClick(u->CloseBtn, Qt::LeftButton);
-             });
-             QTest::mouseClick(orders.UploadBtn, Qt::LeftButton);
-         },
-         QStringLiteral("A001, 50, Original, Quota, 100"), QStringLiteral("demo/orders/"),
-         QStringLiteral("Warning: A002, 50, Additional, Quota: the slots at 40 m3/hour were "
-                        "sent without a rate letter")},
-        {"flow rate orders",
-         [](QStringList *log) {
-             Tt_qhf orders;
-             orders.show();
-             SelectText(orders.WEEKNOBox, QStringLiteral("50"));
-             OnModal<Tuploadf>([log](Tuploadf *u) {
-                 EXPECT_EQ(u->UploadKind, UploadKind::FlowRateOrders);
-                 QTest::mouseClick(u->UploadBtn, Qt::LeftButton);
-                 *log = u->Memo1->toPlainText().split(u'\n');
-                 QTest::mouseClick(u->CloseBtn, Qt::LeftButton);
-             });
-             QTest::mouseClick(orders.UploadBtn, Qt::LeftButton);
-         },
-         QStringLiteral("B010, 50, Additional, Extra, 3600"), QStringLiteral("demo/orders_qh/"),
-         QString()},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList log;
-        c.press(&log);
-        ASSERT_FALSE(log.isEmpty());
-        EXPECT_EQ(log.last(), "Finished uploading water orders!");
-        EXPECT_TRUE(log.contains(c.orderLog)) << log.join(u'\n').toStdString();
-        EXPECT_EQ(log.filter(QStringLiteral("Warning: ")),
-                  c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
-        if (!c.warning.isEmpty())
-            EXPECT_EQ(log.value(log.size() - 2), c.warning);
-        const QString remote = log.filter(QStringLiteral("Remote file: /")).value(0).mid(13);
-        EXPECT_TRUE(remote.startsWith(u'/' + c.folder)) << remote.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(m_server->localPath(remote)));
-        EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join(u'\n').toStdString();
-    }
+    QStringList log;
+    c.press(&log);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), "Finished uploading water orders!");
+    EXPECT_TRUE(log.contains(c.orderLog)) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("Warning: ")),
+              c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
+    if (!c.warning.isEmpty())
+        EXPECT_EQ(log.value(log.size() - 2), c.warning);
+    const QString remote = log.filter(QStringLiteral("Remote file: /")).value(0).mid(13);
+    EXPECT_TRUE(remote.startsWith(u'/' + c.folder)) << remote.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m_server->localPath(remote)));
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(OrderWindows, UploadWindow, ::testing::ValuesIn(UploadWindowCases),
+                         testcase::CaseName());
+
+} // namespace
 
 TEST_F(ExchangeWindowTest, DownloadThroughTheOrdersWindowIsCommittedOnClose)
 {
@@ -243,7 +239,7 @@ TEST_F(ExchangeWindowTest, CloseDuringATransferCancelsItFirst)
         QTest::mouseClick(window.CloseBtn, Qt::LeftButton);
         EXPECT_TRUE(window.isVisible());   // still open until the transfer ends
     });
-    OnModal<Tdownloadf>([&](Tdownloadf *w) {
+    WhenModal<Tdownloadf>([&](Tdownloadf *w) {
         watch.start();
         QTest::mouseClick(w->StartBtn, Qt::LeftButton);
     });

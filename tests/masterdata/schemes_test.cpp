@@ -1,5 +1,6 @@
 // "Scheme setup" offscreen against a real database.
 #include "window_support.h"
+#include "case_name.h"
 
 #include "core/State.h"
 #include "masterdata/_capt_schemef.h"
@@ -54,7 +55,7 @@ TEST_F(SchemeWindow, FtpFolderOpensOnlyAfterTheAdministratorPassword)
     SwitchEditOn(w);
     ASSERT_TRUE(w.EditBtn->isEnabled());
 
-    OnModal<Tcapt_schemef>([](Tcapt_schemef *d) {
+    WhenModal<Tcapt_schemef>([](Tcapt_schemef *d) {
         EXPECT_EQ(d->windowTitle(), "Edit");
         EXPECT_EQ(d->okButton()->text(), "&Update");
         EXPECT_EQ(d->SCHEMEBox->text(), "1");
@@ -81,37 +82,50 @@ TEST_F(SchemeWindow, FtpFolderOpensOnlyAfterTheAdministratorPassword)
     EXPECT_TRUE(m_boxes.entries().empty());
 }
 
-TEST_F(SchemeWindow, InsertProposesOctoberAndMondayAndStoresOnlySundayAsZero)
+struct StartDayCase {
+    const char *name;
+    int id;
+    int dayIndex;   // -1: the box shows no day
+    int stored;
+};
+
+const StartDayCase StartDayCases[] = {
+    {"Sunday", 5, 0, 0},
+    {"Monday", 6, 1, 1},
+    {"no day", 7, -1, 1},
+};
+
+class SchemeInsert : public SchemeWindow, public ::testing::WithParamInterface<StartDayCase> {};
+
+TEST_P(SchemeInsert, ProposesOctoberAndMondayAndStoresOnlySundayAsZero)
 {
+    const StartDayCase &c = GetParam();
     TT_SCHEMEF w;
     w.show();
     SwitchEditOn(w);
-    struct Case {
-        int id;
-        int dayIndex;   // -1: the box shows no day
-        int stored;
-    };
-    for (const Case c : {Case{5, 0, 0}, Case{6, 1, 1}, Case{7, -1, 1}}) {
-        OnModal<Tcapt_schemef>([c](Tcapt_schemef *d) {
-            EXPECT_EQ(d->windowTitle(), "Insert");
-            EXPECT_EQ(d->okButton()->text(), "&Insert");
-            EXPECT_EQ(d->STARTMNTHBox->currentText(), "October");
-            EXPECT_EQ(d->STARTDAYBox->currentText(), "Monday");
-            EXPECT_TRUE(d->SCHEMEBox->text().isEmpty());
-            EXPECT_TRUE(d->FTPREMOTEPATHBox->currentText().isEmpty());
-            QTest::keyClicks(d->SCHEMEBox, QString::number(c.id));
-            QTest::keyClicks(d->NAMEBox, QStringLiteral("Scheme %1").arg(c.id));
-            d->STARTDAYBox->setCurrentIndex(c.dayIndex);
-            QTest::keyClicks(d->OPENTIMEBox, QStringLiteral("07:30"));
-            QTest::mouseClick(d->okButton(), Qt::LeftButton);
-        });
-        QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT STARTDAY FROM T_SCHEME WHERE SCHEME = %1")
-                             .arg(c.id)).asInt(), c.stored) << c.id;
-        EXPECT_EQ(Cell(w, 0), QString::number(c.id));   // the cursor on the new scheme
-        EXPECT_EQ(Cell(w, 5), "October");
-    }
+    WhenModal<Tcapt_schemef>([&c](Tcapt_schemef *d) {
+        EXPECT_EQ(d->windowTitle(), "Insert");
+        EXPECT_EQ(d->okButton()->text(), "&Insert");
+        EXPECT_EQ(d->STARTMNTHBox->currentText(), "October");
+        EXPECT_EQ(d->STARTDAYBox->currentText(), "Monday");
+        EXPECT_TRUE(d->SCHEMEBox->text().isEmpty());
+        EXPECT_TRUE(d->FTPREMOTEPATHBox->currentText().isEmpty());
+        QTest::keyClicks(d->SCHEMEBox, QString::number(c.id));
+        QTest::keyClicks(d->NAMEBox, QStringLiteral("Scheme %1").arg(c.id));
+        d->STARTDAYBox->setCurrentIndex(c.dayIndex);
+        QTest::keyClicks(d->OPENTIMEBox, QStringLiteral("07:30"));
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT STARTDAY FROM T_SCHEME WHERE SCHEME = %1").arg(c.id))
+                  .asInt(),
+              c.stored);
+    EXPECT_EQ(Cell(w, 0), QString::number(c.id));   // the cursor on the new scheme
+    EXPECT_EQ(Cell(w, 5), "October");
 }
+
+INSTANTIATE_TEST_SUITE_P(StartDays, SchemeInsert, ::testing::ValuesIn(StartDayCases),
+                         testcase::CaseName());
 
 TEST_F(SchemeWindow, OpenTimeOutsideHhMmIsRefusedBeforeAnythingIsWritten)
 {
@@ -123,7 +137,7 @@ TEST_F(SchemeWindow, OpenTimeOutsideHhMmIsRefusedBeforeAnythingIsWritten)
     TT_SCHEMEF w;
     w.show();
     SwitchEditOn(w);
-    OnModal<Tcapt_schemef>([this](Tcapt_schemef *d) {
+    WhenModal<Tcapt_schemef>([this](Tcapt_schemef *d) {
         d->OPENTIMEBox->setText(QStringLiteral("7:5"));
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
         EXPECT_TRUE(d->isVisible());   // still open to put it right
@@ -143,7 +157,7 @@ TEST_F(SchemeWindow, UpdateChangingTheIdFindsTheRowByItsOldId)
     w.show();
     SwitchEditOn(w);
     ASSERT_EQ(Cell(w, 0), "1");
-    OnModal<Tcapt_schemef>([](Tcapt_schemef *d) {
+    WhenModal<Tcapt_schemef>([](Tcapt_schemef *d) {
         d->SCHEMEBox->setText(QStringLiteral("9"));
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });

@@ -45,7 +45,7 @@ TEST_F(WeeksWindow, GenerateProposesFirstAprilAndStandsOnThePickedWeek)
     w.show();
     ASSERT_TRUE(w.List().isEmpty());
 
-    OnModal<Tdatef>([](Tdatef *d) {
+    WhenModal<Tdatef>([](Tdatef *d) {
         EXPECT_EQ(d->windowTitle(), "Start date");
         EXPECT_EQ(d->MonthCalendar->selectedDate(), QDate(2027, 4, 1));
         d->MonthCalendar->setSelectedDate(QDate(2027, 10, 3));
@@ -72,7 +72,7 @@ TEST_F(WeeksWindow, CaptureStandsOnTheWrittenWeekAndDeleteOnTheFirst)
     ASSERT_EQ(Cell(w, 0), "53");
 
     // Insert: the designed boxes, then week 54 on the end of the table.
-    OnModal<Tcapt_weeksf>([](Tcapt_weeksf *d) {
+    WhenModal<Tcapt_weeksf>([](Tcapt_weeksf *d) {
         EXPECT_EQ(d->windowTitle(), "Insert");
         EXPECT_EQ(d->PERIODEBox->text(), "1");
         EXPECT_EQ(d->FROMDTEBox->date(), QDate(2003, 1, 14));
@@ -96,7 +96,7 @@ TEST_F(WeeksWindow, CaptureStandsOnTheWrittenWeekAndDeleteOnTheFirst)
 
     // Update: a new week number finds the row by its old one.
     GoTo(w, "PERIODE", fbsql::Value::int32(20));
-    OnModal<Tcapt_weeksf>([](Tcapt_weeksf *d) {
+    WhenModal<Tcapt_weeksf>([](Tcapt_weeksf *d) {
         EXPECT_EQ(d->PERIODEBox->text(), "20");
         EXPECT_EQ(d->FROMDTEBox->date(), QDate(2027, 2, 14));
         EXPECT_EQ(d->MNTHBox->currentText(), "Feb");

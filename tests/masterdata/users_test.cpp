@@ -43,7 +43,7 @@ TEST_F(UsersWindow, InsertWithEmptyNumberBoxesStoresZeroAndStandsOnTheNewUser)
     EXPECT_EQ(w.List().rowCount(), 6);
     SwitchEditOn(w);
 
-    OnModal<Tcapt_usersf>([](Tcapt_usersf *d) {
+    WhenModal<Tcapt_usersf>([](Tcapt_usersf *d) {
         for (QLineEdit *box : {d->USERIDBox, d->NameBox, d->AREABox, d->QuotaBox})
             EXPECT_TRUE(box->text().isEmpty());
         QTest::keyClicks(d->USERIDBox, QStringLiteral("b005"));
@@ -75,7 +75,7 @@ TEST_F(UsersWindow, UpdateChangingTheUserIdRecalculatesTheNewUsersUsedVolumes)
     w.show();
     SwitchEditOn(w);
     ASSERT_EQ(Cell(w, 0), "A001");
-    OnModal<Tcapt_usersf>([](Tcapt_usersf *d) {
+    WhenModal<Tcapt_usersf>([](Tcapt_usersf *d) {
         EXPECT_EQ(d->USERIDBox->text(), "A001");
         EXPECT_EQ(d->AREABox->text(), "12.500");
         EXPECT_EQ(d->QuotaBox->text(), "12000");
@@ -111,7 +111,7 @@ TEST_F(UsersWindow, QuotaForAllUsersRefusesTextAndFillsTheTotals)
     EXPECT_EQ(Totals(w, 2), "123.750");
     EXPECT_EQ(Totals(w, 10), "35 000");
 
-    OnModal<Tcapquotaf>([this](Tcapquotaf *d) {
+    WhenModal<Tcapquotaf>([this](Tcapquotaf *d) {
         EXPECT_EQ(d->windowTitle(), "Quota");
         for (const char *bad : {"12x", "", "1.5", "-3"}) {
             d->KWOTABox->setText(QLatin1String(bad));
@@ -145,7 +145,7 @@ TEST_F(UsersWindow, CopyIsRefusedForAllSchemesAndCopiesToTheNextYear)
     }
     Tt_usersf w;
     w.show();
-    OnModal<TCapFromToYearF>([](TCapFromToYearF *d) {
+    WhenModal<TCapFromToYearF>([](TCapFromToYearF *d) {
         EXPECT_EQ(d->windowTitle(), "Copy Users");
         EXPECT_EQ(d->FromYearBox->count(), 7);
         EXPECT_EQ(d->FromYearBox->currentText(), "2026/2027");

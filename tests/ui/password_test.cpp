@@ -1,13 +1,12 @@
 #include "ui/_PassWord.h"
 #include "install_fixture.h"
+#include "modal.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -47,10 +46,7 @@ TEST_F(PasswordCheck, ExactAnswerOnly)
 bool prompt(PasswordKind kind, std::function<void(TPassWordDlg *)> answer)
 {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<TPassWordDlg *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    testui::WhenModal<TPassWordDlg>([&](TPassWordDlg *dialog) {
         seen = true;
         answer(dialog);
     });

@@ -3,7 +3,7 @@
 #include "core/State.h"
 #include "ui/ui_support.h"
 #include "db_fixture.h"
-#include "modal_helpers.h"
+#include "modal.h"
 #include "orders/_availf.h"
 #include "orders/_weeklookupf.h"
 
@@ -15,6 +15,8 @@
 #include <QToolButton>
 
 namespace {
+
+using testui::WhenModal;
 
 class PickerTest : public testdb::DemoDbTest {};
 

@@ -3,6 +3,7 @@
 // Sunday 4 October 2026).
 
 #include "db_fixture.h"
+#include "modal.h"
 
 #include "core/State.h"
 #include "ui/help.h"
@@ -22,30 +23,12 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
-
-#include <functional>
 
 namespace {
 
 using Kind = RecordingMessages::Kind;
-
-// Runs act on the next modal dialog of type D as soon as it is up.
-template <typename D>
-void WhenModal(std::function<void(D *)> act)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
+using testui::WhenModal;
 
 // The widget that Tab moves to from w.
 QWidget *NextTabStop(QWidget *w)

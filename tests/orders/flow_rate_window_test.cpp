@@ -3,8 +3,9 @@
 
 #include "core/State.h"
 #include "ui/ui_support.h"
+#include "case_name.h"
 #include "db_fixture.h"
-#include "modal_helpers.h"
+#include "modal.h"
 #include "orders/_WeekRangeF.h"
 #include "orders/_capt_qhf.h"
 #include "orders/_t_qhf.h"
@@ -19,6 +20,8 @@
 #include <QToolButton>
 
 namespace {
+
+using testui::WhenModal;
 
 class FlowRateWindowTest : public testdb::DemoDbTest {
 protected:
@@ -185,6 +188,7 @@ TEST_F(FlowRateWindowTest, RefusedOrderKeepsTheDialogWithItsEntries)
         EXPECT_EQ(Scalar("SELECT Q FROM T_QH WHERE USERID = 'A001'").asInt(), 100);
     }
 }
+
 
 TEST_F(FlowRateWindowTest, RangeDeletesEveryOrderAndWaterTypeOfTheChosenUser)
 {
