@@ -65,6 +65,7 @@ TEST_F(OvractlTest, ExchangeCommands)
         QString lastLine;     // of standard output
         QString error;        // standard error holds it
         int ordersAfter;
+        QByteArray timetable = {};   // the time table script on the server, when given
     };
     const Case cases[] = {
         {"upload a week", {"upload", "--kind", "daynight", "--week", "50", "--user", "a001"}, 0,
@@ -77,10 +78,18 @@ TEST_F(OvractlTest, ExchangeCommands)
          QString(), 1},
         {"no time table on the server", {"download-timetable", "--scheme", "1", "--year",
          "2026/2027"}, 1, QStringLiteral("Reason: "), QString(), 1},
+        {"a time table without an accepted line", {"download-timetable"}, 1,
+         QStringLiteral("Finished . . ."), QString(), 1,
+         "INSERT INTO T_WEEKS (SKEMA,JAAR,PERIODE) VALUES (2,33,1)\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.timetable.isEmpty())
+            WriteFile(m_server->localPath(QStringLiteral("demo/demo_weektimetable_20262027.sql")),
+                      c.timetable);
+        const int weeksBefore = Count(QStringLiteral("SELECT COUNT(*) FROM T_WEEKS"));
         const ProgramRun run = Ovractl(c.args);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_WEEKS")), weeksBefore);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         const QStringList lines = run.out.mid(0, run.out.size() - 1);   // after the last "\n"
         if (!c.lastLine.isEmpty())

@@ -3,6 +3,7 @@
 // the log says.
 #include "exchange_fixture.h"
 
+#include "exchange/exchange_text.h"
 #include "exchange/order_download.h"
 #include "exchange/order_upload.h"
 #include "exchange/timetable_download.h"
@@ -321,7 +322,9 @@ TEST_F(TransferTest, ImportOfDownloadedOrders)
         QStringList orders;   // the year's orders afterwards
         QStringList logged;   // lines the log holds
         ExchangeOutcome outcome;
+        QString error = {};   // the error box's text after "Exception: ", when not libzip's
     };
+    const QString archivePath = OrdersDir() + QStringLiteral("wo_1_20262027.zip");
     const Case cases[] = {
         {"the example line and its cancel order", {},
          {{orderFile, example + cancel}},
@@ -355,6 +358,30 @@ TEST_F(TransferTest, ImportOfDownloadedOrders)
          {{QStringLiteral("../escaped.txt"), "x"},
           {orderFile, orderLine("C100", "9", "A", "30,0,0", {"A,2"})}},
          {QStringLiteral("C100,9,A,K,60,2,1:30x2")}, {}, ExchangeOutcome::Finished},
+        {"hours outside their column end only that user's import", {},
+         {{orderFile, orderLine("A003", "1", "O", "10,0,0", {"A,65548", "A,-65536"})
+                          + orderLine("B010", "2", "O", "20,0,0", {"A,1"})}},
+         {QStringLiteral("B010,2,O,K,20,1,1:20x1")},
+         {QStringLiteral("Import of A003 stopped: '65548' is out of range for the hours of slot 1")},
+         ExchangeOutcome::Finished},
+        {"CR line ends and a byte-order mark", {},
+         {{orderFile, "\xEF\xBB\xBF"
+                          + QByteArray(orderLine("A003", "1", "O", "10,0,0", {"A,1"})
+                                       + orderLine("B010", "2", "O", "20,0,0", {"A,1"}))
+                                .replace("\r\n", "\r")}},
+         {QStringLiteral("A003,1,O,K,10,1,1:10x1"), QStringLiteral("B010,2,O,K,20,1,1:20x1")},
+         {QStringLiteral("Finished . . .")}, ExchangeOutcome::Finished},
+        {"a line longer than the limit ends only that user's import", {},
+         {{orderFile, orderLine("C100", "9", "A", "30,0,0", {"A,2"})
+                          .replace("06:00", QByteArray(5000, '0'))
+                          + orderLine("B010", "2", "O", "20,0,0", {"A,1"})}},
+         {QStringLiteral("B010,2,O,K,20,1,1:20x1")},
+         {QStringLiteral("Import of C100 stopped: the line is longer than 4096 characters")},
+         ExchangeOutcome::Finished},
+        {"an archive that expands past the limit", {},
+         {{orderFile, QByteArray(MaxExtractedBytes + 1, '\0')}}, {OldOrder}, {keptLine},
+         ExchangeOutcome::NotImported,
+         archivePath + QStringLiteral(" expands to more than 268435456 bytes")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,13 +413,47 @@ TEST_F(TransferTest, ImportOfDownloadedOrders)
         // Water used follows the orders, also for a user whose orders went.
         EXPECT_EQ(QuotaUsed(QStringLiteral("A001")), imported ? c.orders.filter(
                       QStringLiteral("A001,")).isEmpty() ? 0 : 600 : 1000);
-        EXPECT_EQ(report.Errors().size(), c.archive.isEmpty() ? 0 : 1);
-        if (!c.archive.isEmpty())
-            EXPECT_TRUE(report.Errors().value(0).startsWith(QStringLiteral("Exception: ")));
+        const bool errorShown = !c.archive.isEmpty() || !c.error.isEmpty();
+        EXPECT_EQ(report.Errors().size(), errorShown ? 1 : 0);
+        if (errorShown)
+            EXPECT_TRUE(report.Errors().value(0).startsWith(QStringLiteral("Exception: ") + c.error))
+                << report.Errors().value(0).toStdString();
         EXPECT_FALSE(QFileInfo::exists(State.AppDir + QStringLiteral("escaped.txt")));
         if (QString(c.name).contains(QStringLiteral("climbs")))
             EXPECT_EQ(
                 report.Lines().filter(QStringLiteral("Not extracted: ../escaped.txt")).size(), 1);
+    }
+}
+
+TEST_F(TransferTest, FolderWhereTheOrderFileShouldBe)
+{
+    const QString orderFile = QStringLiteral("wo_1_20262027.txt");
+    const QString keptLine = QStringLiteral("No water orders were deleted from ZivuVedura . . .");
+    const struct {
+        const char *name;
+        Entries entries;
+        ExchangeOutcome outcome;
+        QStringList orders;
+        QString logged;
+    } runs[] = {
+        {"a folder entry under the order file's name",
+         {{orderFile + u'/', QByteArray()}, {orderFile + QStringLiteral("/inside.txt"), "x"}},
+         ExchangeOutcome::NotImported, {OldOrder}, OrdersDir() + orderFile + QStringLiteral(" is not a file")},
+        {"the next download", {{orderFile, orderLine("C100", "9", "A", "30,0,0", {"A,2"})}},
+         ExchangeOutcome::Finished, {QStringLiteral("C100,9,A,K,60,2,1:30x2")},
+         QStringLiteral("Finished . . .")},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        WriteZip(m_server->localPath(ArchiveRemote), run.entries);
+        const ExchangeContext context = CurrentExchangeContext();
+        TextReport report;
+        ftp::FtpClient client;
+        DatabaseOrderWriter writer;
+        EXPECT_EQ(OrderDownload(context, report, client, writer).Run(), run.outcome);
+        EXPECT_EQ(Orders(), run.orders);
+        EXPECT_TRUE(report.Lines().contains(run.logged)) << report.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(report.Lines().contains(keptLine), run.outcome != ExchangeOutcome::Finished);
     }
 }
 
@@ -410,23 +471,45 @@ TEST_F(TransferTest, TimetableScript)
         QStringLiteral("INSERT INTO T_USERS (SCHEME,YR,USERID) VALUES (1,33,'X')"),
     };
 
+    const auto script = [](const QStringList &lines, const QByteArray &end = "\r\n") {
+        return lines.join(QString::fromLatin1(end)).toLatin1();
+    };
+    const QString kept = QStringLiteral("The script holds no accepted line; the weeks are kept");
+    const QString noteTooLong = week1.left(week1.indexOf(QStringLiteral("'Week")))
+        + u'\'' + QString(5000, u'x') + week1.mid(week1.indexOf(QStringLiteral("','2026-09")));
+
+    enum class End { Finished, Kept, Thrown };
     struct Case {
         const char *name;
-        QStringList script;
+        QByteArray script;
         QStringList weeks;    // PERIODE and NOTE of the year's weeks afterwards; none: as before
         int refusedLines;
-        bool finished;
+        End end;
+        QString logged = {};  // a line the log holds
     };
     const Case cases[] = {
         {"refused lines and blank lines",
-         QStringList{week1, QString(), QStringLiteral("   \t")} + refused + QStringList{week2},
-         {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")}, 4, true},
-        {"a statement the database refuses", {week1, week2, week1}, {}, 0, false},
+         script(QStringList{week1, QString(), QStringLiteral("   \t")} + refused
+                + QStringList{week2}),
+         {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")}, 4, End::Finished},
+        {"a statement the database refuses", script({week1, week2, week1}), {}, 0, End::Thrown},
+        {"CR line ends after a byte-order mark", "\xEF\xBB\xBF" + script({week1, week2}, "\r"),
+         {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")}, 0, End::Finished},
+        {"LF line ends", script({week2, week1}, "\n"),
+         {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")}, 0, End::Finished},
+        {"only refused lines", script(refused), {}, 4, End::Kept, kept},
+        {"an empty script", QByteArray(), {}, 0, End::Kept, kept},
+        {"a line longer than the limit", script({noteTooLong}), {}, 1, End::Kept,
+         QStringLiteral("Refused (the line is longer than 4096 characters): ")
+             + noteTooLong.left(80) + QStringLiteral(" . . .")},
+        {"a script larger than the limit",
+         script({week1}) + QByteArray(MaxTimetableScriptBytes, ' '), {}, 0, End::Kept,
+         State.AppDir + QStringLiteral("demo_weektimetable_20262027.sql is larger than 1048576 "
+                                       "bytes; the weeks are kept")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(m_server->localPath(ScriptRemote),
-                  c.script.join(QStringLiteral("\r\n")).toLatin1());
+        WriteFile(m_server->localPath(ScriptRemote), c.script);
         // Work of another window, pending in the same transaction, stays either way.
         Exec(QStringLiteral("DELETE FROM T_QH"));
         Exec(QStringLiteral("INSERT INTO T_QH (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,Q,H) "
@@ -437,18 +520,24 @@ TEST_F(TransferTest, TimetableScript)
         TextReport report;
         ftp::FtpClient client;
         TimetableDownload download(context, report, client);
-        if (c.finished)
-            EXPECT_EQ(download.Run(), ExchangeOutcome::Finished);
-        else
+        if (c.end == End::Thrown)
             EXPECT_THROW(download.Run(), fbsql::DatabaseError);
+        else
+            EXPECT_EQ(download.Run(), c.end == End::Finished ? ExchangeOutcome::Finished
+                                                             : ExchangeOutcome::NotImported);
 
         EXPECT_EQ(Weeks(), c.weeks.isEmpty() ? weeksBefore : c.weeks);
         EXPECT_EQ(report.Lines().filter(QStringLiteral("Refused (")).size(), c.refusedLines);
-        for (const QString &line : refused.mid(0, c.refusedLines))
-            EXPECT_EQ(report.Lines().filter(line).size(), 1) << line.toStdString();
+        if (c.refusedLines == int(refused.size())) {
+            for (const QString &line : refused)
+                EXPECT_EQ(report.Lines().filter(line).size(), 1) << line.toStdString();
+        }
+        if (!c.logged.isEmpty())
+            EXPECT_TRUE(report.Lines().contains(c.logged))
+                << report.Lines().join(u'\n').toStdString();
         // The one empty line is the step's own, after the login.
         EXPECT_EQ(report.Lines().count(QString()), 1);
-        EXPECT_EQ(report.Lines().contains(QStringLiteral("Finished . . .")), c.finished);
+        EXPECT_EQ(report.Lines().contains(QStringLiteral("Finished . . .")), c.end != End::Thrown);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_QH")), 1);
     }
 }
