@@ -3,7 +3,9 @@
 QStringList CommaTextToList(const QString &text)
 {
     QStringList items;
-    const int n = text.size();
+    // A NUL ends the list: nothing after it is read (and none is taken for an item).
+    const qsizetype nul = text.indexOf(QChar(0));
+    const int n = int(nul < 0 ? text.size() : nul);
     int i = 0;
     const auto blank = [&](int k) { return k < n && text[k].unicode() >= 1 && text[k].unicode() <= 32; };
     while (blank(i))

@@ -6,5 +6,6 @@
 
 // Items of a comma list as a selection box loads them: commas separate items,
 // double quotes enclose items with blanks, commas or quotes (inner quotes doubled),
-// and outside quotes blanks and control characters also end an item.
+// and outside quotes blanks and control characters also end an item. A NUL
+// character ends the list.
 QStringList CommaTextToList(const QString &text);
