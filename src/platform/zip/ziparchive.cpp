@@ -131,25 +131,30 @@ QList<ZipEntry> ZipArchive::entries() const
 
 ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes) const
 {
+    zip_t *zip = static_cast<zip_t *>(m_archive.get());
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
     const ZipError tooLarge(
         QStringLiteral("%1 expands to more than %2 bytes").arg(m_path).arg(maxTotalBytes));
     // The stated sizes are checked before anything is written; the bytes
     // themselves are counted as they come, since a damaged archive may lie.
-    qint64 stated = 0;
-    for (const ZipEntry &entry : entries()) {
-        if (entry.size < 0 || entry.size > maxTotalBytes - stated)
+    zip_uint64_t stated = 0;
+    for (zip_int64_t index = 0; index < count; ++index) {
+        zip_stat_t stat;
+        // An entry that cannot be read is reported below, with its reason.
+        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0
+            || !(stat.valid & ZIP_STAT_SIZE))
+            continue;
+        if (stat.size > zip_uint64_t(maxTotalBytes) - stated)
             throw tooLarge;
-        stated += entry.size;
+        stated += stat.size;
     }
     if (!QDir().mkpath(folder))
         throw ZipError(QStringLiteral("Cannot create the folder %1").arg(folder));
     const QString root = QFileInfo(folder).canonicalFilePath();
-    zip_t *zip = static_cast<zip_t *>(m_archive.get());
     qint64 written = 0;
 
     ExtractReport report;
     std::vector<char> buffer(64 * 1024);
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         ExtractedEntry entry;
         const char *name = zip_get_name(zip, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
