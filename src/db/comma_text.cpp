@@ -7,7 +7,9 @@ QStringList CommaTextToList(const QString &text)
     const qsizetype nul = text.indexOf(QChar(0));
     const int n = int(nul < 0 ? text.size() : nul);
     int i = 0;
-    const auto blank = [&](int k) { return k < n && text[k].unicode() >= 1 && text[k].unicode() <= 32; };
+    const auto blank = [&](int k) {
+        return k < n && text[k].unicode() >= 1 && text[k].unicode() <= 32;
+    };
     while (blank(i))
         ++i;
     while (i < n) {

@@ -362,7 +362,8 @@ TEST_F(TransferTest, ImportOfDownloadedOrders)
          {{orderFile, orderLine("A003", "1", "O", "10,0,0", {"A,65548", "A,-65536"})
                           + orderLine("B010", "2", "O", "20,0,0", {"A,1"})}},
          {QStringLiteral("B010,2,O,K,20,1,1:20x1")},
-         {QStringLiteral("Import of A003 stopped: '65548' is out of range for the hours of slot 1")},
+         {QStringLiteral(
+             "Import of A003 stopped: '65548' is out of range for the hours of slot 1")},
          ExchangeOutcome::Finished},
         {"CR line ends and a byte-order mark", {},
          {{orderFile, "\xEF\xBB\xBF"
@@ -416,7 +417,8 @@ TEST_F(TransferTest, ImportOfDownloadedOrders)
         const bool errorShown = !c.archive.isEmpty() || !c.error.isEmpty();
         EXPECT_EQ(report.Errors().size(), errorShown ? 1 : 0);
         if (errorShown)
-            EXPECT_TRUE(report.Errors().value(0).startsWith(QStringLiteral("Exception: ") + c.error))
+            EXPECT_TRUE(
+                report.Errors().value(0).startsWith(QStringLiteral("Exception: ") + c.error))
                 << report.Errors().value(0).toStdString();
         EXPECT_FALSE(QFileInfo::exists(State.AppDir + QStringLiteral("escaped.txt")));
         if (QString(c.name).contains(QStringLiteral("climbs")))
@@ -438,7 +440,8 @@ TEST_F(TransferTest, FolderWhereTheOrderFileShouldBe)
     } runs[] = {
         {"a folder entry under the order file's name",
          {{orderFile + u'/', QByteArray()}, {orderFile + QStringLiteral("/inside.txt"), "x"}},
-         ExchangeOutcome::NotImported, {OldOrder}, OrdersDir() + orderFile + QStringLiteral(" is not a file")},
+         ExchangeOutcome::NotImported, {OldOrder},
+         OrdersDir() + orderFile + QStringLiteral(" is not a file")},
         {"the next download", {{orderFile, orderLine("C100", "9", "A", "30,0,0", {"A,2"})}},
          ExchangeOutcome::Finished, {QStringLiteral("C100,9,A,K,60,2,1:30x2")},
          QStringLiteral("Finished . . .")},
@@ -452,7 +455,8 @@ TEST_F(TransferTest, FolderWhereTheOrderFileShouldBe)
         DatabaseOrderWriter writer;
         EXPECT_EQ(OrderDownload(context, report, client, writer).Run(), run.outcome);
         EXPECT_EQ(Orders(), run.orders);
-        EXPECT_TRUE(report.Lines().contains(run.logged)) << report.Lines().join(u'\n').toStdString();
+        EXPECT_TRUE(report.Lines().contains(run.logged))
+            << report.Lines().join(u'\n').toStdString();
         EXPECT_EQ(report.Lines().contains(keptLine), run.outcome != ExchangeOutcome::Finished);
     }
 }

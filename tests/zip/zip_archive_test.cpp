@@ -214,9 +214,11 @@ TEST(ZipArchive, SizeLimitsHoldBeforeAnythingIsWritten)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("orders.zip"));
-    ASSERT_NO_FATAL_FAILURE(makeArchive(path, {{QStringLiteral("a.txt"), QByteArray(600, 'a')},
-                                               {QStringLiteral("sub/"), {}},
-                                               {QStringLiteral("sub/b.txt"), QByteArray(600, 'b')}}));
+    ASSERT_NO_FATAL_FAILURE(makeArchive(path, {
+        {QStringLiteral("a.txt"), QByteArray(600, 'a')},
+        {QStringLiteral("sub/"), {}},
+        {QStringLiteral("sub/b.txt"), QByteArray(600, 'b')},
+    }));
     const qint64 archiveBytes = QFileInfo(path).size();
     const QString orders = dir.filePath(QStringLiteral("orders"));
 
