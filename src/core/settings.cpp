@@ -18,7 +18,7 @@ QString &settingsPath()
 // than UTF-8; a file that is not valid UTF-8 is read as Latin-1.
 QString decode(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return QString::fromLatin1(bytes);
@@ -69,8 +69,13 @@ QString ReadSetting(const QString &key, const QString &defaultValue)
     QFile file(settingsPath());
     if (!file.open(QIODevice::ReadOnly))
         return defaultValue;
-    const QString text = decode(file.readAll());
-    file.close();
+    return SettingFromText(file.readAll(), key, defaultValue);
+}
+
+QString SettingFromText(const QByteArray &content, const QString &key,
+                        const QString &defaultValue)
+{
+    const QString text = decode(content);
 
     // A line ends at CR LF, LF or a lone CR, as the old text reader took them.
     qsizetype pos = 0;

@@ -2,6 +2,7 @@
 // The settings file zivuvedura.cfg: one "key,value" line per setting, read at
 // start-up and rewritten when the main window closes.
 
+#include <QByteArray>
 #include <QString>
 
 // Where the settings file is; "zivuvedura.cfg" in the current directory unless
@@ -14,6 +15,10 @@ QString SettingsFilePath();
 // `defaultValue` when there is none or the file cannot be read. The file is
 // opened anew for every key.
 QString ReadSetting(const QString &key, const QString &defaultValue);
+
+// The same rule applied to the bytes of a settings file.
+QString SettingFromText(const QByteArray &content, const QString &key,
+                        const QString &defaultValue);
 
 // Rewrites the settings file from the program state: five lines ended by CR LF,
 // values as held. The new content replaces the old file only once it is written

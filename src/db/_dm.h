@@ -2,6 +2,7 @@
 // The data module: the one connection and transaction of the client and the
 // database operations that more than one window needs.
 
+#include "db/comma_text.h"
 #include "platform/fbsql/fbsql.h"
 
 #include <QDate>
@@ -112,8 +113,3 @@ private:
 
 // The one data module of the run (created at start-up, after the main window).
 extern Tdm *dm;
-
-// Items of a comma list as a selection box loads them: commas separate items,
-// double quotes enclose items with blanks, commas or quotes (inner quotes doubled),
-// and outside quotes blanks and control characters also end an item.
-QStringList CommaTextToList(const QString &text);

@@ -1,5 +1,7 @@
 #include "exchange/exchange_text.h"
 
+#include <QStringDecoder>
+
 ExchangeFormatError::ExchangeFormatError(const QString &message)
     : std::runtime_error(message.toStdString())
 {
@@ -12,15 +14,43 @@ QByteArray ExchangeLineBytes(const QString &line)
     return bytes;
 }
 
+QString LineTooLongText()
+{
+    return QStringLiteral("the line is longer than %1 characters").arg(MaxExchangeLineLength);
+}
+
+namespace {
+
+QString decodeText(const QByteArray &bytes)
+{
+    static const QByteArray utf8Bom("\xEF\xBB\xBF");
+    if (!bytes.startsWith(utf8Bom))
+        return QString::fromLatin1(bytes);
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(utf8Bom.size());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(rest);
+    return utf8.hasError() ? QString::fromLatin1(rest) : text;
+}
+
+} // namespace
+
 QStringList ExchangeTextLines(const QByteArray &bytes)
 {
-    QStringList lines = QString::fromLatin1(bytes).split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    const QString text = decodeText(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
+    if (start < n)
+        lines << text.mid(start);
     return lines;
 }
 

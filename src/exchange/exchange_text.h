@@ -1,6 +1,6 @@
 #pragma once
 // Exchange files are single-byte text (ISO 8859-1), as the central system
-// reads and writes them: lines ended by CR LF (LF alone is read too).
+// reads and writes them: lines ended by CR LF (LF alone or CR alone is read too).
 
 #include <QByteArray>
 #include <QString>
@@ -19,8 +19,22 @@ public:
 // One line as bytes: ISO 8859-1 followed by CR LF.
 QByteArray ExchangeLineBytes(const QString &line);
 
-// The lines of an exchange file, without their line ends. A last line without
-// a line end counts; a final line end opens no empty line.
+// Sizes far above any real scheme (10,000 users ordering every one of 53 weeks
+// give an order file of about 85 MB, lines of under 200 characters, and a time
+// table script of a few kilobytes); anything larger is refused unread.
+inline constexpr qint64 MaxOrderArchiveBytes = 256 * 1024 * 1024;
+inline constexpr qint64 MaxExtractedBytes = 256 * 1024 * 1024;
+inline constexpr qint64 MaxOrderFileBytes = 256 * 1024 * 1024;
+inline constexpr qint64 MaxTimetableScriptBytes = 1024 * 1024;
+inline constexpr qsizetype MaxExchangeLineLength = 4096;
+
+// "the line is longer than 4096 characters"
+QString LineTooLongText();
+
+// The lines of an exchange file, without their line ends: CR LF, LF and CR
+// each end a line. A last line without a line end counts; a final line end
+// opens no empty line. A leading UTF-8 byte-order mark is skipped and says
+// that the rest is UTF-8 (read as ISO 8859-1 when it is not).
 QStringList ExchangeTextLines(const QByteArray &bytes);
 
 // Blanks (spaces and control characters) removed from both ends.

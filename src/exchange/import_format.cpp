@@ -8,6 +8,12 @@
 
 namespace {
 
+fbsql::ConversionError outOfRange(const QString &value, const QString &what)
+{
+    return fbsql::ConversionError(
+        QStringLiteral("'%1' is out of range for %2").arg(value, what));
+}
+
 // The fields of an order line in one pass: entry n is field n (from 1), as
 // PickField would cut it from "," + line + ",".
 class OrderLineFields {
@@ -31,13 +37,29 @@ public:
             QStringLiteral("'%1' is not a valid integer value").arg(value));
     }
 
+    // A whole number that its column holds as it stands, never wrapped.
+    int smallInteger(int n, const QString &what) const
+    {
+        const int number = integer(n);
+        if (number < std::numeric_limits<qint16>::min()
+            || number > std::numeric_limits<qint16>::max())
+            throw outOfRange(text(n), what);
+        return number;
+    }
+
 private:
     QStringList m_parts;
 };
 
-int negated(int v)
+// A cancel order's rate with its sign turned; the one rate whose negation
+// leaves 32 bits is refused rather than changed.
+int negated(int v, int slot)
 {
-    return v == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -v;
+    if (v == std::numeric_limits<int>::min()) {
+        throw outOfRange(QString::number(-qint64(v)),
+                         QStringLiteral("the flow rate of slot %1").arg(slot));
+    }
+    return -v;
 }
 
 constexpr int UserIdField = 3;
@@ -98,12 +120,14 @@ bool OrderLineBelongsTo(const QString &line, const QString &userId)
 
 DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
 {
+    if (line.size() > MaxExchangeLineLength)
+        throw fbsql::ConversionError(LineTooLongText());
     const OrderLineFields fields(line);
     DayNightOrder order;
     order.SCHEME = schemeId;
     order.YR = yearIndex;
     order.USERID = fields.text(UserIdField);
-    order.WEEKNO = fields.integer(WeekField);
+    order.WEEKNO = fields.smallInteger(WeekField, QStringLiteral("the week"));
     order.ORDERTYPE = fields.text(OrderTypeField);
     order.WATERTYPE = fields.text(WaterTypeField);
     const bool cancel = order.ORDERTYPE == OrderType::Cancel;
@@ -114,7 +138,8 @@ DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
 
     for (int k = 0; k < SlotCount; ++k) {
         const QString letter = fields.text(FirstSlotField + 2 * k);
-        const int hours = fields.integer(FirstSlotField + 2 * k + 1);
+        const int hours = fields.smallInteger(FirstSlotField + 2 * k + 1,
+                                              QStringLiteral("the hours of slot %1").arg(k + 1));
         int rate = 0;
         if (letter == u'A')
             rate = rates[0];
@@ -123,7 +148,7 @@ DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
         else if (letter == u'C')
             rate = rates[2];
         if (cancel)
-            rate = negated(rate);
+            rate = negated(rate, k + 1);
         // Without a rate the slot is empty, whatever its hours field says.
         if (rate != 0)
             order.Slots[k] = {rate, hours};
@@ -131,6 +156,12 @@ DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
     order.OPENTIME = fields.text(OpenTimeField);
 
     const OrderTotals totals = SlotTotals(order.Slots, cancel);
+    if (totals.TOTALQ < std::numeric_limits<qint32>::min()
+        || totals.TOTALQ > std::numeric_limits<qint32>::max())
+        throw outOfRange(QString::number(totals.TOTALQ), QStringLiteral("the total volume"));
+    if (totals.TOTALH < std::numeric_limits<qint16>::min()
+        || totals.TOTALH > std::numeric_limits<qint16>::max())
+        throw outOfRange(QString::number(totals.TOTALH), QStringLiteral("the total hours"));
     order.TOTALQ = totals.TOTALQ;
     order.TOTALH = totals.TOTALH;
     return order;
@@ -139,8 +170,10 @@ DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
 OrderFileIndex::OrderFileIndex(const QStringList &lines)
     : m_lineCount(int(lines.size()))
 {
+    // A line too long to import still goes to its user, whose import it then
+    // ends; its user id is read from the line's start alone.
     for (const QString &line : lines)
-        m_byUser[OrderLineField(line, UserIdField)].append(line);
+        m_byUser[OrderLineField(line.left(MaxExchangeLineLength), UserIdField)].append(line);
 }
 
 OrderFileIndex OrderFileIndex::fromBytes(const QByteArray &bytes)

@@ -40,7 +40,9 @@ bool OrderLineBelongsTo(const QString &line, const QString &userId);
 // its letter says; any other letter leaves the slot empty (NULL rate and
 // hours). A cancel order ("K") stores its rates and its volume negated. Throws
 // fbsql::ConversionError ("'12a' is not a valid integer value") for a week,
-// rate or hours field that is not a decimal integer.
+// rate or hours field that is not a decimal integer, ("'65548' is out of range
+// for the hours of slot 1") for a value or total that its column cannot hold,
+// and for a line longer than MaxExchangeLineLength.
 DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex);
 
 // The lines of an order file grouped by user id, so that an import reads the

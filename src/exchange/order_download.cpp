@@ -3,8 +3,10 @@
 #include "db/_dm.h"
 #include "db/orders_table.h"
 #include "db/savepoint.h"
+#include "exchange/exchange_text.h"
 #include "platform/zip/ziparchive.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -46,6 +48,14 @@ ExchangeOutcome OrderDownload::Run()
     if (!file.open(QIODevice::ReadOnly))
         throw ExchangeFileError(QStringLiteral("Cannot read the file %1: %2")
                                     .arg(m_orderFilePath, file.errorString()));
+    if (file.size() > MaxOrderFileBytes) {
+        m_report.Log(QStringLiteral("%1 is larger than %2 bytes")
+                         .arg(m_orderFilePath)
+                         .arg(MaxOrderFileBytes));
+        LogKept();
+        m_report.Log(QStringLiteral("Finished . . ."));
+        return ExchangeOutcome::NotImported;
+    }
     Import(OrderFileIndex::fromBytes(file.readAll()));
     m_report.Log(QStringLiteral("Finished . . ."));
     return m_outcome;
@@ -73,15 +83,16 @@ bool OrderDownload::Extract()
 {
     m_report.Log(QStringLiteral("Extracting water orders . . ."));
     m_report.Log(QStringLiteral("File name: ") + m_archivePath);
-    if (QFileInfo::exists(m_orderFilePath) && !QFile::remove(m_orderFilePath)) {
+    if (!RemoveEarlierOrderFile()) {
         m_report.Log(QStringLiteral("Cannot remove the earlier order file ") + m_orderFilePath);
         m_outcome = ExchangeOutcome::NotImported;
         return false;
     }
     m_report.Log(QStringLiteral("Unzipping file ") + m_archivePath + QStringLiteral(" . . ."));
     try {
-        const archive::ZipArchive zip(m_archivePath);
-        const archive::ExtractReport extracted = zip.extractAll(OrdersFolder(m_context.AppDir));
+        const archive::ZipArchive zip(m_archivePath, MaxOrderArchiveBytes);
+        const archive::ExtractReport extracted =
+            zip.extractAll(OrdersFolder(m_context.AppDir), MaxExtractedBytes);
         for (const archive::ExtractedEntry &entry : extracted.entries) {
             if (!entry.written)
                 m_report.Log(QStringLiteral("Not extracted: ") + entry.name
@@ -92,11 +103,30 @@ bool OrderDownload::Extract()
         m_outcome = ExchangeOutcome::NotImported;
         return false;
     }
-    if (!QFileInfo::exists(m_orderFilePath)) {
+    const QFileInfo extracted(m_orderFilePath);
+    if (!extracted.exists()) {
         m_report.Log(m_orderFilePath + QStringLiteral(" does not exist"));
         m_outcome = ExchangeOutcome::NotImported;
         return false;
     }
+    if (!extracted.isFile()) {
+        m_report.Log(m_orderFilePath + QStringLiteral(" is not a file"));
+        m_outcome = ExchangeOutcome::NotImported;
+        return false;
+    }
+    return true;
+}
+
+// Whatever an earlier download left under the order file's name goes: a file,
+// or a folder that an archive made there, which would otherwise stand in the
+// way of every later order file.
+bool OrderDownload::RemoveEarlierOrderFile()
+{
+    const QFileInfo earlier(m_orderFilePath);
+    if (earlier.isDir() && !earlier.isSymLink())
+        return QDir(m_orderFilePath).removeRecursively();
+    if (earlier.exists() || earlier.isSymLink())
+        return QFile::remove(m_orderFilePath);
     return true;
 }
 

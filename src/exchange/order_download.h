@@ -58,6 +58,7 @@ public:
 private:
     bool Fetch();
     bool Extract();
+    bool RemoveEarlierOrderFile();
     void ImportUser(const QString &userId, const QStringList &lines);
     void LogKept();
 

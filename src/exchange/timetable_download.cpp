@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,14 @@ void bindValue(fbsql::Query &q, const TimetableField &field)
     }
 }
 
+// A refused line as the log repeats it: one too long to read is cut short.
+QString shownLine(const QString &line)
+{
+    if (line.size() <= MaxExchangeLineLength)
+        return line;
+    return line.left(80) + QStringLiteral(" . . .");
+}
+
 } // namespace
 
 TimetableDownload::TimetableDownload(const ExchangeContext &context, TransferReport &report,
@@ -93,6 +102,13 @@ ExchangeOutcome TimetableDownload::Run()
     if (!file.open(QIODevice::ReadOnly))
         throw ExchangeFileError(QStringLiteral("Cannot read the file %1: %2")
                                     .arg(m_localPath, file.errorString()));
+    if (file.size() > MaxTimetableScriptBytes) {
+        m_report.Log(QStringLiteral("%1 is larger than %2 bytes; the weeks are kept")
+                         .arg(m_localPath)
+                         .arg(MaxTimetableScriptBytes));
+        m_report.Log(QStringLiteral("Finished . . ."));
+        return ExchangeOutcome::NotImported;
+    }
     RunScript(ExchangeTextLines(file.readAll()));
     m_report.Log(QStringLiteral("Finished . . ."));
     return m_outcome;
@@ -115,34 +131,43 @@ bool TimetableDownload::Fetch()
 int TimetableDownload::RunScript(const QStringList &lines)
 {
     m_report.Log(QStringLiteral("Importing data . . ."));
+    // Every line is judged before anything is deleted: a script without one
+    // accepted line leaves the year's weeks as they are.
+    std::vector<TimetableLine> accepted;
+    for (const QString &line : lines) {
+        TimetableLine result = AcceptTimetableLine(line, m_context.SchemeId, m_context.YearIndex);
+        if (result.verdict == TimetableLine::Verdict::Blank)
+            continue;
+        if (result.verdict == TimetableLine::Verdict::Refused) {
+            m_report.Log(QStringLiteral("Refused (") + result.reason + QStringLiteral("): ")
+                         + shownLine(line));
+            continue;
+        }
+        accepted.push_back(std::move(result));
+    }
+    if (accepted.empty()) {
+        m_report.Log(QStringLiteral("The script holds no accepted line; the weeks are kept"));
+        m_outcome = ExchangeOutcome::NotImported;
+        return 0;
+    }
+
     Savepoint savepoint;
     DeleteWeeksOfYear(*dm, m_context.SchemeId, m_context.YearIndex);
 
     // Lines with the same columns share one prepared statement.
     QHash<QString, std::shared_ptr<fbsql::Query>> inserts;
-    int inserted = 0;
-    for (const QString &line : lines) {
-        const TimetableLine accepted =
-            AcceptTimetableLine(line, m_context.SchemeId, m_context.YearIndex);
-        if (accepted.verdict == TimetableLine::Verdict::Blank)
-            continue;
-        if (accepted.verdict == TimetableLine::Verdict::Refused) {
-            m_report.Log(QStringLiteral("Refused (") + accepted.reason + QStringLiteral("): ")
-                         + line);
-            continue;
-        }
-        const QString sql = TimetableInsertSql(accepted.fields);
+    for (const TimetableLine &line : accepted) {
+        const QString sql = TimetableInsertSql(line.fields);
         std::shared_ptr<fbsql::Query> &insert = inserts[sql];
         if (!insert) {
             insert = std::shared_ptr<fbsql::Query>(dm->NewQuery().release());
             insert->add(sql);
         }
-        for (const TimetableField &field : accepted.fields)
+        for (const TimetableField &field : line.fields)
             bindValue(*insert, field);
         insert->execute();
-        ++inserted;
     }
     savepoint.release();
     dm->CommitAll();
-    return inserted;
+    return int(accepted.size());
 }

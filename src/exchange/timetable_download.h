@@ -16,10 +16,11 @@ public:
 
     ExchangeOutcome Run();
 
-    // The import alone: logs "Importing data . . .", deletes the year's weeks
-    // and inserts the accepted lines, logging every refused one. A statement
-    // the database refuses undoes the deletion and the inserts before its
-    // error is raised again; otherwise the whole is committed. Returns the
+    // The import alone: logs "Importing data . . .", logs every refused line,
+    // then deletes the year's weeks and inserts the accepted lines. Without an
+    // accepted line nothing is deleted and the run ends as NotImported. A
+    // statement the database refuses undoes the deletion and the inserts before
+    // its error is raised again; otherwise the whole is committed. Returns the
     // number of rows inserted.
     int RunScript(const QStringList &lines);
 

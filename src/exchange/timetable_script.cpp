@@ -340,6 +340,11 @@ TimetableLine AcceptTimetableLine(const QString &line, int schemeId, int yearInd
     TimetableLine result;
     if (TrimBlanks(line).isEmpty())
         return result;
+    if (line.size() > MaxExchangeLineLength) {
+        result.verdict = TimetableLine::Verdict::Refused;
+        result.reason = LineTooLongText();
+        return result;
+    }
     try {
         result.fields = acceptedFields(line, schemeId, yearIndex);
         result.verdict = TimetableLine::Verdict::Accepted;

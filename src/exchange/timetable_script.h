@@ -46,7 +46,8 @@ struct TimetableLine {
 // known columns each named once, SKEMA and JAAR among them and equal to the
 // current scheme and water year, as many values as columns. Literals are
 // integers, quoted texts ('' for a quote), dates in quotes (DATE '...' too)
-// and NULL. A line of blanks is Blank.
+// and NULL. A line of blanks is Blank; a line longer than MaxExchangeLineLength
+// is refused unread.
 TimetableLine AcceptTimetableLine(const QString &line, int schemeId, int yearIndex);
 
 // "INSERT INTO T_WEEKS (SKEMA,JAAR,...) VALUES (:SKEMA,:JAAR,...)" for the

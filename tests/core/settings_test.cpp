@@ -71,6 +71,8 @@ const ReadCase kReadCases[] = {
     {"LF line ends", "DBFileName,a.fdb\nPDFReader,r.exe\n", "PDFReader", "d", "r.exe"},
     {"last line without line end", "DefUserId,A12", "DefUserId", "*ALL*", "A12"},
     {"old code page file", "DBFileName,caf\xe9.fdb\r\n", "DBFileName", "d", "caf\u00e9.fdb"},
+    {"old code page file ending in an accent", "DefUserId,Andr\xe9", "DefUserId", "d",
+     "Andr\u00e9"},
 };
 
 class ReadSettingTable : public SettingsFile,

@@ -40,6 +40,11 @@ TEST(CommaText, ItemsAsASelectionBoxLoadsThem)
     };
     for (const auto &[text, items] : cases)
         EXPECT_EQ(CommaTextToList(QString::fromUtf8(text)), items) << text;
+    // A NUL ends the list; a reader that took it for an item never came to an end.
+    EXPECT_EQ(CommaTextToList(QStringLiteral("a,b") + QChar(0) + QStringLiteral(",c")),
+              (QStringList{"a", "b"}));
+    EXPECT_EQ(CommaTextToList(QStringLiteral("a,") + QChar(0)), (QStringList{"a", ""}));
+    EXPECT_EQ(CommaTextToList(QString(QChar(0))), QStringList());
 }
 
 TEST(OpenDatabase, MissingFileAnswersFalseAndKeepsTheName)

@@ -135,6 +135,59 @@ TEST(OrderFromLine, MalformedNumbersNameTheValue)
     EXPECT_THROW(OrderFromLine(ExampleLine.left(40), 3, 20), fbsql::ConversionError);
 }
 
+TEST(OrderFromLine, ValuesOutsideTheirColumnsAreRefused)
+{
+    const QString cancel = withField(5, QStringLiteral("K"));
+    const struct {
+        const char *name;
+        QString line;
+        const char *message;
+    } cases[] = {
+        {"hours above a small integer", withField(11, QStringLiteral("65548")),
+         "'65548' is out of range for the hours of slot 1"},
+        {"hours below a small integer", withField(13, QStringLiteral("-65536")),
+         "'-65536' is out of range for the hours of slot 2"},
+        {"hours of an empty slot", withField(17, QStringLiteral("32768")),
+         "'32768' is out of range for the hours of slot 4"},
+        {"week", withField(4, QStringLiteral("70000")), "'70000' is out of range for the week"},
+        {"a cancel rate that cannot be negated",
+         cancel.section(u',', 0, 5) + QStringLiteral(",-2147483648,") + cancel.section(u',', 7),
+         "'2147483648' is out of range for the flow rate of slot 1"},
+        {"total volume", withField(7, QStringLiteral("2147483647")),
+         "'51539608008' is out of range for the total volume"},
+        {"total hours", withField(11, QStringLiteral("32767")),
+         "'32785' is out of range for the total hours"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            OrderFromLine(c.line, 3, 20);
+            ADD_FAILURE() << "no error";
+        } catch (const fbsql::ConversionError &e) {
+            EXPECT_EQ(e.message(), QString::fromLatin1(c.message));
+        }
+    }
+    // The ends of the ranges are stored as they stand.
+    EXPECT_EQ(OrderFromLine(withField(4, QStringLiteral("32767")), 3, 20).WEEKNO, 32767);
+    EXPECT_EQ(OrderFromLine(withField(11, QStringLiteral("-32768")), 3, 20).Slots[0],
+              (OrderSlot{120, -32768}));
+}
+
+TEST(OrderFromLine, LineTooLongEndsItsUsersImport)
+{
+    const QString longLine = withField(44, QString(5000, u'0'));
+    try {
+        OrderFromLine(longLine, 3, 20);
+        ADD_FAILURE() << "no error";
+    } catch (const fbsql::ConversionError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("the line is longer than 4096 characters"));
+    }
+    // The index still hands it to its user, whose import it then ends.
+    const OrderFileIndex index = OrderFileIndex::fromBytes(longLine.toLatin1());
+    EXPECT_EQ(index.linesOf(QStringLiteral("A12")), QStringList{longLine});
+    EXPECT_EQ(OrderFromLine(withField(44, QString(3800, u'0')), 3, 20).OPENTIME.size(), 3800);
+}
+
 TEST(OrderFromLine, UploadedLineComesBackAsTheSameOrder)
 {
     DayNightOrder sent;
@@ -180,10 +233,30 @@ TEST(OrderFileIndex, LinesOfEachUserInFileOrder)
 
 TEST(OrderFileIndex, LineEnds)
 {
-    EXPECT_EQ(ExchangeTextLines("a\r\nb\nc\r\n"), (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(ExchangeTextLines("a\r\n\r\nb"), (QStringList{"a", "", "b"}));
-    EXPECT_TRUE(ExchangeTextLines("").isEmpty());
-    EXPECT_EQ(ExchangeTextLines("\xC9"), QStringList{QStringLiteral("\u00C9")});
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"CR LF and LF", "a\r\nb\nc\r\n", {"a", "b", "c"}},
+        {"an empty line", "a\r\n\r\nb", {"a", "", "b"}},
+        {"nothing", "", {}},
+        {"ISO 8859-1", "\xC9", {QStringLiteral("\u00C9")}},
+        {"CR alone", "a\rb\rc\r", {"a", "b", "c"}},
+        {"every kind mixed", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+        {"CR then CR LF", "a\r\r\nb", {"a", "", "b"}},
+        {"LF then CR", "a\n\rb", {"a", "", "b"}},
+        {"a byte-order mark", "\xEF\xBB\xBF" "a\r\nb", {"a", "b"}},
+        {"a byte-order mark before UTF-8", "\xEF\xBB\xBF\xC3\x89", {QStringLiteral("\u00C9")}},
+        {"a byte-order mark before what is no UTF-8", "\xEF\xBB\xBF\xC9",
+         {QStringLiteral("\u00C9")}},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", {}},
+        {"the mark inside a line stays", "a\xEF\xBB\xBF", {QStringLiteral("a\u00EF\u00BB\u00BF")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExchangeTextLines(c.bytes), c.lines);
+    }
 }
 
 TEST(DownloadNames, ArchiveAndOrderFile)

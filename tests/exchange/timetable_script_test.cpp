@@ -111,6 +111,18 @@ TEST(TimetableScript, RefusedLines)
     }
 }
 
+TEST(TimetableScript, LineLongerThanTheLimitIsRefusedUnread)
+{
+    const QString line =
+        QStringLiteral("INSERT INTO T_WEEKS (SKEMA,JAAR,NOTE) VALUES (3,20,'%1')");
+    const TimetableLine tooLong = AcceptTimetableLine(line.arg(QString(5000, u'x')), Scheme, Year);
+    EXPECT_EQ(tooLong.verdict, Verdict::Refused);
+    EXPECT_EQ(tooLong.reason, QStringLiteral("the line is longer than 4096 characters"));
+    EXPECT_EQ(AcceptTimetableLine(line.arg(QString(4000, u'x')), Scheme, Year).verdict,
+              Verdict::Accepted);
+    EXPECT_EQ(AcceptTimetableLine(QString(5000, u' '), Scheme, Year).verdict, Verdict::Blank);
+}
+
 TEST(TimetableScript, WholeScript)
 {
     const QByteArray script =

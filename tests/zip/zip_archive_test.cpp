@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -206,6 +207,82 @@ TEST(ZipArchive, DamagedArchivesAreReported)
     ASSERT_EQ(report.entries.size(), 1);
     EXPECT_FALSE(report.entries[0].written);
     EXPECT_FALSE(report.entries[0].reason.isEmpty());
+    EXPECT_EQ(everyFileBelow(orders), QStringList());
+}
+
+TEST(ZipArchive, SizeLimitsHoldBeforeAnythingIsWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orders.zip"));
+    ASSERT_NO_FATAL_FAILURE(makeArchive(path, {
+        {QStringLiteral("a.txt"), QByteArray(600, 'a')},
+        {QStringLiteral("sub/"), {}},
+        {QStringLiteral("sub/b.txt"), QByteArray(600, 'b')},
+    }));
+    const qint64 archiveBytes = QFileInfo(path).size();
+    const QString orders = dir.filePath(QStringLiteral("orders"));
+
+    const struct {
+        const char *name;
+        qint64 maxArchive;
+        qint64 maxTotal;
+        const char *error;   // empty: both entries written
+    } cases[] = {
+        {"within both limits", archiveBytes, 1200, ""},
+        {"an archive file over its limit", archiveBytes - 1, 1200, " is larger than "},
+        {"entries that expand past the limit", archiveBytes, 1199,
+         " expands to more than 1199 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(orders).removeRecursively();
+        try {
+            const archive::ExtractReport report =
+                archive::ZipArchive(path, c.maxArchive).extractAll(orders, c.maxTotal);
+            EXPECT_STREQ(c.error, "");
+            EXPECT_TRUE(report.allWritten());
+            EXPECT_EQ(everyFileBelow(orders),
+                      (QStringList{"a.txt", "sub/", "sub/b.txt"}));
+        } catch (const archive::ZipError &error) {
+            EXPECT_TRUE(error.message().startsWith(path + QString::fromLatin1(c.error)))
+                << error.what();
+            EXPECT_EQ(everyFileBelow(orders), QStringList());
+        }
+    }
+}
+
+TEST(ZipArchive, BytesBeyondTheStatedSizeAreCounted)
+{
+    // A stored entry whose headers state 500 bytes but which holds 2000.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lying.zip"));
+    int code = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(zip, nullptr);
+    const QByteArray data(2000, 'x');
+    zip_source_t *source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
+    const zip_int64_t index = zip_file_add(zip, "a.txt", source, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+    QByteArray bytes = readFile(path);
+    const auto setSize = [&bytes](qsizetype at) {
+        bytes[at] = char(500 & 0xFF);
+        bytes[at + 1] = char(500 >> 8);
+        bytes[at + 2] = 0;
+        bytes[at + 3] = 0;
+    };
+    setSize(22);   // the local header's uncompressed size
+    setSize(bytes.indexOf("PK\x01\x02") + 24);   // the central directory's
+    writeFile(path, bytes);
+
+    const QString orders = dir.filePath(QStringLiteral("orders"));
+    try {
+        archive::ZipArchive(path).extractAll(orders, 1000);
+        ADD_FAILURE() << "extracted past the limit";
+    } catch (const archive::ZipError &error) {
+        EXPECT_EQ(error.message(), path + QStringLiteral(" expands to more than 1000 bytes"));
+    }
     EXPECT_EQ(everyFileBelow(orders), QStringList());
 }
 

@@ -91,8 +91,15 @@ void ZipArchive::Closer::operator()(void *archive) const
     zip_discard(static_cast<zip_t *>(archive));
 }
 
-ZipArchive::ZipArchive(const QString &path) : m_path(path)
+ZipArchive::ZipArchive(const QString &path, qint64 maxArchiveBytes) : m_path(path)
 {
+    const qint64 size = QFileInfo(path).size();
+    if (size > maxArchiveBytes) {
+        throw ZipError(QStringLiteral("%1 is larger than %2 bytes (%3 bytes)")
+                           .arg(path)
+                           .arg(maxArchiveBytes)
+                           .arg(size));
+    }
     int code = 0;
     zip_t *opened = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS,
                              &code);
@@ -122,16 +129,32 @@ QList<ZipEntry> ZipArchive::entries() const
     return list;
 }
 
-ExtractReport ZipArchive::extractAll(const QString &folder) const
+ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes) const
 {
+    zip_t *zip = static_cast<zip_t *>(m_archive.get());
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    const ZipError tooLarge(
+        QStringLiteral("%1 expands to more than %2 bytes").arg(m_path).arg(maxTotalBytes));
+    // The stated sizes are checked before anything is written; the bytes
+    // themselves are counted as they come, since a damaged archive may lie.
+    zip_uint64_t stated = 0;
+    for (zip_int64_t index = 0; index < count; ++index) {
+        zip_stat_t stat;
+        // An entry that cannot be read is reported below, with its reason.
+        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0
+            || !(stat.valid & ZIP_STAT_SIZE))
+            continue;
+        if (stat.size > zip_uint64_t(maxTotalBytes) - stated)
+            throw tooLarge;
+        stated += stat.size;
+    }
     if (!QDir().mkpath(folder))
         throw ZipError(QStringLiteral("Cannot create the folder %1").arg(folder));
     const QString root = QFileInfo(folder).canonicalFilePath();
-    zip_t *zip = static_cast<zip_t *>(m_archive.get());
+    qint64 written = 0;
 
     ExtractReport report;
     std::vector<char> buffer(64 * 1024);
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         ExtractedEntry entry;
         const char *name = zip_get_name(zip, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
@@ -191,6 +214,11 @@ ExtractReport ZipArchive::extractAll(const QString &folder) const
             }
             if (got == 0)
                 break;
+            written += got;
+            if (written > maxTotalBytes) {
+                out.cancelWriting();
+                throw tooLarge;
+            }
             if (out.write(buffer.data(), got) != got) {
                 entry.reason =
                     QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());

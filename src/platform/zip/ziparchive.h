@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -38,10 +39,14 @@ struct ExtractReport {
     QString failures() const;
 };
 
+// No limit on the archive's size or on what it expands to.
+inline constexpr qint64 NoSizeLimit = std::numeric_limits<qint64>::max();
+
 class ZipArchive {
 public:
-    // Opens the archive for reading and checks its directory; throws ZipError.
-    explicit ZipArchive(const QString &path);
+    // Opens the archive for reading and checks its directory; throws ZipError,
+    // also for an archive file larger than maxArchiveBytes.
+    explicit ZipArchive(const QString &path, qint64 maxArchiveBytes = NoSizeLimit);
     ~ZipArchive();
     ZipArchive(const ZipArchive &) = delete;
     ZipArchive &operator=(const ZipArchive &) = delete;
@@ -51,8 +56,11 @@ public:
 
     // Extracts every entry into the folder (created when missing), creating or
     // overwriting files. An entry whose name is absolute or climbs out of the
-    // folder is refused. Throws ZipError only when the folder cannot be made.
-    ExtractReport extractAll(const QString &folder) const;
+    // folder is refused. Throws ZipError when the folder cannot be made, and
+    // when the entries expand to more than maxTotalBytes: before anything is
+    // written when their stated sizes say so, else as soon as the bytes do (the
+    // entry under way is then not written).
+    ExtractReport extractAll(const QString &folder, qint64 maxTotalBytes = NoSizeLimit) const;
 
 private:
     struct Closer {
