@@ -154,7 +154,7 @@ TEST_F(FlowRateWindowTest, DuplicateInsertShowsTheDatabaseErrorAndWritesNothing)
     EXPECT_EQ(Scalar("SELECT Q FROM T_QH WHERE USERID = 'A001'").asInt(), 100);
 
     // A figure that is no whole number, or an order type the scheme does not
-    // know, stops before anything is written.
+    // know, is refused while the dialog stays open; nothing is written.
     struct Bad {
         const char *week, *q, *hours, *orderType, *error;
     };
@@ -170,6 +170,8 @@ TEST_F(FlowRateWindowTest, DuplicateInsertShowsTheDatabaseErrorAndWritesNothing)
             d->QBox->setText(c.q);
             d->HBox->setText(c.hours);
             QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+            EXPECT_TRUE(d->isVisible());
+            d->reject();
         });
         QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
         EXPECT_EQ(boxes.texts(), QStringList{c.error});
