@@ -1,8 +1,10 @@
 // The capture dialogs of the lookup and master data windows as a clerk meets
 // them: where the cursor starts, what an empty key or an unknown description
-// gets, and what the lookups window shows and refuses to open.
+// gets, what the lookups window shows and refuses to open, and help without a
+// PDF viewer.
 #include "window_support.h"
 
+#include "core/State.h"
 #include "masterdata/_capquotaf.h"
 #include "masterdata/_capt_schemef.h"
 #include "masterdata/_capt_weeksf.h"
@@ -10,9 +12,12 @@
 #include "masterdata/_t_schemef.h"
 #include "masterdata/_t_usersf.h"
 #include "masterdata/_t_weeksf.h"
+#include "platform/shell/shell.h"
+#include "ui/help.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFont>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -242,6 +247,28 @@ TEST_F(CaptureDialogs, LookupsWithoutAnOpenDatabaseShowTheErrorAndNoWindow)
     EXPECT_FALSE(windowSeen);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(m_boxes.texts(), QStringList{"Database is not open"});
+}
+
+// A desktop that opens nothing: no reader beside the program, no viewer.
+class NoViewer : public shell::Launcher {
+public:
+    bool startDetached(const QString &, const QStringList &) override { return false; }
+    bool openDocument(const QString &) override { return false; }
+};
+
+TEST_F(CaptureDialogs, HelpWithoutAnyPdfViewerSaysSoAndNamesTheDocument)
+{
+    NoViewer desktop;
+    SetHelpLauncher(&desktop);
+    State.AppDir = m_dir.path() + QDir::separator();
+    TT_SCHEMEF w;
+    w.show();
+    QTest::mouseClick(w.HelpBtn, Qt::LeftButton);
+    SetHelpLauncher(nullptr);
+    EXPECT_EQ(m_boxes.texts(Kind::Information),
+              QStringList{"No PDF viewer was found to show the help document:\n"
+                          + State.AppDir + "docs" + QDir::separator()
+                          + "zivuvedura_schemesetup_form.pdf"});
 }
 
 TEST_F(CaptureDialogs, SchemeGridShowsWholeEmailAddresses)
