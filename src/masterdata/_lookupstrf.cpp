@@ -2,9 +2,11 @@
 
 #include "masterdata/_capt_lookupstrf.h"
 #include "db/_dm.h"
+#include "ui/capture_checks.h"
 #include "ui/ui_support.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -17,11 +19,15 @@ Tlookupstrf::Tlookupstrf(QWidget *parent) : TBrowseForm(parent)
 {
     setWindowTitle(tr("Lookups"));
     resize(560, 681);
-    PrintBtn->hide();
-    HelpBtn->hide();
-    for (QAction *a : ToolBar1->actions())
-        if (a->isSeparator())
+    // No Print and no Help here. A button that sits on the toolbar goes with
+    // its action; hiding the button alone leaves it there.
+    for (QAction *a : ToolBar1->actions()) {
+        QWidget *button = ToolBar1->widgetForAction(a);
+        if (a->isSeparator() || button == PrintBtn || button == HelpBtn)
             a->setVisible(false);
+    }
+    PrintBtn->setEnabled(false);
+    HelpBtn->setEnabled(false);
     GRPBox = new QComboBox(this);
     GRPBox->setObjectName(QStringLiteral("GRPBox"));
     GRPBox->setEditable(true);
@@ -31,6 +37,8 @@ Tlookupstrf::Tlookupstrf(QWidget *parent) : TBrowseForm(parent)
     SetColumns({{QStringLiteral("GRP"), tr("Group"), {}, {}, 140},
                 {QStringLiteral("IDSTR"), tr("Id"), {}, {}, 140},
                 {QStringLiteral("DESCR"), tr("Description"), {}, {}, 220}});
+    // The descriptions take whatever width the window has.
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
     connect(SortBox, &QComboBox::currentTextChanged, this, Guarded([this] { SortBoxChange(); }));
     connect(GRPBox, &QComboBox::currentTextChanged, this, Guarded([this] { SortBoxChange(); }));
     connect(DBGrid1, &QTableView::doubleClicked, this, Guarded([this] { DBGrid1DblClick(); }));
@@ -109,8 +117,10 @@ void Tlookupstrf::FillDialog(QDialog *dialog, WriteMode mode)
 void Tlookupstrf::ReadDialog(QDialog *dialog)
 {
     auto *d = static_cast<Tcapt_lookupstrf *>(dialog);
+    // A row without an id would be offered by the windows that read the group.
+    const QString id = RequiredText(d->IDSTRBox, tr("Id"));
     m_row.GRP = GRPBox->currentText();
-    m_row.IDSTR = d->IDSTRBox->text();
+    m_row.IDSTR = id;
     m_row.DESCR = d->DESCRBox->text();
 }
 

@@ -3,6 +3,7 @@
 #include "masterdata/_capt_schemef.h"
 
 #include "core/State.h"
+#include "ui/capture_checks.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
@@ -57,6 +58,11 @@ void TT_SCHEMEF::FormShow()
 void TT_SCHEMEF::SortBoxChange()
 {
     Refresh();
+    // Names and e-mail addresses show whole; no column gets narrower than designed.
+    const std::vector<GridColumn> &columns = Model().columns();
+    const QAbstractItemView *view = DBGrid1;
+    for (int c = 0; c < int(columns.size()); ++c)
+        DBGrid1->setColumnWidth(c, qMax(columns[size_t(c)].width, view->sizeHintForColumn(c)));
 }
 
 void TT_SCHEMEF::t_schemefKeyDown(QKeyEvent *event)
@@ -125,12 +131,15 @@ void TT_SCHEMEF::FillDialog(QDialog *dialog, WriteMode mode)
 void TT_SCHEMEF::ReadDialog(QDialog *dialog)
 {
     auto *d = static_cast<Tcapt_schemef *>(dialog);
-    m_row.SCHEME = fbsql::toInt(d->SCHEMEBox->text());
+    // Everything is checked first, so a refused box leaves the row buffer as it was.
+    const int scheme = RequiredInt(d->SCHEMEBox, tr("Scheme id"));
+    const int startMonth = LookupId(d->STARTMNTHBox, QStringLiteral("MONTHS"), tr("start month"));
+    m_row.SCHEME = scheme;
     m_row.NAME = d->NAMEBox->text();
     m_row.TELNR = d->TELNRBox->text();
     m_row.FAXNR = d->FAXNRBox->text();
     m_row.EMAIL = d->EMAILBox->text();
-    m_row.STARTMNTH = dm->GetLookupId(QStringLiteral("MONTHS"), d->STARTMNTHBox->currentText());
+    m_row.STARTMNTH = startMonth;
     m_row.STARTDAY = d->STARTDAYBox->currentText() == QLatin1String("Sunday") ? 0 : 1;
     m_row.OPENTIME = d->OPENTIMEBox->text();
     m_row.FTPREMOTEPATH = d->FTPREMOTEPATHBox->currentText();

@@ -6,6 +6,7 @@
 
 #include "core/State.h"
 #include "core/formats.h"
+#include "ui/capture_checks.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
@@ -288,17 +289,25 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
     auto *d = static_cast<Tcapt_usersf *>(dialog);
     // An empty number box counts as 0.
     const auto whole = [](const QLineEdit *box) {
-        return box->text().trimmed().isEmpty() ? 0 : fbsql::toInt(box->text());
+        return box->text().trimmed().isEmpty() ? 0 : WholeNumber(box);
     };
+    // Everything is checked first, so a refused box leaves the row buffer as it was.
+    const QString userId = RequiredText(d->USERIDBox, tr("User id"));
+    const double area =
+        d->AREABox->text().trimmed().isEmpty() ? 0 : fbsql::toDouble(d->AREABox->text());
+    const int quota = whole(d->QuotaBox);
+    const int industrial = whole(d->INDQUOTAVOLBox);
+    const int extra = whole(d->EXTRAVOLBox);
+    const int flexy = whole(d->FLEXYVOLBox);
     m_row.SCHEME = State.SchemeId;
     m_row.YR = State.YearIndex;
-    m_row.USERID = d->USERIDBox->text();
+    m_row.USERID = userId;
     m_row.NAME = d->NameBox->text();
-    m_row.AREA = d->AREABox->text().trimmed().isEmpty() ? 0 : fbsql::toDouble(d->AREABox->text());
-    m_row.QUOTA = whole(d->QuotaBox);
-    m_row.INDQUOTAVOL = whole(d->INDQUOTAVOLBox);
-    m_row.EXTRAVOL = whole(d->EXTRAVOLBox);
-    m_row.FLEXYVOL = whole(d->FLEXYVOLBox);
+    m_row.AREA = area;
+    m_row.QUOTA = quota;
+    m_row.INDQUOTAVOL = industrial;
+    m_row.EXTRAVOL = extra;
+    m_row.FLEXYVOL = flexy;
 }
 
 void Tt_usersf::WriteRecord(WriteMode mode)

@@ -4,6 +4,7 @@
 #include "masterdata/_datef.h"
 
 #include "core/State.h"
+#include "ui/capture_checks.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
@@ -187,15 +188,19 @@ void Tt_weeksf::FillDialog(QDialog *dialog, WriteMode mode)
 void Tt_weeksf::ReadDialog(QDialog *dialog)
 {
     auto *d = static_cast<Tcapt_weeksf *>(dialog);
+    // Everything is checked first, so a refused box leaves the row buffer as it was.
+    const int week = RequiredInt(d->PERIODEBox, tr("Week"));
+    const int month = LookupId(d->MNTHBox, QStringLiteral("SHORTMONTHS"), tr("month"));
+    const int year = WholeNumber(d->YRBox);
     m_row.SKEMA = State.SchemeId;
     m_row.JAAR = State.YearIndex;
-    m_row.PERIODE = fbsql::toInt(d->PERIODEBox->text());
+    m_row.PERIODE = week;
     m_row.FROMDTE = d->FROMDTEBox->date();
     m_row.TODTE = d->TODTEBox->date();
     m_row.POSTDTE = d->POSTDTEBox->date();
     m_row.NOTE = d->NOTEBox->text();
-    m_row.MNTH = dm->GetLookupId(QStringLiteral("SHORTMONTHS"), d->MNTHBox->currentText());
-    m_row.YR = fbsql::toInt(d->YRBox->text());
+    m_row.MNTH = month;
+    m_row.YR = year;
 }
 
 void Tt_weeksf::WriteRecord(WriteMode mode)

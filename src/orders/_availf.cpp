@@ -89,7 +89,7 @@ void Tavailf::CalcBtnClick()
     const qint64 volume = volumeText.isEmpty() ? 0 : fbsql::toInt64(volumeText);
     const qint64 flow = fbsql::toInt(FlowRateBox->text());
     if (flow == 0) {
-        Messages().message(tr("Flow rate must be more than 0."));
+        Messages().information(tr("Flow rate must be more than 0."));
         return;
     }
     // Whole hours only; a negative volume or flow rate lasts no time at all.

@@ -15,6 +15,7 @@
 
 #include "orders/_weeklookupf.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
@@ -70,10 +72,88 @@ public:
     }
 };
 
+// Slot cells are 40 and 20 pixels wide: their figures are drawn with the
+// narrowest margins and, where they must, a smaller font, instead of being cut.
+class SlotDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        const QString text = cell.text;
+        cell.text.clear();   // background, selection and focus only
+        const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        const QRect room = option.rect.adjusted(2, 0, -2, 0);
+        QFont font = cell.font;
+        while (QFontMetrics(font).horizontalAdvance(text) > room.width()
+               && font.pointSizeF() > 6)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        const QPalette::ColorGroup group =
+            cell.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setFont(font);
+        painter->setPen(cell.palette.color(group, cell.state & QStyle::State_Selected
+                                                      ? QPalette::HighlightedText
+                                                      : QPalette::Text));
+        painter->drawText(room, int(cell.displayAlignment), text);
+        painter->restore();
+    }
+};
+
 int textWidth(const QWidget *w, const QString &text)
 {
     return w->fontMetrics().horizontalAdvance(text) + 14;
 }
+
+// Column titles that do not fit their section ("Wed N" over 40 pixels, "hrs"
+// over 20) are drawn with the narrowest margins and, where they must, a
+// smaller font, instead of being cut.
+class FittingHeader : public QHeaderView {
+public:
+    explicit FittingHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (!fits(option->text, sectionSize(logicalIndex)))
+            option->text.clear();   // drawn by paintSection
+    }
+
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        const QString title = titleOf(logicalIndex);
+        if (title.isEmpty() || fits(title, rect.width()))
+            return;
+        const QRect room = rect.adjusted(1, 0, -1, 0);
+        QFont font = painter->font();
+        while (QFontMetrics(font).horizontalAdvance(title) > room.width()
+               && font.pointSizeF() > 6)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        painter->save();
+        painter->setFont(font);
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->setClipRect(room);
+        painter->drawText(room, Qt::AlignCenter, title);
+        painter->restore();
+    }
+
+private:
+    QString titleOf(int logicalIndex) const
+    {
+        return model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    }
+    bool fits(const QString &title, int width) const
+    {
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        return fontMetrics().horizontalAdvance(title) + 2 * margin <= width;
+    }
+};
 
 } // namespace
 
@@ -142,10 +222,18 @@ Tt_ordersf::Tt_ordersf(QWidget *parent) : TBrowseForm(parent)
     MainLayout()->insertWidget(MainLayout()->indexOf(DBGrid1), TabControl1);
     connect(TabControl1, &QTabBar::currentChanged, this, Guarded([this] { SortBoxChange(); }));
 
+    auto *header = new FittingHeader(DBGrid1);
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(16);
+    header->setStretchLastSection(true);
+    DBGrid1->setHorizontalHeader(header);
     defineColumns();
     DBGrid1->setItemDelegateForColumn(TypeColumn, new OrderTypeDelegate(DBGrid1));
-    DBGrid1->horizontalHeader()->setMinimumSectionSize(16);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    auto *slotCells = new SlotDelegate(DBGrid1);
+    for (int c = FirstSlotColumn; c < FirstSlotColumn + 2 * SlotCount; ++c)
+        DBGrid1->setItemDelegateForColumn(c, slotCells);
     Model().setBackground([this](int row, int column) -> QVariant {
         if (column != TypeColumn)
             return QVariant();
@@ -257,25 +345,11 @@ void Tt_ordersf::buildFilterBar()
             Guarded([this] { WeekTimeTableBtnClick(); }));
 }
 
-// A filter picked from its list applies at once; a typed one when Enter is
-// pressed or the box is left, so that half-typed text is never looked up.
+// Every change of a filter box refreshes the list, picked or typed: typing
+// "9" lists week 9 at once.
 void Tt_ordersf::connectFilter(QComboBox *box)
 {
-    connect(box, &QComboBox::currentTextChanged, this, [this] {
-        if (!m_typing)
-            RunGuarded([this] { filterChanged(); });
-    });
-    connect(box, &QComboBox::textActivated, this, [this] {
-        m_typing = false;
-        RunGuarded([this] { filterChanged(); });
-    });
-    if (QLineEdit *edit = box->lineEdit()) {
-        connect(edit, &QLineEdit::textEdited, this, [this] { m_typing = true; });
-        connect(edit, &QLineEdit::editingFinished, this, [this] {
-            m_typing = false;
-            RunGuarded([this] { filterChanged(); });
-        });
-    }
+    connect(box, &QComboBox::currentTextChanged, this, Guarded([this] { filterChanged(); }));
 }
 
 QString Tt_ordersf::filterSignature() const
@@ -287,6 +361,9 @@ QString Tt_ordersf::filterSignature() const
 
 void Tt_ordersf::filterChanged()
 {
+    // A week box emptied to type another week waits for its first figure.
+    if (WEEKNOBox->currentText().isEmpty())
+        return;
     if (filterSignature() != m_shownFilter)
         SortBoxChange();
 }
@@ -317,9 +394,9 @@ void Tt_ordersf::defineColumns()
     col("WATERTYPEDESCR", tr("Water"), textWidth(DBGrid1, QStringLiteral("Quota")));
     col("OPENTIME", tr("Open"), textWidth(DBGrid1, QStringLiteral("00:00")));
     const QStringList titles = DayTitles(false);
-    // The fixed widths (40 and 20) are widened only as far as the titles need.
-    const int qWidth = qMax(40, textWidth(DBGrid1, QStringLiteral("Wed N")) - 6);
-    const int hWidth = qMax(20, textWidth(DBGrid1, QStringLiteral("hrs")) - 8);
+    // Slots are 40 pixels wide, their hours 20; the header fits the titles in.
+    const int qWidth = 40;
+    const int hWidth = 20;
     for (int k = 0; k < SlotCount; ++k) {
         const SlotColumns &s = SlotColumnNames[size_t(k)];
         m_columns.push_back(GridColumn{QString(s.Q), titles[k], QString(), QColor(), qWidth});
@@ -491,6 +568,8 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
 {
     auto *d = static_cast<Tcapt_ordersf *>(dialog);
     d->OkBtn->setText(mode == wmInsert ? tr("&Insert") : tr("&Update"));
+    // The Note box shows all 35 characters it takes.
+    d->NoteBox->setMinimumWidth(EditWidthFor(d->NoteBox, QString(35, QLatin1Char('n'))));
 
     const auto itemsAfterAll = [](const QComboBox *box) {
         QStringList items;
@@ -697,7 +776,6 @@ void Tt_ordersf::ShowAllBtnClick()
         SetBoxText(ORDERTYPEBox, All);
         TabControl1->setCurrentIndex(0);
     }
-    m_typing = false;
     SortBoxChange();
 }
 
@@ -713,7 +791,6 @@ void Tt_ordersf::WeekTimeTableBtnClick()
     if (!OrdersHooks().WeekPicker || !OrdersHooks().WeekPicker(this))
         return;
     SetBoxText(WEEKNOBox, QString::number(State.PickedWeek));
-    m_typing = false;
     SortBoxChange();
 }
 

@@ -150,7 +150,6 @@ private:
     std::vector<GridColumn> m_columns;
     // Filter texts of the last refresh that a filter change started.
     QString m_shownFilter;
-    bool m_typing = false;
     // The table's statements, kept prepared while a BulkWrite lives.
     bool m_bulk = false;
     std::unique_ptr<OrdersTable> m_kept;

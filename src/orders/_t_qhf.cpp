@@ -158,13 +158,10 @@ Tt_qhf::Tt_qhf(QWidget *parent) : TBrowseForm(parent)
             Guarded([this] { WeekTimeTableBtnClick(); }));
     connect(Waterorders1, &QAction::triggered, this, Guarded([this] { Waterorders1Click(); }));
     connect(Upload1, &QAction::triggered, this, Guarded([this] { Upload1Click(); }));
-    // A filter refreshes when a week or user is picked or typed in (Enter or
-    // leaving the box), not on every key stroke of a half-typed week.
-    for (QComboBox *box : {WEEKNOBox, USERIDBox}) {
-        connect(box, &QComboBox::textActivated, this, Guarded([this] { FilterBoxChange(); }));
-        connect(box->lineEdit(), &QLineEdit::editingFinished, this,
-                Guarded([this] { FilterBoxChange(); }));
-    }
+    // Every change of a filter box refreshes the list, picked or typed: typing
+    // "9" lists week 9 at once.
+    for (QComboBox *box : {WEEKNOBox, USERIDBox})
+        connect(box, &QComboBox::currentTextChanged, this, Guarded([this] { FilterBoxChange(); }));
     connect(ORDERTYPEBox, &QComboBox::currentIndexChanged, this,
             Guarded([this] { FilterBoxChange(); }));
     connect(TabControl1, &QTabBar::currentChanged, this, Guarded([this] { WEEKNOBoxChange(); }));
@@ -222,6 +219,9 @@ QString Tt_qhf::FilterSnapshot() const
 
 void Tt_qhf::FilterBoxChange()
 {
+    // A week box emptied to type another week waits for its first figure.
+    if (WEEKNOBox->currentText().isEmpty())
+        return;
     if (FilterSnapshot() != m_filterShown)
         WEEKNOBoxChange();
 }

@@ -73,29 +73,44 @@ void DrawHeader(print::Canvas &c, const OrderFormGeometry &g, const OrderFormHea
     c.textOut(g.X(259), slotTop, QStringLiteral("(m3)"));
 }
 
+// Writes a text into the column from `left` to `right` mm, `pad` mm in from
+// its left line, and ending at least a millimetre before its right line: a
+// text too wide for that is written in a smaller font, never over the line.
+void CellText(print::Canvas &c, const OrderFormGeometry &g, int left, int right, int pad, int y,
+              const QString &text)
+{
+    const int x = g.X(left) + g.X(pad);
+    const int room = g.X(right) - g.X(1) - x;
+    const int size = c.fontSize();
+    while (c.fontSize() > 1 && c.textWidth(text) > room)
+        c.setFontSize(c.fontSize() - 1);
+    c.textOut(x, y, text);
+    c.setFontSize(size);
+}
+
 void DrawOrder(print::Canvas &c, const OrderFormGeometry &g, int k, const OrderFormRow &row)
 {
     const int a = 7 + 2 * k;
     const int top = g.P(a - 1), mid = g.P(a), bottom = g.P(a + 1);
 
     int y = top + g.Y(1);
-    c.textOut(g.X(15) + g.X(3), y, QString::number(row.WEEKNO));
-    c.textOut(g.X(30) + g.X(2), y, row.USERID);
-    c.textOut(g.X(55) + g.X(2), y, row.OPENTIME);
-    c.textOut(g.X(67) + g.X(2), y, OrderTypeText(row.OrderTypeIndex));
+    CellText(c, g, 15, 30, 3, y, QString::number(row.WEEKNO));
+    CellText(c, g, 30, 55, 2, y, row.USERID);
+    CellText(c, g, 55, 67, 2, y, row.OPENTIME);
+    CellText(c, g, 67, 85, 2, y, OrderTypeText(row.OrderTypeIndex));
     for (int j = 0; j < 16; ++j)
-        c.textOut(g.X(85 + 10 * j) + g.X(2), y, Blank0(row.Q[j]));
-    c.textOut(g.X(245) + g.X(2), y, Blank0(row.TOTALH));
-    c.textOut(g.X(255) + g.X(2), y, Blank0(row.TOTALQ));
+        CellText(c, g, 85 + 10 * j, 95 + 10 * j, 2, y, Blank0(row.Q[j]));
+    CellText(c, g, 245, 255, 2, y, Blank0(row.TOTALH));
+    CellText(c, g, 255, 270, 2, y, Blank0(row.TOTALQ));
 
     y = mid + g.Y(1);
     // A week missing from the time table has no date to show.
     if (row.WeekFrom.isValid())
-        c.textOut(g.X(30) + g.X(1), y,
-                  QStringLiteral("(") + row.WeekFrom.toString(QStringLiteral("yyyy/MM/dd"))
-                      + QStringLiteral(")"));
+        CellText(c, g, 30, 55, 1, y,
+                 QStringLiteral("(") + row.WeekFrom.toString(QStringLiteral("yyyy/MM/dd"))
+                     + QStringLiteral(")"));
     for (int j = 0; j < 16; ++j)
-        c.textOut(g.X(85 + 10 * j) + g.X(2), y, Blank0(row.H[j]));
+        CellText(c, g, 85 + 10 * j, 95 + 10 * j, 2, y, Blank0(row.H[j]));
 
     DrawLine(c, g.X(15), mid, g.X(270), mid);
     DrawLine(c, g.X(15), bottom, g.X(270), bottom);

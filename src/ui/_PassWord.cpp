@@ -4,10 +4,27 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 
 #include <memory>
+
+namespace {
+
+// Typed characters show as "*", whatever the desktop style draws otherwise.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 TPassWordDlg::TPassWordDlg(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
@@ -26,10 +43,16 @@ TPassWordDlg::TPassWordDlg(QWidget *parent)
     m_group->setObjectName(QStringLiteral("GroupBox1"));
     m_group->setGeometry(8, 2, 271, 58);
     m_label->setObjectName(QStringLiteral("Label1"));
-    m_label->setGeometry(12, 22, 90, 21);
+    // The label as wide as its text in the desktop's font; the box takes the rest.
+    const int labelWidth = m_label->fontMetrics().horizontalAdvance(m_label->text()) + 4;
+    m_label->setGeometry(12, 22, labelWidth, 21);
     m_password->setObjectName(QStringLiteral("Password"));
+    auto *stars = new StarPasswordStyle;
+    stars->setParent(m_password);
+    m_password->setStyle(stars);
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setGeometry(108, 20, 150, 24);
+    const int boxLeft = 12 + labelWidth + 6;
+    m_password->setGeometry(boxLeft, 20, 258 - boxLeft, 24);
     m_label->setBuddy(m_password);
 
     m_okBtn->setObjectName(QStringLiteral("OKBtn"));

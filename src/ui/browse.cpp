@@ -2,6 +2,7 @@
 
 #include "ui/_PassWord.h"
 #include "core/formats.h"
+#include "ui/capture_checks.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
@@ -20,11 +21,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -132,6 +136,47 @@ QVariant ListModel::headerData(int section, Qt::Orientation o, int role) const
 
 // ---------------------------------------------------------------- grid and navigator
 
+namespace {
+
+// The row indicator column: a triangle marks the current row of the list.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QTableView *grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (logicalIndex != m_grid->currentIndex().row())
+            return;
+        const int h = qMin(rect.height() - 4, 9) / 2 * 2;
+        const int w = qMin(rect.width() - 4, h / 2 + 1);
+        if (h < 2 || w < 2)
+            return;
+        const QPoint c = rect.center();
+        const QPoint left(c.x() - w / 2, c.y() - h / 2);
+        const QPolygon triangle(
+            {left, QPoint(left.x() + w, c.y()), QPoint(left.x(), left.y() + h)});
+        painter->save();
+        // The style leaves the section's clip behind; the mark stays inside the section.
+        painter->setClipRect(rect);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        painter->drawPolygon(triangle);
+        painter->restore();
+    }
+
+private:
+    QTableView *m_grid;
+};
+
+} // namespace
+
 QTableView *NewListGrid(QWidget *parent, ListModel *model)
 {
     auto *grid = new QTableView(parent);
@@ -142,8 +187,12 @@ QTableView *NewListGrid(QWidget *parent, ListModel *model)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->horizontalHeader()->setSectionsMovable(true);
     grid->horizontalHeader()->setHighlightSections(false);
+    auto *indicator = new RowIndicator(grid);
+    grid->setVerticalHeader(indicator);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->verticalHeader()->setFixedWidth(14);
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, indicator,
+                     [indicator] { indicator->viewport()->update(); });
     return grid;
 }
 
@@ -236,6 +285,27 @@ bool RunPrintAndFontDialogs(QWidget *parent)
 
 // ---------------------------------------------------------------- capture dialog
 
+int EditWidthFor(const QLineEdit *box, const QString &sample)
+{
+    // As QLineEdit sizes itself: 2 pixels inside on each side, plus the text
+    // margins, then the frame the style draws around that.
+    const QStyle *style = box->style();
+    const QMargins margins = box->textMargins();
+    const int cursor = style->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, box);
+    const int inner = box->fontMetrics().horizontalAdvance(sample) + 2 * 2 + margins.left()
+                      + margins.right() + qMax(1, cursor);
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->contentsRect();
+    option.lineWidth =
+        box->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QSize size = style->sizeFromContents(
+        QStyle::CT_LineEdit, &option, QSize(inner, box->fontMetrics().height()), box);
+    return size.width();
+}
+
 CaptureDialog::CaptureDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -257,6 +327,64 @@ CaptureDialog::CaptureDialog(QWidget *parent) : QDialog(parent)
     layout->addLayout(m_buttons);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CaptureDialog::accept()
+{
+    if (m_check) {
+        QPointer<QWidget> bad;
+        const bool ok = RunGuarded([&] {
+            try {
+                m_check();
+            } catch (const InputError &e) {
+                bad = e.box();
+                throw;
+            }
+        });
+        if (!ok) {
+            if (bad) {
+                bad->setFocus();
+                auto *edit = qobject_cast<QLineEdit *>(bad.data());
+                if (auto *combo = qobject_cast<QComboBox *>(bad.data()))
+                    edit = combo->lineEdit();
+                if (edit)
+                    edit->selectAll();
+            }
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+void CaptureDialog::showEvent(QShowEvent *event)
+{
+    if (!m_focusArranged) {
+        m_focusArranged = true;
+        arrangeFocus();
+    }
+    QDialog::showEvent(event);
+}
+
+// The boxes come first in Tab order and the buttons last, as they are laid
+// out; the cursor starts in the first box the user fills, never on OK.
+void CaptureDialog::arrangeFocus()
+{
+    for (int i = 0; i < m_buttons->count(); ++i) {
+        QWidget *button = m_buttons->itemAt(i)->widget();
+        QWidget *last = previousInFocusChain();
+        if (button && button != last)
+            setTabOrder(last, button);
+    }
+    QWidget *current = focusWidget();
+    if (current && m_group->isAncestorOf(current))
+        return;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (m_group->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(this)
+            && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+            w->setFocus();
+            return;
+        }
+    }
 }
 
 QLineEdit *CaptureDialog::addEdit(const QString &objectName, const QString &label, int maxLength)
@@ -359,6 +487,15 @@ TBrowseForm::TBrowseForm(QWidget *parent)
 TBrowseForm::~TBrowseForm()
 {
     DBGrid1->setModel(nullptr);
+}
+
+int TBrowseForm::exec()
+{
+    if (!dm->Connected()) {
+        Messages().error(tr("Database is not open"));
+        return Rejected;
+    }
+    return QDialog::exec();
 }
 
 void TBrowseForm::buildNavigator()
@@ -467,19 +604,26 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
         TakeOldKeyFromCurrentRow();
     }
     FillDialog(dialog.get(), mode);
-    // A value the rules or the database refuse is shown and the dialog comes
-    // back with what was typed; nothing of the refused write stays.
-    for (;;) {
+    // Bad input or a write the database refuses is shown while the dialog is
+    // still open, so nothing typed is lost; nothing of a refused write stays.
+    const auto write = [&] {
+        Savepoint capture(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
+        ReadDialog(dialog.get());
+        WriteRecord(mode);
+        capture.release();
+    };
+    if (auto *capture = qobject_cast<CaptureDialog *>(dialog.get())) {
+        capture->setCheck(write);
         if (dialog->exec() != QDialog::Accepted)
             return;
-        const bool written = RunGuarded([&] {
-            Savepoint write(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
-            ReadDialog(dialog.get());
-            WriteRecord(mode);
-            write.release();
-        });
-        if (written)
-            break;
+    } else {
+        // A dialog of its own making closes on OK: it comes back with its entries.
+        for (;;) {
+            if (dialog->exec() != QDialog::Accepted)
+                return;
+            if (RunGuarded(write))
+                break;
+        }
     }
     Refresh();
 }

@@ -21,6 +21,7 @@ class QFormLayout;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPrinter;
 class QPushButton;
 class QTableView;
@@ -85,6 +86,10 @@ bool RunPrintAndFontDialogs(QWidget *parent);
 void SetPrintDialogs(std::function<bool(QPrinter &)> printDialog,
                      std::function<bool(QFont &)> fontDialog);
 
+// The width a line edit needs to show `sample` whole: the text, the margins
+// the edit keeps inside its frame, the frame and the cursor.
+int EditWidthFor(const QLineEdit *box, const QString &sample);
+
 // A capture dialog: a group box of labelled boxes over OK and Cancel.
 class CaptureDialog : public QDialog {
     Q_OBJECT
@@ -99,6 +104,16 @@ public:
     QComboBox *addCombo(const QString &objectName, const QString &label, bool editable = false);
     void addRow(const QString &label, QWidget *field);
     QHBoxLayout *buttonRow() const { return m_buttons; }
+    // Runs on OK before the dialog closes (the window's ReadDialog). An error
+    // it raises is shown, the cursor goes to the box it names, and the dialog
+    // stays open with everything typed.
+    void setCheck(std::function<void()> check) { m_check = std::move(check); }
+
+public slots:
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     QGroupBox *m_group;
@@ -106,6 +121,9 @@ private:
     QHBoxLayout *m_buttons;
     QPushButton *m_ok;
     QPushButton *m_cancel;
+    std::function<void()> m_check;
+    bool m_focusArranged = false;
+    void arrangeFocus();
 };
 
 class TBrowseForm : public QDialog {
@@ -113,6 +131,10 @@ class TBrowseForm : public QDialog {
 public:
     explicit TBrowseForm(QWidget *parent = nullptr);
     ~TBrowseForm() override;
+
+    // A list window shows rows of the open database: without one it shows the
+    // error and does not open.
+    int exec() override;
 
     // Controls, named as the windows name them.
     QToolBar *ToolBar1 = nullptr;

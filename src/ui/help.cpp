@@ -2,6 +2,7 @@
 
 #include "core/State.h"
 #include "platform/shell/shell.h"
+#include "ui/ui_support.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,7 +53,9 @@ void ShowHelpDocument(const QString &name)
     if (!State.PDFReader.isEmpty() && QFileInfo(reader).isFile()
         && launcher().startDetached(reader, {document}))
         return;
-    launcher().openDocument(document);
+    if (!launcher().openDocument(document))
+        Messages().information(
+            QStringLiteral("No PDF viewer was found to show the help document:\n") + document);
 }
 
 void SetHelpLauncher(shell::Launcher *launcher)

@@ -24,7 +24,8 @@ inline constexpr char UploadWaterOrdersQh[] = "zivuvedura_upload_water_orders_qh
 // Opens one document and returns at once: AppDir + PDFReader is started with
 // AppDir + "docs" + separator + name as its one argument. A PDFReader that is
 // an absolute path is used as it is. When the reader is not there or does not
-// start, the desktop's default viewer opens the document. Nothing is reported.
+// start, the desktop's default viewer opens the document; when there is none
+// either, an information box names the document and says so.
 void ShowHelpDocument(const QString &name);
 
 // The full path of a document as ShowHelpDocument builds it.

@@ -4,7 +4,10 @@
 #include "platform/fbsql/fbsql.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include <exception>
 
@@ -14,25 +17,37 @@ class DialogMessages : public MessageBoxes {
 public:
     void message(const QString &text) override
     {
-        QMessageBox::information(parent(), QApplication::applicationDisplayName(), text);
+        show(QMessageBox::Information, QApplication::applicationDisplayName(), text,
+             QMessageBox::Ok);
     }
     void information(const QString &text) override
     {
-        QMessageBox::information(parent(), QStringLiteral("Information"), text);
+        show(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
     }
     void error(const QString &text) override
     {
-        QMessageBox::critical(parent(), QStringLiteral("Error"), text);
+        show(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);
     }
     bool confirm(const QString &text) override
     {
-        return QMessageBox::question(parent(), QStringLiteral("Confirmation"), text,
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        return show(QMessageBox::Question, QStringLiteral("Confirmation"), text,
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                == QMessageBox::Yes;
     }
 
 private:
     static QWidget *parent() { return QApplication::activeWindow(); }
+
+    static int show(QMessageBox::Icon icon, const QString &title, const QString &text,
+                    QMessageBox::StandardButtons buttons,
+                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+    {
+        QMessageBox box(icon, title, text, buttons, parent());
+        if (defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(defaultButton);
+        KeepCaptionReadable(box);
+        return box.exec();
+    }
 };
 
 MessageBoxes *&injected()
@@ -52,6 +67,27 @@ void showError(const QString &text)
 }
 
 } // namespace
+
+int CaptionWidth(const QWidget &box)
+{
+    // Title bars draw the caption in a bold face of the window's font, beside
+    // the window menu and the minimise, maximise and close buttons.
+    QFont font = box.font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 4 * 32;
+}
+
+void KeepCaptionReadable(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    // A message box sizes itself to its text; this row keeps it wide enough
+    // for its caption.
+    grid->addItem(new QSpacerItem(CaptionWidth(box), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 MessageBoxes &Messages()
 {

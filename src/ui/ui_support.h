@@ -11,6 +11,9 @@
 #include <type_traits>
 #include <utility>
 
+class QMessageBox;
+class QWidget;
+
 // Message, information, error and confirmation boxes. Windows call Messages();
 // tests put a RecordingMessages in its place.
 class MessageBoxes {
@@ -25,6 +28,12 @@ public:
 MessageBoxes &Messages();
 // Replaces the boxes (not owned); nullptr goes back to the real ones.
 void SetMessages(MessageBoxes *boxes);
+
+// The width a window needs so that its caption shows whole in a title bar.
+int CaptionWidth(const QWidget &box);
+// Widens a message box to CaptionWidth: short texts leave it narrower than
+// its caption, which the title bar then cuts ("Confir...ation").
+void KeepCaptionReadable(QMessageBox &box);
 
 // Records every box and answers confirmations from a queue (then the default).
 // Installs itself for its lifetime.

@@ -179,6 +179,8 @@ TEST_F(FlowRateWindowTest, RefusedOrderKeepsTheDialogWithItsEntries)
                 again->reject();
             });
             QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+            EXPECT_TRUE(d->isVisible());
+            d->reject();
         });
         QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
         ASSERT_EQ(boxes.texts().size(), 1);

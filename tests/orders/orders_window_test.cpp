@@ -174,12 +174,10 @@ TEST_F(OrdersWindowTest, ListsTypesInCodeOrderAndColoursThem)
     EXPECT_EQ(fill(2), QColor(255, 128, 128));
     EXPECT_EQ(w.Model().cellText(2, 37), "-1200");
 
-    // A typed filter applies when Enter is pressed; the water type tabs at once.
+    // A typed filter applies as it is typed, as do the water type tabs.
     w.USERIDBox->lineEdit()->selectAll();
     QTest::keyClicks(w.USERIDBox->lineEdit(), "b010");
     EXPECT_EQ(w.USERIDBox->currentText(), "B010");
-    EXPECT_EQ(w.Model().rowCount(), 4);
-    QTest::keyClick(w.USERIDBox->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(w.Model().rowCount(), 0);
     Pick(w.USERIDBox, "A001");
     w.TabControl1->setCurrentIndex(2);
@@ -188,8 +186,8 @@ TEST_F(OrdersWindowTest, ListsTypesInCodeOrderAndColoursThem)
     // A week that is no number is reported and leaves the list empty.
     w.WEEKNOBox->lineEdit()->selectAll();
     QTest::keyClicks(w.WEEKNOBox->lineEdit(), "x1");
-    QTest::keyClick(w.WEEKNOBox->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(m_messages.texts(Kind::Error), QStringList{"'x1' is not a valid integer value"});
+    EXPECT_EQ(m_messages.texts(Kind::Error), (QStringList{"'x' is not a valid integer value",
+                                                          "'x1' is not a valid integer value"}));
     EXPECT_EQ(w.Model().rowCount(), 0);
     w.DBGrid1->grab();   // the grid paints a closed list without touching old rows
 }

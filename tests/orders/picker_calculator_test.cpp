@@ -70,6 +70,8 @@ TEST(CalculatorTest, HoursAndWeeksOrTheZeroFlowRateMessage)
         EXPECT_EQ(calc.HoursBox->text(), c.hours);
         EXPECT_EQ(calc.WeeksBox->text(), c.weeks);
         EXPECT_EQ(boxes.texts().join('|'), c.message);
+        // An information box, captioned "Information".
+        EXPECT_EQ(boxes.texts(RecordingMessages::Kind::Information).join('|'), c.message);
     }
 
     QString preset;

@@ -1,5 +1,6 @@
 #include "core/State.h"
 #include "ui/help.h"
+#include "ui/ui_support.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>
@@ -22,10 +23,11 @@ public:
     bool openDocument(const QString &path) override
     {
         documents << path;
-        return true;
+        return openSucceeds;
     }
 
     bool startSucceeds = true;
+    bool openSucceeds = true;
     QStringList programs;
     QList<QStringList> arguments;
     QStringList documents;
@@ -102,6 +104,20 @@ TEST_F(Help, MissingOrFailingReaderFallsBackToTheDesktopViewer)
               m_appDir + "docs" + sep + "zivuvedura_water_orders_qh.pdf");
 }
 
+TEST_F(Help, NoViewerAtAllNamesTheDocumentInAnInformationBox)
+{
+    RecordingMessages boxes;
+    State.AppDir = m_appDir;   // no reader beside the program
+    ShowHelpDocument(QString::fromLatin1(HelpDoc::Users));
+    EXPECT_TRUE(boxes.texts().isEmpty());   // the desktop's viewer took it
+
+    m_launcher.openSucceeds = false;   // and now the desktop has none
+    ShowHelpDocument(QString::fromLatin1(HelpDoc::Users));
+    EXPECT_EQ(boxes.texts(RecordingMessages::Kind::Information),
+              QStringList{"No PDF viewer was found to show the help document:\n" + m_appDir
+                          + "docs" + sep + "zivuvedura_users.pdf"});
+}
+
 TEST_F(Help, EmptyAppDirGivesPathsRelativeToTheCurrentDirectory)
 {
     const QString previous = QDir::currentPath();
@@ -146,6 +162,32 @@ TEST(DesktopLauncher, StartsTheProgramWithOneArgumentAndNoShell)
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(result.readAll()), "1|" + document + "|");
+}
+
+// A desktop without an application for PDF files: xdg-mime names none, and
+// xdg-open is never asked to open the document.
+TEST(DesktopLauncher, SaysNoWhenTheDesktopHasNoPdfViewer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString opened = dir.filePath(QStringLiteral("opened.txt"));
+    const auto script = [&](const char *name, const QByteArray &body) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body);
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    };
+    script("xdg-mime", "exit 0\n");
+    script("xdg-open", "echo \"$1\" > '" + opened.toUtf8() + "'\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ":/usr/bin:/bin");
+    shell::DesktopLauncher launcher;
+    const bool result = launcher.openDocument(dir.filePath(QStringLiteral("docs/help.pdf")));
+    qputenv("PATH", path);
+    EXPECT_FALSE(result);
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(opened));
 }
 #endif
 

@@ -2,10 +2,40 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QUrl>
 
 namespace shell {
+
+namespace {
+
+// Whether the desktop names an application for the file's type. xdg-open
+// itself starts nothing when there is none and says so on standard error
+// only. Without xdg-mime the question stays open (true).
+bool desktopHasApplicationFor(const QString &file)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString type = QMimeDatabase().mimeTypeForFile(file).name();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForStarted(5000))
+        return true;
+    if (!query.waitForFinished(10000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0
+           && !query.readAllStandardOutput().trimmed().isEmpty();
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
+} // namespace
 
 bool DesktopLauncher::startDetached(const QString &program, const QStringList &arguments)
 {
@@ -20,7 +50,10 @@ bool DesktopLauncher::openDocument(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (!desktopHasApplicationFor(file))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 } // namespace shell

@@ -18,6 +18,7 @@ public:
     virtual bool startDetached(const QString &program, const QStringList &arguments) = 0;
 
     // Opens a document with the desktop's default application for its type.
+    // False when the desktop has none or it could not be asked to start.
     virtual bool openDocument(const QString &path) = 0;
 };
 

@@ -1,0 +1,69 @@
+#include "ui/capture_checks.h"
+
+#include "db/_dm.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+QWidget *editable(const QWidget *box)
+{
+    return const_cast<QWidget *>(box);
+}
+
+[[noreturn]] void refuseDescription(const QComboBox *box, const QString &what)
+{
+    throw InputError(editable(box),
+                     QStringLiteral("'%1' is not a valid %2").arg(box->currentText(), what));
+}
+
+} // namespace
+
+InputError::InputError(QWidget *box, const QString &message)
+    : fbsql::ConversionError(message), m_box(box)
+{
+}
+
+QString RequiredText(const QLineEdit *box, const QString &what)
+{
+    const QString text = box->text();
+    if (text.trimmed().isEmpty())
+        throw InputError(editable(box), QStringLiteral("%1 may not be empty.").arg(what));
+    return text;
+}
+
+int RequiredInt(const QLineEdit *box, const QString &what)
+{
+    RequiredText(box, what);
+    return WholeNumber(box);
+}
+
+int WholeNumber(const QLineEdit *box)
+{
+    try {
+        return fbsql::toInt(box->text());
+    } catch (const fbsql::ConversionError &e) {
+        throw InputError(editable(box), e.message());
+    }
+}
+
+int LookupId(const QComboBox *box, const QString &grp, const QString &what)
+{
+    // Ids may be 0, so what the group holds decides, not the id found.
+    const QStringList known = CommaTextToList(dm->GetLookupItems(0, grp, QStringLiteral("ID")));
+    if (!known.contains(box->currentText(), Qt::CaseSensitive))
+        refuseDescription(box, what);
+    return dm->GetLookupId(grp, box->currentText());
+}
+
+QString LookupStrId(const QComboBox *box, const QString &grp, const QString &what)
+{
+    const QStringList known = CommaTextToList(dm->GetLookupStrItems(0, grp));
+    const QString id = known.contains(box->currentText(), Qt::CaseSensitive)
+                           ? dm->GetLookupStrId(grp, box->currentText())
+                           : QString();
+    if (id.isEmpty())
+        refuseDescription(box, what);
+    return id;
+}

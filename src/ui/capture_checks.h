@@ -1,0 +1,39 @@
+#pragma once
+// What a capture dialog refuses before anything is written: an empty key and a
+// description that its lookup does not hold. Each refusal names the value and
+// carries the box that holds it, so the dialog can put the cursor back there.
+
+#include "platform/fbsql/fbsql.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+
+class InputError : public fbsql::ConversionError {
+public:
+    InputError(QWidget *box, const QString &message);
+    QWidget *box() const { return m_box; }
+
+private:
+    QPointer<QWidget> m_box;
+};
+
+// The text of a key box; an empty or blank one is refused: "<what> may not be empty."
+QString RequiredText(const QLineEdit *box, const QString &what);
+
+// A whole-number key box: refused when empty, and when it is no whole number
+// ("'1x' is not a valid integer value").
+int RequiredInt(const QLineEdit *box, const QString &what);
+
+// A whole-number box; its conversion error names the value and the box.
+int WholeNumber(const QLineEdit *box);
+
+// The id of the description a drop-down shows, from group grp of the numeric
+// lookup. A description the group does not hold is refused:
+// "'Foo' is not a valid <what>".
+int LookupId(const QComboBox *box, const QString &grp, const QString &what);
+
+// The same for a group of the string lookup.
+QString LookupStrId(const QComboBox *box, const QString &grp, const QString &what);

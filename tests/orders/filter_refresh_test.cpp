@@ -1,0 +1,109 @@
+// The filters of both order windows refresh the list on every change of the
+// box, typed or picked, on the demo scheme (water year 2026/2027).
+
+#include "db_fixture.h"
+
+#include "ui/ui_support.h"
+#include "orders/_t_ordersf.h"
+#include "orders/_t_qhf.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Kind = RecordingMessages::Kind;
+
+class FilterRefresh : public testdb::DemoDbTest {
+protected:
+    void SetUp() override
+    {
+        DemoDbTest::SetUp();
+        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        for (int week : {9, 19, 29}) {
+            Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, "
+                                "WATERTYPE, SOD1Q, SOD1H) VALUES (1, 33, 'A001', %1, 'O', 'K', "
+                                "100, 12)").arg(week));
+            Exec(QStringLiteral("INSERT INTO T_QH (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, "
+                                "WATERTYPE, Q, H) VALUES (1, 33, 'A001', %1, 'O', 'K', 100, 12)")
+                     .arg(week));
+        }
+    }
+    RecordingMessages m_messages;
+};
+
+// One order window as the test sees it.
+struct OrderWindow {
+    std::unique_ptr<TBrowseForm> window;
+    QComboBox *week;
+    QComboBox *user;
+};
+
+struct WindowCase {
+    const char *name;
+    std::function<OrderWindow()> open;
+};
+
+const WindowCase windows[] = {
+    {"day and night",
+     [] {
+         auto w = std::make_unique<Tt_ordersf>();
+         QComboBox *week = w->WEEKNOBox, *user = w->USERIDBox;
+         return OrderWindow{std::move(w), week, user};
+     }},
+    {"flow rate",
+     [] {
+         auto w = std::make_unique<Tt_qhf>();
+         QComboBox *week = w->WEEKNOBox, *user = w->USERIDBox;
+         return OrderWindow{std::move(w), week, user};
+     }},
+};
+
+QStringList Weeks(TBrowseForm &w)
+{
+    QStringList weeks;
+    for (int r = 0; r < w.Model().rowCount(); ++r)
+        weeks << w.Model().cellText(r, 0);
+    return weeks;
+}
+
+TEST_F(FilterRefresh, TypingFiltersAtOnceAndNamesTextThatIsNoWeek)
+{
+    for (const WindowCase &c : windows) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        OrderWindow o = c.open();
+        o.window->show();
+        ASSERT_EQ(Weeks(*o.window), (QStringList{"9", "19", "29"}));
+
+        // No Enter, and the box keeps the focus: the list follows the text.
+        o.week->setFocus();
+        o.week->lineEdit()->selectAll();
+        QTest::keyClicks(o.week->lineEdit(), QStringLiteral("9"));
+        EXPECT_EQ(o.week->currentText(), "9");
+        EXPECT_EQ(Weeks(*o.window), QStringList{"9"});
+        QTest::keyClick(o.week->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(o.week->lineEdit(), QStringLiteral("19"));
+        EXPECT_EQ(Weeks(*o.window), QStringList{"19"});
+        EXPECT_TRUE(m_messages.texts().isEmpty());
+
+        // A text that is no week gets the conversion error at once.
+        QTest::keyClicks(o.week->lineEdit(), QStringLiteral("x"));
+        EXPECT_EQ(m_messages.texts(Kind::Error),
+                  QStringList{"'19x' is not a valid integer value"});
+        QTest::keyClick(o.week->lineEdit(), Qt::Key_Backspace);
+        EXPECT_EQ(Weeks(*o.window), QStringList{"19"});
+
+        // The user box as well.
+        o.user->lineEdit()->selectAll();
+        QTest::keyClicks(o.user->lineEdit(), QStringLiteral("c"));
+        EXPECT_EQ(o.window->Model().rowCount(), 0);
+        EXPECT_EQ(m_messages.texts(Kind::Error).size(), 1);
+    }
+}
+
+} // namespace
