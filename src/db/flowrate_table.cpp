@@ -2,19 +2,9 @@
 
 namespace {
 
-void bindKey(fbsql::Query &q, const FlowRateOrderKey &key, const QString &prefix = QString())
-{
-    q.setInt(prefix + QStringLiteral("SCHEME"), key.SCHEME);
-    q.setInt(prefix + QStringLiteral("YR"), key.YR);
-    q.setText(prefix + QStringLiteral("USERID"), key.USERID);
-    q.setInt(prefix + QStringLiteral("WEEKNO"), key.WEEKNO);
-    q.setText(prefix + QStringLiteral("ORDERTYPE"), key.ORDERTYPE);
-    q.setText(prefix + QStringLiteral("WATERTYPE"), key.WATERTYPE);
-}
-
 void bindOrder(fbsql::Query &q, const FlowRateOrder &o)
 {
-    bindKey(q, {o.SCHEME, o.YR, o.USERID, o.WEEKNO, o.ORDERTYPE, o.WATERTYPE});
+    BindOrderKey(q, {o.SCHEME, o.YR, o.USERID, o.WEEKNO, o.ORDERTYPE, o.WATERTYPE});
     q.setInt(QStringLiteral("Q"), o.Q);
     q.setInt(QStringLiteral("H"), o.H);
 }
@@ -49,7 +39,7 @@ bool Update(fbsql::Query &q, const FlowRateOrderKey &oldKey, const FlowRateOrder
         "WHERE SCHEME = :OLDSCHEME AND YR = :OLDYR AND USERID = :OLDUSERID AND "
         "WEEKNO = :OLDWEEKNO AND ORDERTYPE = :OLDORDERTYPE AND WATERTYPE = :OLDWATERTYPE"));
     bindOrder(q, order);
-    bindKey(q, oldKey, QStringLiteral("OLD"));
+    BindOrderKey(q, oldKey, QStringLiteral("OLD"));
     q.prepare();
     q.execute();
     const bool found = q.rowsAffected() > 0;
@@ -63,7 +53,7 @@ void Delete(fbsql::Query &q, const FlowRateOrderKey &key)
     q.add(QStringLiteral(
         "DELETE FROM T_QH WHERE SCHEME = :SCHEME AND YR = :YR AND USERID = :USERID AND "
         "WEEKNO = :WEEKNO AND ORDERTYPE = :ORDERTYPE AND WATERTYPE = :WATERTYPE"));
-    bindKey(q, key);
+    BindOrderKey(q, key);
     run(q);
 }
 

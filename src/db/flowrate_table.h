@@ -2,6 +2,7 @@
 // The one home of the flow rate orders table T_QH: its writes, a range of a
 // user's (or every user's) orders, and the copy of a week.
 
+#include "db/orders_table.h"
 #include "platform/fbsql/fbsql.h"
 
 #include <QString>
@@ -18,15 +19,8 @@ struct FlowRateOrder {
     int H = 0;           // hours
 };
 
-// Its primary key.
-struct FlowRateOrderKey {
-    int SCHEME = 0;
-    int YR = 0;
-    QString USERID;
-    int WEEKNO = 0;
-    QString ORDERTYPE;
-    QString WATERTYPE;
-};
+// Its primary key: the same six columns as a day and night order's.
+using FlowRateOrderKey = OrderKey;
 
 namespace FlowRateTable {
 void Insert(fbsql::Query &scratch, const FlowRateOrder &order);

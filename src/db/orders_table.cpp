@@ -46,7 +46,9 @@ Value optionalValue(const std::optional<int> &v)
     return v ? Value::int32(*v) : Value::null();
 }
 
-void bindKey(fbsql::Query &q, const OrderKey &key, const QString &prefix = QString())
+} // namespace
+
+void BindOrderKey(fbsql::Query &q, const OrderKey &key, const QString &prefix)
 {
     q.setInt(prefix + QStringLiteral("SCHEME"), key.SCHEME);
     q.setInt(prefix + QStringLiteral("YR"), key.YR);
@@ -56,9 +58,11 @@ void bindKey(fbsql::Query &q, const OrderKey &key, const QString &prefix = QStri
     q.setText(prefix + QStringLiteral("WATERTYPE"), key.WATERTYPE);
 }
 
+namespace {
+
 void bindOrder(fbsql::Query &q, const DayNightOrder &order)
 {
-    bindKey(q, OrderKey::of(order));
+    BindOrderKey(q, OrderKey::of(order));
     q.setText(QStringLiteral("OPENTIME"), order.OPENTIME);
     for (int k = 0; k < SlotCount; ++k) {
         q.setParam(SlotColumnNames[k].Q, optionalValue(order.Slots[k].Q));
@@ -171,7 +175,7 @@ bool OrdersTable::Update(const OrderKey &oldKey, const DayNightOrder &order)
 {
     fbsql::Query &q = statement(m_update, UpdateSql);
     bindOrder(q, order);
-    bindKey(q, oldKey, QStringLiteral("OLD"));
+    BindOrderKey(q, oldKey, QStringLiteral("OLD"));
     q.execute();
     return q.rowsAffected() > 0;
 }
@@ -179,7 +183,7 @@ bool OrdersTable::Update(const OrderKey &oldKey, const DayNightOrder &order)
 void OrdersTable::Delete(const OrderKey &key)
 {
     fbsql::Query &q = statement(m_delete, DeleteSql);
-    bindKey(q, key);
+    BindOrderKey(q, key);
     q.execute();
 }
 

@@ -23,6 +23,9 @@ struct OrderKey {
     static OrderKey of(const DayNightOrder &order);
 };
 
+// Binds the six key columns, named with an optional prefix ("OLD").
+void BindOrderKey(fbsql::Query &q, const OrderKey &key, const QString &prefix = QString());
+
 // Reads orders from the rows of a list over V_ORDERS (or any list with its
 // columns); the column numbers are looked up once. NULL slots stay NULL;
 // columns the list lacks (the DESCR ones) stay empty.

@@ -148,23 +148,27 @@ void OrderDownload::Import(const OrderFileIndex &orders)
 
 void OrderDownload::ImportUser(const QString &userId, const QStringList &lines)
 {
+    const auto stopped = [&](const std::exception &e) {
+        ++m_stoppedImports;
+        m_report.Log(QStringLiteral("Import of ") + userId + QStringLiteral(" stopped: ")
+                     + fbsql::ErrorLine(e));
+    };
+    bool whole = true;
     try {
         for (const QString &line : lines)
             m_writer.Write(OrderFromLine(line, m_context.SchemeId, m_context.YearIndex));
     } catch (const std::exception &e) {
         // Only this user's import ends; the lines written so far stay.
-        ++m_stoppedImports;
-        m_report.Log(QStringLiteral("Import of ") + userId + QStringLiteral(" stopped: ")
-                     + fbsql::ErrorLine(e));
+        whole = false;
+        stopped(e);
     }
     try {
         // Also for a user without lines: the deleted orders no longer count.
         // A user's row that another desktop holds ends this user's import only.
         dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
     } catch (const std::exception &e) {
-        ++m_stoppedImports;
-        m_report.Log(QStringLiteral("Water used of ") + userId
-                     + QStringLiteral(" not recalculated: ") + fbsql::ErrorLine(e));
+        if (whole)
+            stopped(e);
     }
 }
 

@@ -143,6 +143,7 @@ protected:
     void TakeOldKeyFromCurrentRow() override;
     void TakeKeyFromCurrentRow() override;
     QString HelpDocument() const override;
+    bool ReadsDialogAgainOnBadInput() const override { return true; }
     void FormShow() override;
     void FormClose() override;
 

@@ -604,27 +604,29 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
         TakeOldKeyFromCurrentRow();
     }
     FillDialog(dialog.get(), mode);
-    // Bad input or a write the database refuses is shown while the dialog is
-    // still open, so nothing typed is lost; nothing of a refused write stays.
-    const auto write = [&] {
-        Savepoint capture(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
-        ReadDialog(dialog.get());
-        WriteRecord(mode);
-        capture.release();
-    };
+    // Bad input is refused while the dialog is still open, so nothing typed is lost.
     if (auto *capture = qobject_cast<CaptureDialog *>(dialog.get())) {
-        capture->setCheck(write);
+        capture->setCheck([this, capture] { ReadDialog(capture); });
         if (dialog->exec() != QDialog::Accepted)
             return;
-    } else {
-        // A dialog of its own making closes on OK: it comes back with its entries.
+    } else if (ReadsDialogAgainOnBadInput()) {
+        // A dialog of its own making closes on OK: refused input brings it
+        // back with its entries.
         for (;;) {
             if (dialog->exec() != QDialog::Accepted)
                 return;
-            if (RunGuarded(write))
+            if (RunGuarded([&] { ReadDialog(dialog.get()); }))
                 break;
         }
+    } else {
+        if (dialog->exec() != QDialog::Accepted)
+            return;
+        ReadDialog(dialog.get());
     }
+    // Nothing of a write the database refuses stays.
+    Savepoint writing(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
+    WriteRecord(mode);
+    writing.release();
     Refresh();
 }
 

@@ -180,6 +180,8 @@ protected:
     virtual void TakeKeyFromCurrentRow() = 0;            // delete: the row buffer's key
     virtual void PrintReport() {}                        // the window's list report
     virtual QString HelpDocument() const { return QString(); }
+    // A capture dialog that is no CaptureDialog comes back after refused input.
+    virtual bool ReadsDialogAgainOnBadInput() const { return false; }
     // Run by showEvent the first time (FormShow) and by closeEvent (FormClose).
     virtual void FormShow() {}
     virtual void FormClose() {}

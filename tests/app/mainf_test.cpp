@@ -248,13 +248,13 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
         proposed = p;
         return chosen;
     });
-    answerPassword(QStringLiteral("edit"));
+    AnswerPassword(QStringLiteral("edit"));
     w.BackupDatabase1Click();
     EXPECT_TRUE(proposed.isEmpty());
     EXPECT_TRUE(m_messages.texts().isEmpty());
     EXPECT_FALSE(QFile::exists(chosen));
 
-    answerPassword(QStringLiteral("Admin@01"));
+    AnswerPassword(QStringLiteral("Admin@01"));
     w.BackupDatabase1Click();
     EXPECT_EQ(proposed, QFileInfo(m_file).absolutePath() + QStringLiteral("/zivuvedura-2026-12-13.fbk"));
     EXPECT_EQ(m_messages.texts(RecordingMessages::Kind::Information),
@@ -280,7 +280,7 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
 
     m_messages.clear();
     chosen = m_programDir.filePath(QStringLiteral("no-such-folder/office.fbk"));
-    answerPassword(QStringLiteral("Admin@01"));
+    AnswerPassword(QStringLiteral("Admin@01"));
     w.BackupDatabase1Click();
     ASSERT_EQ(m_messages.texts(RecordingMessages::Kind::Error).size(), 1);
     EXPECT_TRUE(m_messages.texts()[0].startsWith(QStringLiteral("The database was not backed up.")))

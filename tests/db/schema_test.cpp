@@ -675,7 +675,7 @@ TEST_F(SchemaTest, FlowRateOrdersShowVolumeAndTheirWriteTime)
     Sql(QStringLiteral("UPDATE T_SCHEME SET SCHEME = 9 WHERE SCHEME = 7"));
     EXPECT_EQ(stamp(), updated);
     EXPECT_EQ(Count(QStringLiteral("SELECT SUM(VOLUME) FROM V_QH WHERE SCHEME = 9")),
-              160 * 24 + 2147483647LL * 32767 - 1440);
+              160 * 24 + 2147483647LL * 168 - 1440);
 }
 
 // Deleting a scheme takes its rows along; a new scheme id carries them.

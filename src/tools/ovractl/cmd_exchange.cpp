@@ -26,6 +26,9 @@ const QString All = QStringLiteral("*ALL*");
 // The exit status of an upload that sent an order with slots at a rate
 // without a letter (more than three flow rates).
 constexpr int SentWithoutLetters = 3;
+// The exit status of a download whose import stopped for some users: the rest
+// was imported and is kept; the log names each stopped user.
+constexpr int ImportsStopped = 4;
 
 // Opens the database, takes --scheme and --year, refuses anything left over,
 // and runs the exchange. Its errors end the command with exit code 1.
@@ -43,7 +46,7 @@ int runExchange(QStringList args, const std::function<int(QStringList &, TextRep
             return Fail(error);
         const int rc = body(args, report);
         // A failed run keeps nothing it did; the session rolls it back.
-        if (rc == 0 || rc == SentWithoutLetters)
+        if (rc == 0 || rc == SentWithoutLetters || rc == ImportsStopped)
             session.commit();
         return rc;
     } catch (const std::exception &e) {
@@ -113,8 +116,9 @@ int downloadOrders(const QStringList &arguments)
             return 1;
         if (download.StoppedImports() > 0) {
             report.Flush();
-            return Fail(QStringLiteral("the import stopped early for %1 user(s)")
-                            .arg(download.StoppedImports()));
+            Fail(QStringLiteral("the import stopped early for %1 user(s)")
+                     .arg(download.StoppedImports()));
+            return ImportsStopped;
         }
         return 0;
     });
@@ -146,7 +150,10 @@ const bool registered = [] {
          upload});
     ExtraCommands().push_back(
         {QStringLiteral("download-orders"), where.trimmed(),
-         QStringLiteral("replace the year's day and night orders by the central system's"),
+         QStringLiteral("replace the year's day and night orders by the central system's; "
+                        "exit status %1 when the import stopped for some users (the rest "
+                        "is kept)")
+             .arg(ImportsStopped),
          downloadOrders});
     ExtraCommands().push_back(
         {QStringLiteral("download-timetable"), where.trimmed(),
