@@ -137,9 +137,9 @@ TEST_F(FlowRateWindowTest, InsertPrefillsFromTheFiltersAndTheTotalFollows)
     EXPECT_EQ(w.TotalBox->text(), "0 m3");
 }
 
-// A refused order shows why and the dialog comes back with what was typed;
+// A refused order shows why while the dialog stays open with what was typed;
 // nothing is written until it is corrected or cancelled.
-TEST_F(FlowRateWindowTest, DISABLED_RefusedOrderKeepsTheDialogWithItsEntries)
+TEST_F(FlowRateWindowTest, RefusedOrderKeepsTheDialogWithItsEntries)
 {
     AddOrder("A001", 14, "O", "K", 100, 10);
     RecordingMessages boxes;
@@ -165,20 +165,17 @@ TEST_F(FlowRateWindowTest, DISABLED_RefusedOrderKeepsTheDialogWithItsEntries)
     for (const Bad &c : cases) {
         SCOPED_TRACE(c.error);
         boxes.clear();
-        QString keptQ = QStringLiteral("not shown again");
+        QString keptQ = QStringLiteral("not kept");
         WhenModal<Tcapt_qhf>([&](Tcapt_qhf *d) {
             d->USERIDBox->setEditText(c.user);
             d->WEEKNOBox->setText(c.week);
             d->ORDERTYPEBox->setEditText(c.orderType);
             d->QBox->setText(c.q);
             d->HBox->setText(c.hours);
-            // The same dialog comes back after the message.
-            WhenModal<Tcapt_qhf>([&](Tcapt_qhf *again) {
-                keptQ = again->QBox->text() + "/" + again->HBox->text();
-                again->reject();
-            });
             QTest::mouseClick(d->OkBtn, Qt::LeftButton);
-            EXPECT_TRUE(d->isVisible());
+            // Still open, with what was typed.
+            if (d->isVisible())
+                keptQ = d->QBox->text() + "/" + d->HBox->text();
             d->reject();
         });
         QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
