@@ -3,12 +3,7 @@
 #include "exchange_fixture.h"
 #include "case_name.h"
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QRandomGenerator>
-
-#include <csignal>
 
 #include <gtest/gtest.h>
 
