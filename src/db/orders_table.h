@@ -3,7 +3,7 @@
 // one from a V_ORDERS row, and the statements on a range of orders. The
 // orders window, the import, the upload and the forms all go through here.
 
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 #include "platform/fbsql/fbsql.h"
 
 #include <QString>

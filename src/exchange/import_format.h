@@ -2,7 +2,7 @@
 // Reading the central system's order file: its names on the server and on
 // disk, the fields of a line, and the order that a line stands for.
 
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -8,7 +8,7 @@
 #include "exchange/exchange_session.h"
 #include "exchange/import_format.h"
 #include "db/orders_table.h"
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 #include "platform/fbsql/fbsql.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include "db/list_queries.h"
 #include "db/orders_table.h"
 #include "exchange/exchange_text.h"
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 
 #include <QSaveFile>
 

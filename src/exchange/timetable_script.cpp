@@ -3,7 +3,7 @@
 #include "exchange/exchange_text.h"
 #include "exchange/import_format.h"
 #include "exchange/upload_format.h"
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 
 #include <QLatin1StringView>
 #include <QStringList>

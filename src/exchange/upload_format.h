@@ -2,7 +2,7 @@
 // What an upload puts on the FTP server: the file name, the folder and the
 // lines of the two order files, exactly as the central system reads them.
 
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 
 #include <QDateTime>
 #include <QString>

@@ -4,7 +4,7 @@
 // over an hours row, each day under its weekday and date), with running
 // totals and the order type's colour.
 
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 #include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "db/flowrate_table.h"
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 #include "orders/capture_checks.h"
 #include "orders/dialog_support.h"
 #include "orders/upper_case.h"

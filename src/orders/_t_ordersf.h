@@ -6,7 +6,7 @@
 // week filter, the import writes through its row buffer and WriteRecord, and
 // the print preview keeps its paging here.
 
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 
 #include "ui/browse.h"
 

@@ -4,7 +4,7 @@
 #include "db/_dm.h"
 #include "db/list_queries.h"
 #include "db/orders_table.h"
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 #include "printing/listreports.h"
 
 #include <QHash>

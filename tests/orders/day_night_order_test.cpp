@@ -1,4 +1,4 @@
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/State.h"
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "modal.h"
 #include "ui/browse.h"
 #include "masterdata/_t_usersf.h"
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 #include "orders/_t_ordersf.h"
 #include "pdf_support.h"
 #include "orders/_previewf.h"

@@ -1,5 +1,5 @@
 #include "core/State.h"
-#include "orders/DayNightOrder.h"
+#include "order_rules/DayNightOrder.h"
 
 // Kept apart from the pure rules: only this needs the program state.
 FlowRateCheck CheckFlowRateChanges(const std::array<int, SlotCount> &q)
