@@ -604,29 +604,33 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
         TakeOldKeyFromCurrentRow();
     }
     FillDialog(dialog.get(), mode);
-    // Bad input is refused while the dialog is still open, so nothing typed is lost.
+    // Bad input, and a write the database refuses (a duplicate order), are
+    // refused while the dialog is still open, so nothing typed is lost; nothing
+    // of a refused write stays.
+    const auto readAndWrite = [this, mode](QDialog *d) {
+        ReadDialog(d);
+        Savepoint writing(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
+        WriteRecord(mode);
+        writing.release();
+    };
     if (auto *capture = qobject_cast<CaptureDialog *>(dialog.get())) {
-        capture->setCheck([this, capture] { ReadDialog(capture); });
+        capture->setCheck([capture, &readAndWrite] { readAndWrite(capture); });
         if (dialog->exec() != QDialog::Accepted)
             return;
     } else if (ReadsDialogAgainOnBadInput()) {
-        // A dialog of its own making closes on OK: refused input brings it
-        // back with its entries.
+        // A dialog of its own making closes on OK: a refusal brings it back
+        // with its entries.
         for (;;) {
             if (dialog->exec() != QDialog::Accepted)
                 return;
-            if (RunGuarded([&] { ReadDialog(dialog.get()); }))
+            if (RunGuarded([&] { readAndWrite(dialog.get()); }))
                 break;
         }
     } else {
         if (dialog->exec() != QDialog::Accepted)
             return;
-        ReadDialog(dialog.get());
+        readAndWrite(dialog.get());
     }
-    // Nothing of a write the database refuses stays.
-    Savepoint writing(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
-    WriteRecord(mode);
-    writing.release();
     Refresh();
 }
 

@@ -502,6 +502,16 @@ const ImportCase ImportCases[] = {
       {OrderFile, orderLine("C100", "9", "A", "30,0,0", {"A,2"})}},
      {QStringLiteral("C100,9,A,K,60,2,1:30x2")}, {}, ExchangeOutcome::Finished, false,
      QStringLiteral("../escaped.txt")},
+    {"CR line ends and a byte-order mark", {},
+     {{OrderFile, QByteArray("\xEF\xBB\xBF")
+                      + QByteArray(orderLine("B010", "1", "O", "20,0,0", {"A,1"})
+                                   + orderLine("C100", "9", "A", "30,0,0", {"A,2"}))
+                            .replace("\r\n", "\r")}},
+     {QStringLiteral("B010,1,O,K,20,1,1:20x1"), QStringLiteral("C100,9,A,K,60,2,1:30x2")},
+     {QStringLiteral("Finished . . .")}, ExchangeOutcome::Finished},
+    {"a folder where the order file should be", {},
+     {{OrderFile + QStringLiteral("/inside.txt"), orderLine("C100", "9", "A", "30,0,0", {"A,2"})}},
+     {OldOrder}, {KeptLine, QStringLiteral("Finished . . .")}, ExchangeOutcome::NotImported},
 };
 
 class OrderImport : public TransferTest, public ::testing::WithParamInterface<ImportCase> {};
@@ -549,6 +559,25 @@ TEST_P(OrderImport, OfDownloadedOrders)
 INSTANTIATE_TEST_SUITE_P(Archives, OrderImport, ::testing::ValuesIn(ImportCases),
                          testcase::CaseName());
 
+// An archive once made a folder under the order file's name: the next
+// download clears it and imports.
+TEST_F(TransferTest, AFolderLeftWhereTheOrderFileGoesDoesNotBlockTheNextDownload)
+{
+    ASSERT_TRUE(QDir().mkpath(OrdersDir() + OrderFile + QStringLiteral("/deeper")));
+    WriteFile(OrdersDir() + OrderFile + QStringLiteral("/deeper/left.txt"), "left");
+    WriteZip(m_server->localPath(ArchiveRemote),
+             {{OrderFile, orderLine("C100", "9", "A", "30,0,0", {"A,2"})}});
+
+    const ExchangeContext context = CurrentExchangeContext();
+    TextReport report;
+    ftp::FtpClient client;
+    DatabaseOrderWriter writer;
+    EXPECT_EQ(OrderDownload(context, report, client, writer).Run(), ExchangeOutcome::Finished)
+        << report.Lines().join(u'\n').toStdString();
+    EXPECT_EQ(Orders(), QStringList{QStringLiteral("C100,9,A,K,60,2,1:30x2")});
+    EXPECT_TRUE(QFileInfo(OrdersDir() + OrderFile).isFile());
+}
+
 const QString WeekInsert = QStringLiteral(
     "INSERT INTO T_WEEKS (SKEMA,JAAR,PERIODE,FROMDTE,TODTE,NOTE,POSTDTE,MNTH,YR) "
     "VALUES (%1,%2,%3,'2026-10-04','2026-10-10','Week %3','2026-09-29',10,2026);");
@@ -561,19 +590,28 @@ const QStringList RefusedLines{
     QStringLiteral("INSERT INTO T_USERS (SCHEME,YR,USERID) VALUES (1,33,'X')"),
 };
 
+enum class ScriptEnd { Finished, Kept, Throws };
+
 struct TimetableCase {
     const char *name;
     QStringList script;
     QStringList weeks;    // PERIODE and NOTE of the year's weeks afterwards; none: as before
     int refusedLines;
-    bool finished;
+    ScriptEnd end;
+    QByteArray lineEnd = "\r\n";
+    QByteArray start;     // bytes before the first line
 };
 
 const TimetableCase TimetableCases[] = {
     {"refused lines and blank lines",
      QStringList{Week1, QString(), QStringLiteral("   \t")} + RefusedLines + QStringList{Week2},
-     {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")}, 4, true},
-    {"a statement the database refuses", {Week1, Week2, Week1}, {}, 0, false},
+     {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")}, 4, ScriptEnd::Finished},
+    {"a statement the database refuses", {Week1, Week2, Week1}, {}, 0, ScriptEnd::Throws},
+    {"no line accepted", RefusedLines, {}, 4, ScriptEnd::Kept},
+    {"an empty script", {}, {}, 0, ScriptEnd::Kept},
+    {"CR line ends and a byte-order mark", {Week1, Week2},
+     {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")}, 0, ScriptEnd::Finished, "\r",
+     "\xEF\xBB\xBF"},
 };
 
 class TimetableScriptRun : public TransferTest,
@@ -583,20 +621,22 @@ TEST_P(TimetableScriptRun, ReplacesTheWeeksOrKeepsThem)
 {
     const TimetableCase &c = GetParam();
     WriteFile(m_server->localPath(ScriptRemote),
-              c.script.join(QStringLiteral("\r\n")).toLatin1());
+              c.start + c.script.join(QString::fromLatin1(c.lineEnd)).toLatin1());
     // Work of another window, pending in the same transaction, stays either way.
     Exec(QStringLiteral("INSERT INTO T_QH (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,Q,H) "
                         "VALUES (1,33,'A001',1,'O','K',10,10)"));
     const QStringList weeksBefore = Weeks();
+    ASSERT_FALSE(weeksBefore.isEmpty()) << "the year needs weeks that a script could lose";
 
     const ExchangeContext context = CurrentExchangeContext();
     TextReport report;
     ftp::FtpClient client;
     TimetableDownload download(context, report, client);
-    if (c.finished)
-        EXPECT_EQ(download.Run(), ExchangeOutcome::Finished);
-    else
+    if (c.end == ScriptEnd::Throws)
         EXPECT_THROW(download.Run(), fbsql::DatabaseError);
+    else
+        EXPECT_EQ(download.Run(), c.end == ScriptEnd::Finished ? ExchangeOutcome::Finished
+                                                               : ExchangeOutcome::NotImported);
 
     EXPECT_EQ(Weeks(), c.weeks.isEmpty() ? weeksBefore : c.weeks);
     EXPECT_EQ(report.Lines().filter(QStringLiteral("Refused (")).size(), c.refusedLines);
@@ -604,7 +644,10 @@ TEST_P(TimetableScriptRun, ReplacesTheWeeksOrKeepsThem)
         EXPECT_EQ(report.Lines().filter(line).size(), 1) << line.toStdString();
     // The one empty line is the step's own, after the login.
     EXPECT_EQ(report.Lines().count(QString()), 1);
-    EXPECT_EQ(report.Lines().contains(QStringLiteral("Finished . . .")), c.finished);
+    EXPECT_EQ(report.Lines().contains(QStringLiteral("Finished . . .")), c.end != ScriptEnd::Throws);
+    EXPECT_EQ(report.Lines().contains(
+                  QStringLiteral("The script holds no accepted line; the weeks are kept")),
+              c.end == ScriptEnd::Kept);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_QH")), 1);
 }
 

@@ -126,8 +126,18 @@ TEST_F(LookupsTest, CaptureInsertUpdateDeleteAndCancelPosition)
     EXPECT_EQ(w.column(1), (QStringList{"A", "E", "K"}));
     EXPECT_EQ(w.List().recNo(), 0);   // after a delete: the first row
 
-    answerCapture(QStringLiteral("E"), QStringLiteral("Twice"));   // duplicate key
+    // A duplicate key: the database refuses it, the dialog stays with what was typed.
+    bool keptOpen = false;
+    WhenModal<Tcapt_lookupstrf>([&](Tcapt_lookupstrf *d) {
+        d->IDSTRBox->setText(QStringLiteral("E"));
+        d->DESCRBox->setText(QStringLiteral("Twice"));
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        keptOpen = d->isVisible() && d->IDSTRBox->text() == QStringLiteral("E")
+                   && d->DESCRBox->text() == QStringLiteral("Twice");
+        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+    });
     QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
+    EXPECT_TRUE(keptOpen);
     ASSERT_EQ(m_messages.texts(RecordingMessages::Kind::Error).size(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR WHERE DESCR = 'Twice'")).asInt(), 0);
 

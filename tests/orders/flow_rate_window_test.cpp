@@ -161,6 +161,8 @@ TEST_F(FlowRateWindowTest, RefusedOrderKeepsTheDialogWithItsEntries)
         {"", "14", "10", "1", "Original", "'' is not a user of this scheme and water year"},
         {"ZZ99", "14", "10", "1", "Original",
          "'ZZ99' is not a user of this scheme and water year"},
+        // The database refuses a second order of the same key.
+        {"A001", "14", "10", "1", "Original", "PRIMARY or UNIQUE KEY"},
     };
     for (const Bad &c : cases) {
         SCOPED_TRACE(c.error);

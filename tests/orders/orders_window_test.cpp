@@ -352,6 +352,41 @@ TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
     }
 }
 
+// The database refuses a second order of the same key: the dialog comes back
+// with what was typed, and the first order stays as it was.
+TEST_F(OrdersWindowTest, ASecondOrderOfTheSameKeyBringsTheDialogBack)
+{
+    Tt_ordersf w;
+    w.show();
+    const auto insert = [&](const char *rate, QString *kept) {
+        WhenModal<Tcapt_ordersf>([rate, kept](Tcapt_ordersf *d) {
+            d->USERIDBox->setEditText("A001");
+            TypeInto(d->WEEKNOBox, "4");
+            d->ORDERTYPEBox->setEditText("Original");
+            TypeInto(d->QBox[4], rate);
+            TypeInto(d->HBox[4], "6");
+            if (kept) {
+                WhenModal<Tcapt_ordersf>([kept](Tcapt_ordersf *again) {
+                    *kept = again->QBox[4]->text() + "/" + again->HBox[4]->text();
+                    again->CancelBtn->click();
+                });
+            }
+            d->OkBtn->click();
+        });
+        w.InsertBtn->click();
+    };
+    insert("150", nullptr);
+    ASSERT_EQ(OrderCount(), 1) << m_messages.texts().join(u'|').toStdString();
+    m_messages.clear();
+    QString kept = QStringLiteral("not shown again");
+    insert("99", &kept);
+    EXPECT_EQ(kept, "99/6");
+    ASSERT_EQ(m_messages.texts(Kind::Error).size(), 1);
+    EXPECT_TRUE(m_messages.texts(Kind::Error).first().contains("PRIMARY or UNIQUE KEY"))
+        << m_messages.texts(Kind::Error).first().toStdString();
+    EXPECT_EQ(OrderCount(), 1);
+}
+
 TEST_F(OrdersWindowTest, CancelRecoloursAndTheTotalsFollowAtTheNextSlotChange)
 {
     Tt_ordersf w;

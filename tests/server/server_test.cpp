@@ -197,14 +197,23 @@ TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
     Tt_ordersf w;
     w.show();
     w.SetCurrentRow(0);
-    const auto editNote = [&](const QString &note) {
-        WhenModal<Tcapt_ordersf>([note](Tcapt_ordersf *d) {
+    // A refused write brings the dialog back with what was typed: then Cancel.
+    QString typedOnReturn;
+    const auto editNote = [&](const QString &note, bool refused) {
+        WhenModal<Tcapt_ordersf>([&, note, refused](Tcapt_ordersf *d) {
             d->NoteBox->setText(note);
+            if (refused) {
+                WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) {
+                    typedOnReturn = again->NoteBox->text();
+                    again->CancelBtn->click();
+                });
+            }
             d->OkBtn->click();
         });
         w.EditBtn->click();
     };
-    editNote(QStringLiteral("second"));
+    editNote(QStringLiteral("second"), true);
+    EXPECT_EQ(typedOnReturn, QStringLiteral("second"));
     ASSERT_EQ(messages.texts(RecordingMessages::Kind::Error).size(), 1);
     EXPECT_TRUE(messages.texts()[0].startsWith(
         QStringLiteral("Another user is changing the same record at this moment")))
@@ -216,7 +225,7 @@ TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
     EXPECT_EQ(Scalar(m_dm, note).asString(), QStringLiteral("first"));
     // Once saved there, the order is free for the next edit here.
     messages.clear();
-    editNote(QStringLiteral("third"));
+    editNote(QStringLiteral("third"), false);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     m_dm.CommitAll();
     EXPECT_EQ(Scalar(*other, note).asString(), QStringLiteral("third"));
