@@ -313,8 +313,10 @@ void Tmainf::OpenBtnClick()
     setDatabaseButtons(false);
     if (dm->Connected())
         dm->CloseDatabase();
-    if (dm->OpenDatabase(file)) {
-        EndOnSignals();   // the engine puts its own handlers in place on attach
+    HoldEndSignals();
+    const bool opened = dm->OpenDatabase(file);
+    EndOnSignals();   // the engine puts its own handlers in place on attach
+    if (opened) {
         statusBar()->showMessage(State.DBFileName);
         setDatabaseButtons(true);
     } else {

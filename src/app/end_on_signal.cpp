@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,19 +54,37 @@ void watchPipe()
     });
 }
 
+sigset_t endSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signo : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, signo);
+    return set;
+}
+
 } // namespace
+
+void HoldEndSignals()
+{
+    const sigset_t set = endSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 void EndOnSignals()
 {
     watchPipe();
-    if (g_pipe[1] < 0)
-        return;
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signo : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signo, &action, nullptr);
+    if (g_pipe[1] >= 0) {
+        struct sigaction action = {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signo : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(signo, &action, nullptr);
+    }
+    // A signal held back during the attach arrives now, at the new handler.
+    const sigset_t set = endSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 bool EndRequestedBySignal()

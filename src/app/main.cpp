@@ -31,6 +31,7 @@ int main(int argc, char **argv)
     dm = &data;
     InstallWindowHooks();
 
+    HoldEndSignals();
     mainf.show();
     EndOnSignals();   // after the main window attached the database
     const int rc = app.exec();

@@ -1,7 +1,13 @@
 #include "programs.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <csignal>
 
 namespace testprog {
 
@@ -23,6 +29,11 @@ Run RunProgram(const QString &program, const QStringList &args, int timeoutMs)
 QString OvractlPath()
 {
     return qEnvironmentVariable("OVRA_TEST_BINARY") + QStringLiteral("/bin/ovractl");
+}
+
+QString ClientPath()
+{
+    return qEnvironmentVariable("OVRA_TEST_BINARY") + QStringLiteral("/bin/ovraclient");
 }
 
 Run Ovractl(const QStringList &args)
@@ -76,6 +87,65 @@ QString TableDump(const QString &connection, const QString &password)
     if (rows.exitCode != 0)
         return QStringLiteral("isql-fb failed: ") + rows.err;
     return rows.out;
+}
+
+Background::Background(const QString &program, const QStringList &args,
+                       const QProcessEnvironment &env, const QString &workingDir)
+    : m_process(std::make_unique<QProcess>())
+{
+    m_process->setProcessEnvironment(env);
+    m_process->setWorkingDirectory(workingDir);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->start(program, args);
+    m_process->closeWriteChannel();
+    m_process->waitForStarted(30000);
+}
+
+Background::~Background()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        ::kill(static_cast<pid_t>(m_process->processId()), SIGKILL);
+        m_process->waitForFinished(10000);
+    }
+}
+
+bool Background::started() const
+{
+    return m_process->state() == QProcess::Running;
+}
+
+bool Background::waitHolding(const QString &file, int timeoutMs)
+{
+    const QString wanted = QFileInfo(file).canonicalFilePath();
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(m_process->processId());
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
+        for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::Files | QDir::System)) {
+            if (fd.symLinkTarget() == wanted)
+                return true;
+        }
+        m_process->waitForReadyRead(100);
+        m_output += QString::fromLocal8Bit(m_process->readAll());
+    }
+    return false;
+}
+
+int Background::signalAndWait(int signo, int withinMs)
+{
+    if (m_process->state() != QProcess::Running)
+        return -1;
+    ::kill(static_cast<pid_t>(m_process->processId()), signo);
+    const bool ended = m_process->waitForFinished(withinMs);
+    m_output += QString::fromLocal8Bit(m_process->readAll());
+    if (!ended || m_process->exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process->exitCode();
+}
+
+QString Background::output()
+{
+    m_output += QString::fromLocal8Bit(m_process->readAll());
+    return m_output;
 }
 
 } // namespace testprog

@@ -2,8 +2,12 @@
 // Running the built programs and Firebird's own tools as a user would.
 
 #include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace testprog {
 
@@ -15,12 +19,35 @@ struct Run {
 
 Run RunProgram(const QString &program, const QStringList &args, int timeoutMs = 300000);
 
-// The built ovractl (OVRA_TEST_BINARY/bin/ovractl).
+// The built ovractl (OVRA_TEST_BINARY/bin/ovractl) and desktop client.
 QString OvractlPath();
+QString ClientPath();
 Run Ovractl(const QStringList &args);
 
 // Every table's row count and rows, as isql-fb prints them ordered by all
 // their columns; two databases with equal rows give equal texts.
 QString TableDump(const QString &connection, const QString &password = QStringLiteral("masterkey"));
+
+// A program left running, as a desktop session or a scheduler starts it; it is
+// killed when the test lets go of it.
+class Background {
+public:
+    Background(const QString &program, const QStringList &args,
+               const QProcessEnvironment &env, const QString &workingDir);
+    ~Background();
+
+    bool started() const;
+    // Whether the program holds `file` open within `timeoutMs` (the client has
+    // attached its database).
+    bool waitHolding(const QString &file, int timeoutMs);
+    // Sends `signo` and waits up to `withinMs`: the exit code, or -1 when the
+    // program is still running then (it is killed) or crashed.
+    int signalAndWait(int signo, int withinMs);
+    QString output();   // standard output and error so far
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_output;
+};
 
 } // namespace testprog

@@ -47,7 +47,7 @@ QString readSecretLine(const QString &prompt)
     return line;
 }
 
-int createDatabase(const QStringList &argsIn)
+int createDatabaseCommand(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     const bool demo = TakeFlag(args, QStringLiteral("--demo"));
@@ -103,7 +103,7 @@ std::vector<OvractlCommand> commands()
     std::vector<OvractlCommand> all{
         {QStringLiteral("create-database"), QStringLiteral("FILE [--demo]"),
          QStringLiteral("create a database file from the built-in schema with the standard lookups"),
-         createDatabase},
+         createDatabaseCommand},
         {QStringLiteral("set-password"), QStringLiteral("empty-database|edit|admin"),
          QStringLiteral("change a password-prompt answer (read from standard input)"), setPassword},
         {QStringLiteral("set-secret"), QStringLiteral("ftp|database"),
