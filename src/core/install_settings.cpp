@@ -1,5 +1,7 @@
 #include "core/install_settings.h"
 
+#include "core/program_folders.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -272,7 +274,7 @@ QString InstallSettingsPath()
         return fromEnvironment;
     const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                      : QDir::currentPath();
-    return QDir(dir).filePath(QStringLiteral("ovraclient.ini"));
+    return folders::DefaultInstallSettingsFile(dir);
 }
 
 FtpSettings ReadFtpSettings()

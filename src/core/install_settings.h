@@ -3,7 +3,8 @@
 // and the answers that guard emptying the database, the edit mode of the lists
 // and the FTP folder of a scheme.
 //
-// One INI file, "ovraclient.ini" beside the program unless the command line
+// One INI file, "ovraclient.ini" beside the program (for an installed program,
+// the user's own copy of the installed template) unless the command line
 // option "--settings FILE" or the environment variable OVRA_SETTINGS names
 // another. The FTP and database passwords are kept in the desktop's credential
 // store where there is one, else in the INI file (readable by its owner only).
@@ -40,7 +41,7 @@ enum class Secret { FtpPassword, DatabasePassword };
 // --- Where the file is ---------------------------------------------------------
 
 // Takes "--settings FILE" (or "--settings=FILE") from the program's arguments;
-// without it, OVRA_SETTINGS; without that, ovraclient.ini beside the program.
+// without it, OVRA_SETTINGS; without that, folders::DefaultInstallSettingsFile.
 void InitInstallSettings(const QStringList &arguments);
 // Sets the file directly (tests, tools); an empty path goes back to the rules above.
 void SetInstallSettingsPath(const QString &path);

@@ -1,5 +1,6 @@
 #include "exchange/_downloadf.h"
 
+#include "core/program_folders.h"
 #include "core/State.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
@@ -21,7 +22,7 @@ Tdownloadf::~Tdownloadf() = default;
 
 void Tdownloadf::FormShow()
 {
-    MakeOrdersFolder(State.AppDir);
+    MakeOrdersFolder(folders::ExchangeBase(State.AppDir));
 }
 
 void Tdownloadf::StartBtnClick()

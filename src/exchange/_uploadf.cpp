@@ -1,5 +1,6 @@
 #include "exchange/_uploadf.h"
 
+#include "core/program_folders.h"
 #include "core/State.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
@@ -56,7 +57,7 @@ void Tuploadf::FormShow()
     WeekBox->setText(m_weekText);
     SchemeBox->setText(State.SchemeName);
     YearBox->setText(State.YearDescr);
-    MakeOrdersFolder(State.AppDir);
+    MakeOrdersFolder(folders::ExchangeBase(State.AppDir));
 }
 
 void Tuploadf::UploadBtnClick()

@@ -1,6 +1,7 @@
 #include "exchange/exchange_session.h"
 
 #include "core/State.h"
+#include "core/program_folders.h"
 #include "db/_dm.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ ExchangeContext CurrentExchangeContext()
     context.SchemeId = State.SchemeId;
     context.YearIndex = State.YearIndex;
     context.YearDescr = State.YearDescr;
-    context.AppDir = withSeparator(State.AppDir);
+    context.AppDir = folders::ExchangeBase(State.AppDir);
     if (dm) {
         context.Scheme = dm->SchemeRec.SCHEME;
         context.FtpRemotePath = dm->SchemeRec.FTPREMOTEPATH;

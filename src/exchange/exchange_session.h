@@ -28,7 +28,8 @@ struct ExchangeContext {
     int YearIndex = 0;
     QString YearDescr;        // as the main window shows it, e.g. "2013/2014"
     QString FtpRemotePath;    // the scheme's folder on the server
-    QString AppDir;           // the program directory, with its trailing separator
+    QString AppDir;           // the exchange folders' base (the program directory when it
+                              // can be written), with its trailing separator
     install::FtpSettings Ftp;
 };
 

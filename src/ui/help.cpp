@@ -1,6 +1,7 @@
 #include "ui/help.h"
 
 #include "core/State.h"
+#include "core/program_folders.h"
 #include "platform/shell/shell.h"
 #include "ui/ui_support.h"
 
@@ -43,7 +44,7 @@ QString readerPath()
 
 QString HelpDocumentPath(const QString &name)
 {
-    return appDirPrefix() + QStringLiteral("docs") + QDir::separator() + name;
+    return folders::HelpFolder(appDirPrefix()) + name;
 }
 
 void ShowHelpDocument(const QString &name)
