@@ -2,6 +2,7 @@
 // Running the built programs and Firebird's own tools as a user would.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,10 @@ Run RunProgram(const QString &program, const QStringList &args, int timeoutMs = 
 // The built ovractl (OVRA_TEST_BINARY/bin/ovractl).
 QString OvractlPath();
 Run Ovractl(const QStringList &args);
+
+// The rows of a CSV file as Python's csv module reads them (UTF-8, a
+// byte-order mark skipped); empty when python3 fails, with the reason in *error.
+QList<QStringList> ReadCsvWithPython(const QString &path, QString *error = nullptr);
 
 // Every table's row count and rows, as isql-fb prints them ordered by all
 // their columns; two databases with equal rows give equal texts.

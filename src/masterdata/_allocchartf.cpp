@@ -1,0 +1,337 @@
+#include "masterdata/_allocchartf.h"
+
+#include "core/State.h"
+#include "ui/ui_support.h"
+#include "db/_dm.h"
+#include "db/chart_queries.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int BarRowHeight = 26;   // pixels per user: two bars and a readable label
+
+const QColor AllocationColor(0x9D, 0xB8, 0xD6);
+const QColor UsedColor(0x3A, 0x7D, 0x44);
+const QColor OverColor(0xD0, 0x20, 0x20);
+
+QString Label(const QString &userId, const QString &name)
+{
+    const QString shortName = name.size() > 22 ? name.left(21) + QChar(0x2026) : name;
+    return shortName.isEmpty() ? userId : userId + QStringLiteral("  ") + shortName;
+}
+
+QChartView *NewChartView(QWidget *parent, const char *name)
+{
+    auto *chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignTop);
+    auto *view = new QChartView(chart, parent);
+    view->setObjectName(QLatin1String(name));
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+// Removes the series and axes of a chart before it is filled again.
+void ClearChart(QChart *chart)
+{
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+}
+
+QString Reason(const QString &path, const QString &why)
+{
+    return QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
+Tallocchartf::Tallocchartf(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("allocchartf"));
+    setWindowTitle(tr("Allocation charts"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    WaterTypeBox = new QComboBox(this);
+    WaterTypeBox->setObjectName(QStringLiteral("WaterTypeBox"));
+    WaterTypeBox->addItems({tr("Quota"), tr("Extra"), tr("Flexy"), tr("All water types")});
+    auto *waterLabel = new QLabel(tr("Water type"), this);
+    waterLabel->setBuddy(WaterTypeBox);
+    OverLabel = new QLabel(this);
+    OverLabel->setObjectName(QStringLiteral("OverLabel"));
+    SavePngBtn = new QPushButton(tr("Save PNG..."), this);
+    SavePngBtn->setObjectName(QStringLiteral("SavePngBtn"));
+    SavePdfBtn = new QPushButton(tr("Save PDF..."), this);
+    SavePdfBtn->setObjectName(QStringLiteral("SavePdfBtn"));
+    CloseBtn = new QPushButton(tr("Close"), this);
+    CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    for (QPushButton *b : {SavePngBtn, SavePdfBtn, CloseBtn})
+        b->setAutoDefault(false);
+    bar->addWidget(waterLabel);
+    bar->addWidget(WaterTypeBox);
+    bar->addSpacing(16);
+    bar->addWidget(OverLabel, 1);
+    bar->addWidget(SavePngBtn);
+    bar->addWidget(SavePdfBtn);
+    bar->addWidget(CloseBtn);
+    layout->addLayout(bar);
+
+    AllocChartView = NewChartView(this, "AllocChartView");
+    AllocScroll = new QScrollArea(this);
+    AllocScroll->setObjectName(QStringLiteral("AllocScroll"));
+    AllocScroll->setWidgetResizable(true);
+    AllocScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AllocScroll->setWidget(AllocChartView);
+    WeekChartView = NewChartView(this, "WeekChartView");
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(AllocScroll);
+    split->addWidget(WeekChartView);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        resize(int(r.width() * 0.8), int(r.height() * 0.85));
+    }
+
+    connect(WaterTypeBox, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { fillAllocation(); }));
+    connect(SavePngBtn, &QPushButton::clicked, this, Guarded([this] { SavePngBtnClick(); }));
+    connect(SavePdfBtn, &QPushButton::clicked, this, Guarded([this] { SavePdfBtnClick(); }));
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+Tallocchartf::~Tallocchartf() = default;
+
+void Tallocchartf::Refresh()
+{
+    HourglassCursor hourglass;
+    fillAllocation();
+    fillWeeks();
+}
+
+void Tallocchartf::fillAllocation()
+{
+    QChart *chart = AllocChartView->chart();
+    ClearChart(chart);
+    const auto water = ChartWater(WaterTypeBox->currentIndex());
+    auto q = dm->NewQuery();
+    OpenAllocationChart(*q, State.SchemeId, State.YearIndex, water);
+
+    // A horizontal bar chart draws its first category at the bottom: the rows
+    // go in from the last, so the highest share used stands at the top.
+    auto *allocation = new QBarSet(tr("Allocation (m3)"));
+    auto *used = new QBarSet(tr("Used (m3)"));
+    allocation->setColor(AllocationColor);
+    used->setColor(UsedColor);
+    used->setSelectedColor(OverColor);
+    QStringList labels;
+    m_users.clear();
+    m_overUsers.clear();
+    for (int r = q->rowCount() - 1; r >= 0; --r) {
+        const QString id = q->value(r, 0).asString();
+        const double alloc = q->value(r, 2).asDouble();
+        const double use = q->value(r, 3).asDouble();
+        allocation->append(alloc);
+        used->append(use);
+        labels << Label(id, q->value(r, 1).asString());
+        if (use > alloc)
+            used->selectBar(int(labels.size()) - 1);
+    }
+    for (int r = 0; r < q->rowCount(); ++r) {
+        const QString id = q->value(r, 0).asString();
+        m_users << id;
+        if (q->value(r, 3).asDouble() > q->value(r, 2).asDouble())
+            m_overUsers << id;
+    }
+    auto *series = new QHorizontalBarSeries;
+    series->setName(tr("Allocation against use"));
+    series->append(allocation);
+    series->append(used);
+    series->setBarWidth(0.8);
+    chart->addSeries(series);
+    auto *users = new QBarCategoryAxis;
+    users->append(labels);
+    auto *volume = new QValueAxis;
+    volume->setTitleText(tr("m3"));
+    volume->setLabelFormat(QStringLiteral("%.0f"));
+    volume->setMin(0);
+    chart->addAxis(users, Qt::AlignLeft);
+    chart->addAxis(volume, Qt::AlignBottom);
+    series->attachAxis(users);
+    series->attachAxis(volume);
+    volume->applyNiceNumbers();
+    chart->setTitle(tr("%1, %2: allocation against use (%3), highest share used at the top")
+                        .arg(State.SchemeName, State.YearDescr, WaterTypeBox->currentText()));
+    // Every user keeps a readable row; the list scrolls when they do not fit.
+    AllocChartView->setMinimumHeight(160 + BarRowHeight * int(labels.size()));
+    OverLabel->setText(m_overUsers.isEmpty()
+                           ? tr("No user has used more than the allocation.")
+                           : tr("In red: %1 user(s) used more than the allocation.")
+                                 .arg(m_overUsers.size()));
+}
+
+void Tallocchartf::fillWeeks()
+{
+    QChart *chart = WeekChartView->chart();
+    ClearChart(chart);
+    auto q = dm->NewQuery();
+    OpenWeeklyOrderVolume(*q, State.SchemeId, State.YearIndex);
+    auto *line = new QLineSeries;
+    line->setName(tr("Ordered volume (m3), day and night orders"));
+    line->setPointsVisible(true);
+    double top = 0;
+    double bottom = 0;
+    int lastWeek = 1;
+    for (int r = 0; r < q->rowCount(); ++r) {
+        const int week = q->value(r, 0).asInt();
+        const double volume = q->value(r, 1).asDouble();
+        line->append(week, volume);
+        top = qMax(top, volume);
+        bottom = qMin(bottom, volume);
+        lastWeek = qMax(lastWeek, week);
+    }
+    chart->addSeries(line);
+    auto *weeks = new QValueAxis;
+    weeks->setTitleText(tr("Week"));
+    weeks->setLabelFormat(QStringLiteral("%d"));
+    weeks->setRange(1, qMax(2, lastWeek));
+    weeks->setTickType(QValueAxis::TicksDynamic);
+    weeks->setTickAnchor(1);
+    weeks->setTickInterval(lastWeek > 26 ? 4 : 1);
+    auto *volume = new QValueAxis;
+    volume->setTitleText(tr("m3"));
+    volume->setLabelFormat(QStringLiteral("%.0f"));
+    volume->setRange(bottom, top > bottom ? top : bottom + 1);
+    volume->applyNiceNumbers();
+    chart->addAxis(weeks, Qt::AlignBottom);
+    chart->addAxis(volume, Qt::AlignLeft);
+    line->attachAxis(weeks);
+    line->attachAxis(volume);
+    chart->setTitle(tr("%1, %2: ordered volume per week").arg(State.SchemeName, State.YearDescr));
+}
+
+bool Tallocchartf::SavePng(const QString &path, QString *error)
+{
+    const QSize top = AllocChartView->size();
+    const QSize bottom = WeekChartView->size();
+    QImage image(qMax(top.width(), bottom.width()), top.height() + bottom.height(),
+                 QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        AllocChartView->render(&painter, QRectF(QPointF(0, 0), QSizeF(top)));
+        WeekChartView->render(&painter, QRectF(QPointF(0, top.height()), QSizeF(bottom)));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        if (error)
+            *error = Reason(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool Tallocchartf::SavePdf(const QString &path, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = Reason(path, file.errorString());
+        return false;
+    }
+    {
+        QPdfWriter pdf(&file);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setResolution(150);
+        pdf.setTitle(windowTitle());
+        QPainter painter(&pdf);
+        const QRect page = painter.viewport();
+        const auto draw = [&](QChartView *view) {
+            // The chart keeps its proportions and fills the page's width or height.
+            QSizeF size = view->size();
+            size.scale(page.size(), Qt::KeepAspectRatio);
+            view->render(&painter, QRectF(QPointF(0, 0), size));
+        };
+        draw(AllocChartView);
+        pdf.newPage();
+        draw(WeekChartView);
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = Reason(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString Tallocchartf::chooseFile(const QString &caption, const QString &suffix,
+                                 const QString &filter)
+{
+    QFileDialog dialog(this, caption);
+    dialog.setObjectName(QStringLiteral("ChartSaveDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setNameFilters({filter, tr("All files (*)")});
+    dialog.selectFile(QStringLiteral("allocation_charts.") + suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+void Tallocchartf::SavePngBtnClick()
+{
+    const QString file = chooseFile(tr("Save charts as PNG"), QStringLiteral("png"),
+                                    tr("PNG pictures (*.png)"));
+    QString error;
+    if (!file.isEmpty() && !SavePng(file, &error))
+        Messages().error(error);
+}
+
+void Tallocchartf::SavePdfBtnClick()
+{
+    const QString file = chooseFile(tr("Save charts as PDF"), QStringLiteral("pdf"),
+                                    tr("PDF files (*.pdf)"));
+    QString error;
+    if (!file.isEmpty() && !SavePdf(file, &error))
+        Messages().error(error);
+}
+
+void OpenAllocationCharts(QWidget *parent)
+{
+    Tallocchartf window(parent);
+    window.Refresh();
+    window.exec();
+}
