@@ -10,9 +10,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QImage>
@@ -196,7 +198,9 @@ void Tallocchartf::fillAllocation()
     AllocChartView->setMinimumHeight(160 + BarRowHeight * int(labels.size()));
     OverLabel->setText(m_overUsers.isEmpty()
                            ? tr("No user has used more than the allocation.")
-                           : tr("In red: %1 user(s) used more than the allocation.")
+                       : m_overUsers.size() == 1
+                           ? tr("In red: 1 user has used more than the allocation.")
+                           : tr("In red: %1 users have used more than the allocation.")
                                  .arg(m_overUsers.size()));
 }
 
@@ -240,8 +244,21 @@ void Tallocchartf::fillWeeks()
     chart->setTitle(tr("%1, %2: ordered volume per week").arg(State.SchemeName, State.YearDescr));
 }
 
+namespace {
+
+// A chart lays out its title, legend and axes when the event loop comes
+// round; a picture taken right after a change would show the old ones.
+void SettleCharts()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
 bool Tallocchartf::SavePng(const QString &path, QString *error)
 {
+    SettleCharts();
     const QSize top = AllocChartView->size();
     const QSize bottom = WeekChartView->size();
     QImage image(qMax(top.width(), bottom.width()), top.height() + bottom.height(),
@@ -264,6 +281,7 @@ bool Tallocchartf::SavePng(const QString &path, QString *error)
 
 bool Tallocchartf::SavePdf(const QString &path, QString *error)
 {
+    SettleCharts();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)

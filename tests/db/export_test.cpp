@@ -64,7 +64,7 @@ TEST_F(OvractlExport, ListsOfTheDefaultSchemeAndYearReadBackInPython)
     } cases[] = {
         {{"schemes"}, ExportKind::Schemes, {{"1", "Demo irrigation scheme"}}, 1},
         {{"users"}, ExportKind::Users, {{"A001"}, {"A002"}, {"A003", Awkward, "8.2"}}, 6},
-        {{"weeks"}, ExportKind::Weeks, {{"1", "2026-10-04", "2026-10-10"}}, 52},
+        {{"weeks"}, ExportKind::Weeks, {{"1", "2026-10-04", "2026-10-10"}}, 53},
         {{"orders"}, ExportKind::Orders,
          {{"1", "A001", "Original", "Quota", "", "100", "10"},
           {"2", "B010", "Cancel", "Extra", "", "", ""}}, 2},

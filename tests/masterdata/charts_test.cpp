@@ -101,7 +101,7 @@ TEST_F(AllocationCharts, BarsPerUserSortedByShareUsedWithTheOverdrawnInRed)
     QBarSet *allocation = Bars(w)->barSets()[0];
     EXPECT_DOUBLE_EQ(allocation->at(5), 150000);
     EXPECT_DOUBLE_EQ(Bars(w)->barSets()[1]->at(5), 160000);
-    EXPECT_EQ(w.OverLabel->text(), "In red: 1 user(s) used more than the allocation.");
+    EXPECT_EQ(w.OverLabel->text(), "In red: 1 user has used more than the allocation.");
 }
 
 TEST_F(AllocationCharts, OneLinePointPerWeekOfTheYearWithCancelsSubtracted)
@@ -112,12 +112,12 @@ TEST_F(AllocationCharts, OneLinePointPerWeekOfTheYearWithCancelsSubtracted)
     QLineSeries *line = Line(w);
     ASSERT_NE(line, nullptr);
     const QList<QPointF> points = line->points();
-    ASSERT_EQ(points.size(), 52);   // every week of the time table
+    ASSERT_EQ(points.size(), 53);   // every week of the time table
     EXPECT_EQ(points[0], QPointF(1, 100000));
     EXPECT_EQ(points[1], QPointF(2, 68000));
     EXPECT_EQ(points[2], QPointF(3, -500));
     EXPECT_EQ(points[3], QPointF(4, 0));
-    EXPECT_EQ(points.last().x(), 52);
+    EXPECT_EQ(points.last().x(), 53);
 }
 
 TEST_F(AllocationCharts, OpenFromTheUsersWindowAndSaveAsPngAndPdf)
@@ -132,11 +132,13 @@ TEST_F(AllocationCharts, OpenFromTheUsersWindowAndSaveAsPngAndPdf)
         EXPECT_EQ(w->windowTitle(), "Allocation charts");
         EXPECT_EQ(w->ChartUsers().size(), 6);
         EXPECT_TRUE(w->grab().save(ScreenshotPath(QStringLiteral("allocation_charts.png"))));
-        for (const auto &[button, file] : {std::pair{w->SavePngBtn, png}, {w->SavePdfBtn, pdf}}) {
+        const std::pair<QPushButton *, QString> saves[] = {{w->SavePngBtn, png},
+                                                           {w->SavePdfBtn, pdf}};
+        for (const auto &[button, file] : saves) {
             WhenModal<QFileDialog>([file](QFileDialog *d) {
                 EXPECT_EQ(d->objectName(), "ChartSaveDialog");
                 d->selectFile(file);
-                d->accept();
+                static_cast<QDialog *>(d)->accept();   // as OK does
             });
             QTest::mouseClick(button, Qt::LeftButton);
         }

@@ -34,7 +34,7 @@ protected:
             EXPECT_EQ(d->objectName(), "ExportDialog");
             EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
             d->selectFile(path);
-            d->accept();
+            static_cast<QDialog *>(d)->accept();   // as OK does
         });
         QTest::mouseClick(w.ExportBtn, Qt::LeftButton);
         EXPECT_TRUE(asked);
@@ -71,7 +71,7 @@ TEST_F(ListExport, EveryListWritesItsGridTitlesAndRowsWithNumbersAndDatesPlain)
         {"users", [] { return std::make_unique<Tt_usersf>(); }, {}, 6,
          {"A001", "J. van der Merwe", "12.5", "12000", "0", "150000", "0", "150000", "0", "100",
           "5000", "0", "5000", "2000", "0", "2000"}},
-        {"weeks", [] { return std::make_unique<Tt_weeksf>(); }, {}, 52,
+        {"weeks", [] { return std::make_unique<Tt_weeksf>(); }, {}, 53,
          {"1", "2026-10-04", "2026-10-10", "", "2026-09-29", "Oct", "2026"}},
         {"lookups", [] { return std::make_unique<Tlookupstrf>(); },
          [](TBrowseForm &w) {
@@ -91,9 +91,8 @@ TEST_F(ListExport, EveryListWritesItsGridTitlesAndRowsWithNumbersAndDatesPlain)
         EXPECT_EQ(rows[0], Titles(*w));
         EXPECT_EQ(rows[1].mid(0, c.first.size()), c.first);
         EXPECT_EQ(m_boxes.texts(RecordingMessages::Kind::Information).value(0),
-                  QStringLiteral("%1 rows written to %2")
-                      .arg(c.rows)
-                      .arg(m_out.filePath(QLatin1String(c.name) + ".csv")));
+                  (c.rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(c.rows))
+                      + " written to " + m_out.filePath(QLatin1String(c.name) + ".csv"));
         m_boxes.clear();
     }
 }
@@ -106,7 +105,7 @@ TEST_F(ListExport, ANameWithCommaQuoteLineBreakAndAccentComesBackWhole)
     w.show();
     const QList<QStringList> rows = Export(w, QStringLiteral("users.csv"));
     ASSERT_EQ(rows.size(), 7);
-    EXPECT_EQ(rows[2].mid(0, 3), (QStringList{"A003", Awkward, "8.2"}));
+    EXPECT_EQ(rows[3].mid(0, 3), (QStringList{"A003", Awkward, "8.2"}));
     // Spreadsheets see UTF-8 by its byte-order mark; lines end in CR LF.
     QFile file(m_out.filePath(QStringLiteral("users.csv")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

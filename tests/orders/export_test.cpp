@@ -40,7 +40,7 @@ protected:
         const QString path = m_out.filePath(w.objectName() + QStringLiteral(".csv"));
         WhenModal<QFileDialog>([path](QFileDialog *d) {
             d->selectFile(path);
-            d->accept();
+            static_cast<QDialog *>(d)->accept();   // as OK does
         });
         QTest::mouseClick(w.ExportBtn, Qt::LeftButton);
         QString error;
