@@ -55,16 +55,6 @@ QChartView *NewChartView(QWidget *parent, const char *name)
     return view;
 }
 
-// Removes the series and axes of a chart before it is filled again.
-void ClearChart(QChart *chart)
-{
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-}
-
 QString Reason(const QString &path, const QString &why)
 {
     return QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), why);
@@ -119,6 +109,7 @@ Tallocchartf::Tallocchartf(QWidget *parent) : QDialog(parent)
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     layout->addWidget(split, 1);
+    buildCharts();
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect r = screen->availableGeometry();
@@ -141,10 +132,44 @@ void Tallocchartf::Refresh()
     fillWeeks();
 }
 
+void Tallocchartf::buildCharts()
+{
+    // Series and axes are made once and refilled: a chart that drops an axis
+    // keeps drawing its labels until the event loop deletes it.
+    QChart *bars = AllocChartView->chart();
+    m_bars = new QHorizontalBarSeries;
+    m_bars->setBarWidth(0.8);
+    bars->addSeries(m_bars);
+    m_userAxis = new QBarCategoryAxis;
+    m_allocAxis = new QValueAxis;
+    m_allocAxis->setTitleText(tr("m3"));
+    m_allocAxis->setLabelFormat(QStringLiteral("%.0f"));
+    bars->addAxis(m_userAxis, Qt::AlignLeft);
+    bars->addAxis(m_allocAxis, Qt::AlignBottom);
+    m_bars->attachAxis(m_userAxis);
+    m_bars->attachAxis(m_allocAxis);
+
+    QChart *weeks = WeekChartView->chart();
+    m_line = new QLineSeries;
+    m_line->setName(tr("Ordered volume (m3), day and night orders"));
+    m_line->setPointsVisible(true);
+    weeks->addSeries(m_line);
+    m_weekAxis = new QValueAxis;
+    m_weekAxis->setTitleText(tr("Week"));
+    m_weekAxis->setLabelFormat(QStringLiteral("%d"));
+    m_weekAxis->setTickType(QValueAxis::TicksDynamic);
+    m_weekAxis->setTickAnchor(1);
+    m_weekVolumeAxis = new QValueAxis;
+    m_weekVolumeAxis->setTitleText(tr("m3"));
+    m_weekVolumeAxis->setLabelFormat(QStringLiteral("%.0f"));
+    weeks->addAxis(m_weekAxis, Qt::AlignBottom);
+    weeks->addAxis(m_weekVolumeAxis, Qt::AlignLeft);
+    m_line->attachAxis(m_weekAxis);
+    m_line->attachAxis(m_weekVolumeAxis);
+}
+
 void Tallocchartf::fillAllocation()
 {
-    QChart *chart = AllocChartView->chart();
-    ClearChart(chart);
     const auto water = ChartWater(WaterTypeBox->currentIndex());
     auto q = dm->NewQuery();
     OpenAllocationChart(*q, State.SchemeId, State.YearIndex, water);
@@ -157,43 +182,34 @@ void Tallocchartf::fillAllocation()
     used->setColor(UsedColor);
     used->setSelectedColor(OverColor);
     QStringList labels;
-    m_users.clear();
-    m_overUsers.clear();
+    double top = 0;
     for (int r = q->rowCount() - 1; r >= 0; --r) {
-        const QString id = q->value(r, 0).asString();
         const double alloc = q->value(r, 2).asDouble();
         const double use = q->value(r, 3).asDouble();
         allocation->append(alloc);
         used->append(use);
-        labels << Label(id, q->value(r, 1).asString());
+        labels << Label(q->value(r, 0).asString(), q->value(r, 1).asString());
         if (use > alloc)
             used->selectBar(int(labels.size()) - 1);
+        top = qMax(top, qMax(alloc, use));
     }
+    m_users.clear();
+    m_overUsers.clear();
     for (int r = 0; r < q->rowCount(); ++r) {
         const QString id = q->value(r, 0).asString();
         m_users << id;
         if (q->value(r, 3).asDouble() > q->value(r, 2).asDouble())
             m_overUsers << id;
     }
-    auto *series = new QHorizontalBarSeries;
-    series->setName(tr("Allocation against use"));
-    series->append(allocation);
-    series->append(used);
-    series->setBarWidth(0.8);
-    chart->addSeries(series);
-    auto *users = new QBarCategoryAxis;
-    users->append(labels);
-    auto *volume = new QValueAxis;
-    volume->setTitleText(tr("m3"));
-    volume->setLabelFormat(QStringLiteral("%.0f"));
-    volume->setMin(0);
-    chart->addAxis(users, Qt::AlignLeft);
-    chart->addAxis(volume, Qt::AlignBottom);
-    series->attachAxis(users);
-    series->attachAxis(volume);
-    volume->applyNiceNumbers();
-    chart->setTitle(tr("%1, %2: allocation against use (%3), highest share used at the top")
-                        .arg(State.SchemeName, State.YearDescr, WaterTypeBox->currentText()));
+    m_bars->clear();
+    m_bars->append(allocation);
+    m_bars->append(used);
+    m_userAxis->setCategories(labels);
+    m_allocAxis->setRange(0, top > 0 ? top : 1);
+    m_allocAxis->applyNiceNumbers();
+    AllocChartView->chart()->setTitle(
+        tr("%1, %2: allocation against use (%3), highest share used at the top")
+            .arg(State.SchemeName, State.YearDescr, WaterTypeBox->currentText()));
     // Every user keeps a readable row; the list scrolls when they do not fit.
     AllocChartView->setMinimumHeight(160 + BarRowHeight * int(labels.size()));
     OverLabel->setText(m_overUsers.isEmpty()
@@ -206,42 +222,27 @@ void Tallocchartf::fillAllocation()
 
 void Tallocchartf::fillWeeks()
 {
-    QChart *chart = WeekChartView->chart();
-    ClearChart(chart);
     auto q = dm->NewQuery();
     OpenWeeklyOrderVolume(*q, State.SchemeId, State.YearIndex);
-    auto *line = new QLineSeries;
-    line->setName(tr("Ordered volume (m3), day and night orders"));
-    line->setPointsVisible(true);
+    QList<QPointF> points;
     double top = 0;
     double bottom = 0;
     int lastWeek = 1;
     for (int r = 0; r < q->rowCount(); ++r) {
         const int week = q->value(r, 0).asInt();
         const double volume = q->value(r, 1).asDouble();
-        line->append(week, volume);
+        points << QPointF(week, volume);
         top = qMax(top, volume);
         bottom = qMin(bottom, volume);
         lastWeek = qMax(lastWeek, week);
     }
-    chart->addSeries(line);
-    auto *weeks = new QValueAxis;
-    weeks->setTitleText(tr("Week"));
-    weeks->setLabelFormat(QStringLiteral("%d"));
-    weeks->setRange(1, qMax(2, lastWeek));
-    weeks->setTickType(QValueAxis::TicksDynamic);
-    weeks->setTickAnchor(1);
-    weeks->setTickInterval(lastWeek > 26 ? 4 : 1);
-    auto *volume = new QValueAxis;
-    volume->setTitleText(tr("m3"));
-    volume->setLabelFormat(QStringLiteral("%.0f"));
-    volume->setRange(bottom, top > bottom ? top : bottom + 1);
-    volume->applyNiceNumbers();
-    chart->addAxis(weeks, Qt::AlignBottom);
-    chart->addAxis(volume, Qt::AlignLeft);
-    line->attachAxis(weeks);
-    line->attachAxis(volume);
-    chart->setTitle(tr("%1, %2: ordered volume per week").arg(State.SchemeName, State.YearDescr));
+    m_line->replace(points);
+    m_weekAxis->setRange(1, qMax(2, lastWeek));
+    m_weekAxis->setTickInterval(lastWeek > 26 ? 4 : 1);
+    m_weekVolumeAxis->setRange(bottom, top > bottom ? top : bottom + 1);
+    m_weekVolumeAxis->applyNiceNumbers();
+    WeekChartView->chart()->setTitle(
+        tr("%1, %2: ordered volume per week").arg(State.SchemeName, State.YearDescr));
 }
 
 namespace {

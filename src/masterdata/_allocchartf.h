@@ -6,8 +6,12 @@
 
 #include <QDialog>
 
+class QBarCategoryAxis;
 class QChart;
 class QChartView;
+class QHorizontalBarSeries;
+class QLineSeries;
+class QValueAxis;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -45,6 +49,13 @@ public:
 private:
     QStringList m_users;
     QStringList m_overUsers;
+    QHorizontalBarSeries *m_bars = nullptr;   // owned by the charts
+    QBarCategoryAxis *m_userAxis = nullptr;
+    QValueAxis *m_allocAxis = nullptr;
+    QLineSeries *m_line = nullptr;
+    QValueAxis *m_weekAxis = nullptr;
+    QValueAxis *m_weekVolumeAxis = nullptr;
+    void buildCharts();
     void fillAllocation();
     void fillWeeks();
     QString chooseFile(const QString &caption, const QString &suffix, const QString &filter);
