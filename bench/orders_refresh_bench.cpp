@@ -4,6 +4,7 @@
 // list query, the grid's model reset and the locate of the row buffer's key.
 
 #include "db_fixture.h"
+#include "water_year.h"
 
 #include "core/State.h"
 #include "ui/ui_support.h"
@@ -21,40 +22,7 @@
 
 namespace {
 
-constexpr int Users = 1000;
-constexpr int Weeks = 50;
-
-// Users U0001 to U1000 with an order in every week: six filled slots, a mix
-// of order types and water types, as a busy scheme's year looks.
-void FillWaterYear(Tdm &data)
-{
-    auto users = data.NewQuery();
-    users->add(QStringLiteral(
-        "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME, AREA, QUOTA, INDQUOTAVOL, QUOTAUSED,"
-        " EXTRAVOL, EXTRAUSED, FLEXYVOL, FLEXYUSED)"
-        " WITH RECURSIVE U (N) AS (SELECT 1 FROM RDB$DATABASE UNION ALL"
-        " SELECT N + 1 FROM U WHERE N < 1000)"
-        " SELECT 1, 33, 'U' || LPAD(N, 4, '0'), 'User ' || N, 10, 12000, 0, 0, 0, 0, 0, 0"
-        " FROM U"));
-    users->execute();
-
-    auto orders = data.NewQuery();
-    orders->add(QStringLiteral(
-        "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, OPENTIME,"
-        " SOD1Q, SOD1H, SON1Q, SON1H, MADQ, MADH, MANQ, MANH, DIDQ, DIDH, DINQ, DINH,"
-        " TOTALQ, TOTALH, NOTE)"
-        " WITH RECURSIVE U (N) AS (SELECT 1 FROM RDB$DATABASE UNION ALL"
-        " SELECT N + 1 FROM U WHERE N < 1000),"
-        " W (N) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM W WHERE N < 50)"
-        " SELECT 1, 33, 'U' || LPAD(U.N, 4, '0'), W.N,"
-        " IIF(MOD(U.N + W.N, 7) = 0, 'A', IIF(MOD(U.N + W.N, 11) = 0, 'K', 'O')),"
-        " IIF(MOD(U.N, 5) = 0, 'E', IIF(MOD(U.N, 9) = 0, 'F', 'K')), '08:00',"
-        " 120, 12, 120, 12, 80, 12, 80, 12, 60, 6, 60, 6, 7440, 60,"
-        " IIF(MOD(U.N, 3) = 0, 'after harvest', NULL)"
-        " FROM U CROSS JOIN W"));
-    orders->execute();
-    data.CommitAll();
-}
+using benchdata::Weeks;
 
 // The window's list statement read by the data layer alone.
 void BareRead(const QString &week)
@@ -129,7 +97,7 @@ int main(int argc, char **argv)
     State.YearDescr = Tdm::YearToDescr(testdb::DemoYear);
     State.SchemeName = QStringLiteral("Demo irrigation scheme");
     data.LoadScheme(testdb::DemoScheme);
-    FillWaterYear(data);
+    benchdata::FillWaterYear(data);
 
     RecordingMessages messages;   // an error would show here instead of a box
     {

@@ -1,6 +1,7 @@
 #include "masterdata/_t_usersf.h"
 
 #include "masterdata/_CapFromToYearF.h"
+#include "masterdata/_allocchartf.h"
 #include "masterdata/_capquotaf.h"
 #include "masterdata/_capt_usersf.h"
 
@@ -170,8 +171,17 @@ Tt_usersf::Tt_usersf(QWidget *parent)
     QuotaBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
     QuotaBtn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     QuotaBtn->setMinimumWidth(56);
-    ToolBar1->addSeparator();
-    ToolBar1->addWidget(QuotaBtn);
+    ToolBar1->insertSeparator(ExportSeparator());
+    ToolBar1->insertWidget(ExportSeparator(), QuotaBtn);
+    // The charts of the year's users follow Export.
+    ChartBtn = new QToolButton(ToolBar1);
+    ChartBtn->setObjectName(QStringLiteral("ChartBtn"));
+    ChartBtn->setText(tr("Charts"));
+    ChartBtn->setToolTip(tr("Allocation against use, and the volume ordered per week"));
+    ChartBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    ChartBtn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ChartBtn->setMinimumWidth(56);
+    ToolBar1->addWidget(ChartBtn);
 
     EnableEditSwitch();
     SizeToScreen(0.7, 0.7);
@@ -179,6 +189,7 @@ Tt_usersf::Tt_usersf(QWidget *parent)
     connect(SortBox, &QComboBox::currentIndexChanged, this, Guarded([this] { SortBoxChange(); }));
     connect(QuotaBtn, &QToolButton::clicked, this, Guarded([this] { QuotaBtnClick(); }));
     connect(CopyBtn, &QToolButton::clicked, this, Guarded([this] { CopyBtnClick(); }));
+    connect(ChartBtn, &QToolButton::clicked, this, Guarded([this] { ChartBtnClick(); }));
     connect(Currentuser1, &QAction::triggered, this, Guarded([this] { Currentuser1Click(); }));
     connect(Allusers1, &QAction::triggered, this, Guarded([this] { Allusers1Click(); }));
 }
@@ -357,6 +368,11 @@ void Tt_usersf::CopyBtnClick()
                            : State.SchemeId;
     HourglassCursor hourglass;
     CopyUsers(*dm, scheme, fromYr, toYr);
+}
+
+void Tt_usersf::ChartBtnClick()
+{
+    OpenAllocationCharts(this);
 }
 
 void Tt_usersf::Currentuser1Click()

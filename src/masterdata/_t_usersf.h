@@ -36,6 +36,7 @@ public:
     QToolButton *CopyBtn = nullptr;
     QToolButton *CalcBtn = nullptr;
     QToolButton *QuotaBtn = nullptr;
+    QToolButton *ChartBtn = nullptr;   // the allocation charts
     QAction *Currentuser1 = nullptr;
     QAction *Allusers1 = nullptr;
 
@@ -47,6 +48,7 @@ public:
     void DBGrid1KeyDown(QKeyEvent *event);
     void QuotaBtnClick();
     void CopyBtnClick();
+    void ChartBtnClick();
     void Currentuser1Click();
     void Allusers1Click();
 

@@ -92,7 +92,7 @@ Tt_weeksf::Tt_weeksf(QWidget *parent) : TBrowseForm(parent)
     DownloadBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     DownloadBtn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     DownloadBtn->setMinimumWidth(56);
-    ToolBar1->addWidget(DownloadBtn);
+    ToolBar1->insertWidget(ExportSeparator(), DownloadBtn);
 
     int height = 600;
     if (const QScreen *screen = QGuiApplication::primaryScreen())

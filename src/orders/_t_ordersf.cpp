@@ -10,6 +10,7 @@
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
+#include "db/list_export.h"
 #include "db/list_queries.h"
 #include "db/orders_table.h"
 
@@ -370,14 +371,7 @@ void Tt_ordersf::filterChanged()
 
 QStringList Tt_ordersf::DayTitles(bool weekStartsMonday)
 {
-    static const char *const sunday[8] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    static const char *const monday[8] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Mon"};
-    QStringList titles;
-    for (int d = 0; d < 8; ++d) {
-        const QString day = QLatin1String(weekStartsMonday ? monday[d] : sunday[d]);
-        titles << day + QStringLiteral(" D") << day + QStringLiteral(" N");
-    }
-    return titles;
+    return OrderSlotTitles(weekStartsMonday);
 }
 
 void Tt_ordersf::defineColumns()

@@ -6,6 +6,7 @@
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
+#include "db/list_export.h"
 #include "db/savepoint.h"
 #include "printing/order_form_data.h"
 
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -445,6 +448,9 @@ TBrowseForm::TBrowseForm(QWidget *parent)
     PrintBtn = makeButton("PrintBtn", tr("&Print"), QStyle::SP_FileIcon);
     m_helpSeparator = ToolBar1->addSeparator();
     HelpBtn = makeButton("HelpBtn", tr("Help"), QStyle::SP_DialogHelpButton);
+    m_exportSeparator = ToolBar1->addSeparator();
+    ExportBtn = makeButton("ExportBtn", tr("Export..."), QStyle::SP_DialogSaveButton);
+    ExportBtn->setToolTip(tr("Save the listed rows as a CSV file"));
     m_layout->addWidget(ToolBar1);
 
     auto *bar = new QWidget(this);
@@ -477,6 +483,7 @@ TBrowseForm::TBrowseForm(QWidget *parent)
     connect(DeleteBtn, &QToolButton::clicked, this, Guarded([this] { DeleteBtnClick(); }));
     connect(PrintBtn, &QToolButton::clicked, this, Guarded([this] { PrintBtnClick(); }));
     connect(HelpBtn, &QToolButton::clicked, this, Guarded([this] { HelpBtnClick(); }));
+    connect(ExportBtn, &QToolButton::clicked, this, Guarded([this] { ExportBtnClick(); }));
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
@@ -670,6 +677,56 @@ void TBrowseForm::HelpBtnClick()
     const QString doc = HelpDocument();
     if (!doc.isEmpty())
         ShowHelpDocument(doc);
+}
+
+namespace {
+
+// "Water orders (Day & Night)" proposes "water_orders_day_night.csv".
+QString ExportFileProposal(const QString &caption)
+{
+    QString name;
+    for (const QChar c : caption.toLower()) {
+        if (c.isLetterOrNumber())
+            name += c;
+        else if (!name.isEmpty() && !name.endsWith(QLatin1Char('_')))
+            name += QLatin1Char('_');
+    }
+    while (name.endsWith(QLatin1Char('_')))
+        name.chop(1);
+    return (name.isEmpty() ? QStringLiteral("list") : name) + QStringLiteral(".csv");
+}
+
+} // namespace
+
+void TBrowseForm::ExportBtnClick()
+{
+    QFileDialog dialog(this, tr("Export to CSV"));
+    dialog.setObjectName(QStringLiteral("ExportDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setNameFilters({tr("CSV files (*.csv)"), tr("All files (*)")});
+    dialog.selectFile(ExportFileProposal(windowTitle()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString file = dialog.selectedFiles().first();
+    std::vector<ExportColumn> columns;
+    for (const GridColumn &c : m_model->columns())
+        columns.push_back({c.field, c.title});
+    QString error;
+    bool written = false;
+    {
+        HourglassCursor hourglass;
+        written = ExportList(*m_list, columns, file, &error);
+    }
+    if (!written) {
+        Messages().error(error);
+        return;
+    }
+    const int rows = m_list->isOpen() ? m_list->rowCount() : 0;
+    const QString count = rows == 1 ? tr("1 row") : tr("%1 rows").arg(rows);
+    Messages().information(tr("%1 written to %2").arg(count, QDir::toNativeSeparators(file)));
 }
 
 void TBrowseForm::EnableEditSwitch()

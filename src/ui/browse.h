@@ -143,6 +143,7 @@ public:
     QToolButton *DeleteBtn = nullptr;
     QToolButton *PrintBtn = nullptr;
     QToolButton *HelpBtn = nullptr;
+    QToolButton *ExportBtn = nullptr;   // at the end of the toolbar, after the window's own
     QLabel *SortLabel = nullptr;
     QComboBox *SortBox = nullptr;
     QTableView *DBGrid1 = nullptr;
@@ -166,6 +167,9 @@ public:
     virtual void DeleteBtnClick();
     virtual void PrintBtnClick();
     virtual void HelpBtnClick();
+    // Writes the rows the list shows, under the grid's titles, to a CSV file
+    // chosen in a save dialog (objectName "ExportDialog").
+    virtual void ExportBtnClick();
 
     // Current row of the list, kept in step with the grid.
     int CurrentRow() const;
@@ -196,6 +200,9 @@ protected:
     QToolButton *AddToolButton(const QString &objectName, const QString &caption,
                                const QIcon &icon = QIcon());
     void AddToolSeparator();
+    // Buttons a window puts after Help go before this separator, so Export
+    // stays the last button.
+    QAction *ExportSeparator() const { return m_exportSeparator; }
     // Hides the sort label and box (windows with a fixed order).
     void HideSort();
 
@@ -219,6 +226,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QHBoxLayout *m_filterBar = nullptr;
     QAction *m_helpSeparator = nullptr;
+    QAction *m_exportSeparator = nullptr;
     bool m_shown = false;
     bool m_closed = false;
     bool m_editMode = false;

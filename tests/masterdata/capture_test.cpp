@@ -218,7 +218,8 @@ TEST_F(CaptureDialogs, LookupsWindowHasNoPrintAndNoHelpAndFillsItsWidth)
             shown << (a->isSeparator() ? QStringLiteral("|")
                                        : w.ToolBar1->widgetForAction(a)->objectName());
     }
-    EXPECT_EQ(shown, (QStringList{"InsertBtn", "EditBtn", "DeleteBtn"}));
+    // Export, which every list has, follows the window's own buttons.
+    EXPECT_EQ(shown, (QStringList{"InsertBtn", "EditBtn", "DeleteBtn", "ExportBtn"}));
     EXPECT_FALSE(w.PrintBtn->isVisible());
     EXPECT_FALSE(w.HelpBtn->isVisible());
     QTest::keyClick(&w, Qt::Key_P, Qt::AltModifier);

@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -39,6 +41,29 @@ QString ClientPath()
 Run Ovractl(const QStringList &args)
 {
     return RunProgram(OvractlPath(), args);
+}
+
+QList<QStringList> ReadCsvWithPython(const QString &path, QString *error)
+{
+    static const QString script = QStringLiteral(
+        "import csv, json, sys\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+        "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n");
+    const Run run = RunProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
+    QList<QStringList> rows;
+    if (run.exitCode != 0) {
+        if (error)
+            *error = run.err;
+        return rows;
+    }
+    const QJsonArray lines = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    for (const QJsonValue &line : lines) {
+        QStringList fields;
+        for (const QJsonValue &field : line.toArray())
+            fields << field.toString();
+        rows << fields;
+    }
+    return rows;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,10 @@ Run RunProgram(const QString &program, const QStringList &args, int timeoutMs = 
 QString OvractlPath();
 QString ClientPath();
 Run Ovractl(const QStringList &args);
+
+// The rows of a CSV file as Python's csv module reads them (UTF-8, a
+// byte-order mark skipped); empty when python3 fails, with the reason in *error.
+QList<QStringList> ReadCsvWithPython(const QString &path, QString *error = nullptr);
 
 // Every table's row count and rows, as isql-fb prints them ordered by all
 // their columns; two databases with equal rows give equal texts.

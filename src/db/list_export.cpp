@@ -1,0 +1,118 @@
+#include "db/list_export.h"
+
+#include "core/csv.h"
+#include "order_rules/DayNightOrder.h"
+
+using fbsql::Value;
+
+QString ExportText(const Value &value)
+{
+    switch (value.type()) {
+    case Value::Type::Null:
+        return QString();
+    case Value::Type::Int16:
+    case Value::Type::Int32:
+    case Value::Type::Int64:
+        return csv::Text(value.asInt64());
+    case Value::Type::Double:
+        return csv::Text(value.asDouble());
+    case Value::Type::Text:
+        return value.asString();
+    case Value::Type::Date:
+        return csv::Text(value.asDate());
+    case Value::Type::Time:
+        return csv::Text(value.asTime());
+    case Value::Type::Timestamp:
+        return csv::Text(value.asDateTime());
+    }
+    return QString();
+}
+
+bool ExportList(const fbsql::Query &list, const std::vector<ExportColumn> &columns,
+                const QString &path, QString *error)
+{
+    csv::Writer writer(path);
+    if (!writer.open(error))
+        return false;
+    std::vector<int> fields;
+    for (const ExportColumn &c : columns) {
+        writer.addField(c.title);
+        fields.push_back(list.isOpen() ? list.fieldIndex(c.field) : -1);
+    }
+    writer.endRow();
+    const int rows = list.isOpen() ? list.rowCount() : 0;
+    for (int r = 0; r < rows; ++r) {
+        for (const int f : fields)
+            writer.addField(f < 0 ? QString() : ExportText(list.value(r, f)));
+        writer.endRow();
+    }
+    return writer.commit(error);
+}
+
+QStringList OrderSlotTitles(bool weekStartsMonday)
+{
+    static const char *const sunday[8] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char *const monday[8] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Mon"};
+    QStringList titles;
+    for (int d = 0; d < 8; ++d) {
+        const QString day = QLatin1String(weekStartsMonday ? monday[d] : sunday[d]);
+        titles << day + QStringLiteral(" D") << day + QStringLiteral(" N");
+    }
+    return titles;
+}
+
+std::vector<ExportColumn> ExportColumns(ExportKind kind, bool weekStartsMonday)
+{
+    const auto c = [](const char *field, const char *title) {
+        return ExportColumn{QLatin1String(field), QLatin1String(title)};
+    };
+    switch (kind) {
+    case ExportKind::Schemes:
+        return {c("SCHEME", "Id"), c("NAME", "Scheme name"), c("TELNR", "Tel no"),
+                c("FAXNR", "Fax no"), c("EMAIL", "E-mail"), c("STARTMNTHDESCR", "Start month"),
+                c("STARTDAYDESCR", "Start day"), c("OPENTIME", "Open time"),
+                c("FTPREMOTEPATH", "FTP Remote path")};
+    case ExportKind::Users:
+        return {c("USERID", "User id"),
+                c("NAME", "Name"),
+                c("AREA", "Area(ha)"),
+                c("QUOTA", "Quota(m3/ha)"),
+                c("INDQUOTAVOL", "Industrial (m3)"),
+                c("QUOTAVOL", "Allocation (m3)"),
+                c("QUOTAUSED", "Quota used (m3)"),
+                c("QUOTAAVAIL", "Quota avail (m3)"),
+                c("QPERCENTUSED", "% Used"),
+                c("QPERCENTAVAIL", "Quota avail (%)"),
+                c("EXTRAVOL", "Extra vol (m3)"),
+                c("EXTRAUSED", "Extra used (m3)"),
+                c("EXTRAAVAIL", "Extra avail (m3)"),
+                c("FLEXYVOL", "Flexy vol (m3)"),
+                c("FLEXYUSED", "Flexy used (m3)"),
+                c("FLEXYAVAIL", "Flexy avail (m3)")};
+    case ExportKind::Weeks:
+        return {c("PERIODE", "Week"), c("FROMDTE", "From date"), c("TODTE", "To date"),
+                c("NOTE", "Note"), c("POSTDTE", "Post date"), c("MNTHDESCR", "Month"),
+                c("YR", "Year")};
+    case ExportKind::Orders: {
+        std::vector<ExportColumn> columns{c("WEEKNO", "Week"), c("USERID", "User id"),
+                                          c("ORDERTYPEDESCR", "Type"),
+                                          c("WATERTYPEDESCR", "Water"), c("OPENTIME", "Open")};
+        const QStringList titles = OrderSlotTitles(weekStartsMonday);
+        for (int k = 0; k < SlotCount; ++k) {
+            const SlotColumns &s = SlotColumnNames[size_t(k)];
+            columns.push_back({QString(s.Q), titles[k]});
+            columns.push_back({QString(s.H), QStringLiteral("hrs")});
+        }
+        columns.push_back(c("TOTALQ", "Volume (m3)"));
+        columns.push_back(c("TOTALH", "Hours"));
+        columns.push_back(c("NOTE", "Note"));
+        return columns;
+    }
+    case ExportKind::FlowRate:
+        return {c("WEEKNO", "Week"),         c("USERID", "User id"),
+                c("WATERTYPEDESCR", "Water"), c("ORDERTYPEDESCR", "Type"),
+                c("Q", "Flow rate (m3/hour)"), c("H", "Hours"),
+                c("VOLUME", "Volume (m3)"),   c("TIMEVAL", "Date & Time")};
+    }
+    return {};
+}

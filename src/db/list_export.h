@@ -1,0 +1,35 @@
+#pragma once
+// The lists as comma-separated files: the rows a list query holds, under the
+// column titles of its grid, values unformatted. The windows' Export and
+// `ovractl export` both write through here.
+
+#include "platform/fbsql/fbsql.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One column of an exported list: the field it reads and its title.
+struct ExportColumn {
+    QString field;
+    QString title;
+};
+
+// The text a value takes in the file (see csv::Text).
+QString ExportText(const fbsql::Value &value);
+
+// Writes every row of an open list, in its order, under a line of titles.
+// A column whose field the list lacks stays empty. Returns false with the
+// reason in *error; the target then is as it was.
+bool ExportList(const fbsql::Query &list, const std::vector<ExportColumn> &columns,
+                const QString &path, QString *error);
+
+// The lists that can be exported without a window, with the columns of
+// their windows' grids.
+enum class ExportKind { Schemes, Users, Weeks, Orders, FlowRate };
+std::vector<ExportColumn> ExportColumns(ExportKind kind, bool weekStartsMonday = false);
+
+// Titles of the sixteen half-day slots of an order week: "Sun D", "Sun N",
+// "Mon D" ... up to the first day of the next week.
+QStringList OrderSlotTitles(bool weekStartsMonday);

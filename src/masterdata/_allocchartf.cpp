@@ -1,0 +1,356 @@
+#include "masterdata/_allocchartf.h"
+
+#include "core/State.h"
+#include "ui/ui_support.h"
+#include "db/_dm.h"
+#include "db/chart_queries.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int BarRowHeight = 26;   // pixels per user: two bars and a readable label
+
+const QColor AllocationColor(0x9D, 0xB8, 0xD6);
+const QColor UsedColor(0x3A, 0x7D, 0x44);
+const QColor OverColor(0xD0, 0x20, 0x20);
+
+QString Label(const QString &userId, const QString &name)
+{
+    const QString shortName = name.size() > 22 ? name.left(21) + QChar(0x2026) : name;
+    return shortName.isEmpty() ? userId : userId + QStringLiteral("  ") + shortName;
+}
+
+QChartView *NewChartView(QWidget *parent, const char *name)
+{
+    auto *chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignTop);
+    auto *view = new QChartView(chart, parent);
+    view->setObjectName(QLatin1String(name));
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+QString Reason(const QString &path, const QString &why)
+{
+    return QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
+Tallocchartf::Tallocchartf(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("allocchartf"));
+    setWindowTitle(tr("Allocation charts"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    WaterTypeBox = new QComboBox(this);
+    WaterTypeBox->setObjectName(QStringLiteral("WaterTypeBox"));
+    WaterTypeBox->addItems({tr("Quota"), tr("Extra"), tr("Flexy"), tr("All water types")});
+    auto *waterLabel = new QLabel(tr("Water type"), this);
+    waterLabel->setBuddy(WaterTypeBox);
+    OverLabel = new QLabel(this);
+    OverLabel->setObjectName(QStringLiteral("OverLabel"));
+    SavePngBtn = new QPushButton(tr("Save PNG..."), this);
+    SavePngBtn->setObjectName(QStringLiteral("SavePngBtn"));
+    SavePdfBtn = new QPushButton(tr("Save PDF..."), this);
+    SavePdfBtn->setObjectName(QStringLiteral("SavePdfBtn"));
+    CloseBtn = new QPushButton(tr("Close"), this);
+    CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    for (QPushButton *b : {SavePngBtn, SavePdfBtn, CloseBtn})
+        b->setAutoDefault(false);
+    bar->addWidget(waterLabel);
+    bar->addWidget(WaterTypeBox);
+    bar->addSpacing(16);
+    bar->addWidget(OverLabel, 1);
+    bar->addWidget(SavePngBtn);
+    bar->addWidget(SavePdfBtn);
+    bar->addWidget(CloseBtn);
+    layout->addLayout(bar);
+
+    AllocChartView = NewChartView(this, "AllocChartView");
+    AllocScroll = new QScrollArea(this);
+    AllocScroll->setObjectName(QStringLiteral("AllocScroll"));
+    AllocScroll->setWidgetResizable(true);
+    AllocScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AllocScroll->setWidget(AllocChartView);
+    WeekChartView = NewChartView(this, "WeekChartView");
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(AllocScroll);
+    split->addWidget(WeekChartView);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+    buildCharts();
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        resize(int(r.width() * 0.8), int(r.height() * 0.85));
+    }
+
+    connect(WaterTypeBox, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { fillAllocation(); }));
+    connect(SavePngBtn, &QPushButton::clicked, this, Guarded([this] { SavePngBtnClick(); }));
+    connect(SavePdfBtn, &QPushButton::clicked, this, Guarded([this] { SavePdfBtnClick(); }));
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+Tallocchartf::~Tallocchartf() = default;
+
+void Tallocchartf::Refresh()
+{
+    HourglassCursor hourglass;
+    fillAllocation();
+    fillWeeks();
+}
+
+void Tallocchartf::buildCharts()
+{
+    // Series and axes are made once and refilled: a chart that drops an axis
+    // keeps drawing its labels until the event loop deletes it.
+    QChart *bars = AllocChartView->chart();
+    m_bars = new QHorizontalBarSeries;
+    m_bars->setBarWidth(0.8);
+    bars->addSeries(m_bars);
+    m_userAxis = new QBarCategoryAxis;
+    m_allocAxis = new QValueAxis;
+    m_allocAxis->setTitleText(tr("m3"));
+    m_allocAxis->setLabelFormat(QStringLiteral("%.0f"));
+    bars->addAxis(m_userAxis, Qt::AlignLeft);
+    bars->addAxis(m_allocAxis, Qt::AlignBottom);
+    m_bars->attachAxis(m_userAxis);
+    m_bars->attachAxis(m_allocAxis);
+
+    QChart *weeks = WeekChartView->chart();
+    m_line = new QLineSeries;
+    m_line->setName(tr("Ordered volume (m3), day and night orders"));
+    m_line->setPointsVisible(true);
+    weeks->addSeries(m_line);
+    m_weekAxis = new QValueAxis;
+    m_weekAxis->setTitleText(tr("Week"));
+    m_weekAxis->setLabelFormat(QStringLiteral("%d"));
+    m_weekAxis->setTickType(QValueAxis::TicksDynamic);
+    m_weekAxis->setTickAnchor(1);
+    m_weekVolumeAxis = new QValueAxis;
+    m_weekVolumeAxis->setTitleText(tr("m3"));
+    m_weekVolumeAxis->setLabelFormat(QStringLiteral("%.0f"));
+    weeks->addAxis(m_weekAxis, Qt::AlignBottom);
+    weeks->addAxis(m_weekVolumeAxis, Qt::AlignLeft);
+    m_line->attachAxis(m_weekAxis);
+    m_line->attachAxis(m_weekVolumeAxis);
+}
+
+void Tallocchartf::fillAllocation()
+{
+    const auto water = ChartWater(WaterTypeBox->currentIndex());
+    auto q = dm->NewQuery();
+    OpenAllocationChart(*q, State.SchemeId, State.YearIndex, water);
+
+    // A horizontal bar chart draws its first category at the bottom: the rows
+    // go in from the last, so the highest share used stands at the top.
+    auto *allocation = new QBarSet(tr("Allocation (m3)"));
+    auto *used = new QBarSet(tr("Used (m3)"));
+    allocation->setColor(AllocationColor);
+    used->setColor(UsedColor);
+    used->setSelectedColor(OverColor);
+    QStringList labels;
+    double top = 0;
+    for (int r = q->rowCount() - 1; r >= 0; --r) {
+        const double alloc = q->value(r, 2).asDouble();
+        const double use = q->value(r, 3).asDouble();
+        allocation->append(alloc);
+        used->append(use);
+        labels << Label(q->value(r, 0).asString(), q->value(r, 1).asString());
+        if (use > alloc)
+            used->selectBar(int(labels.size()) - 1);
+        top = qMax(top, qMax(alloc, use));
+    }
+    m_users.clear();
+    m_overUsers.clear();
+    for (int r = 0; r < q->rowCount(); ++r) {
+        const QString id = q->value(r, 0).asString();
+        m_users << id;
+        if (q->value(r, 3).asDouble() > q->value(r, 2).asDouble())
+            m_overUsers << id;
+    }
+    m_bars->clear();
+    m_bars->append(allocation);
+    m_bars->append(used);
+    m_userAxis->setCategories(labels);
+    m_allocAxis->setRange(0, top > 0 ? top : 1);
+    m_allocAxis->applyNiceNumbers();
+    AllocChartView->chart()->setTitle(
+        tr("%1, %2: allocation against use (%3), highest share used at the top")
+            .arg(State.SchemeName, State.YearDescr, WaterTypeBox->currentText()));
+    // Every user keeps a readable row; the list scrolls when they do not fit.
+    AllocChartView->setMinimumHeight(160 + BarRowHeight * int(labels.size()));
+    OverLabel->setText(m_overUsers.isEmpty()
+                           ? tr("No user has used more than the allocation.")
+                       : m_overUsers.size() == 1
+                           ? tr("In red: 1 user has used more than the allocation.")
+                           : tr("In red: %1 users have used more than the allocation.")
+                                 .arg(m_overUsers.size()));
+}
+
+void Tallocchartf::fillWeeks()
+{
+    auto q = dm->NewQuery();
+    OpenWeeklyOrderVolume(*q, State.SchemeId, State.YearIndex);
+    QList<QPointF> points;
+    double top = 0;
+    double bottom = 0;
+    int lastWeek = 1;
+    for (int r = 0; r < q->rowCount(); ++r) {
+        const int week = q->value(r, 0).asInt();
+        const double volume = q->value(r, 1).asDouble();
+        points << QPointF(week, volume);
+        top = qMax(top, volume);
+        bottom = qMin(bottom, volume);
+        lastWeek = qMax(lastWeek, week);
+    }
+    m_line->replace(points);
+    m_weekAxis->setRange(1, qMax(2, lastWeek));
+    m_weekAxis->setTickInterval(lastWeek > 26 ? 4 : 1);
+    m_weekVolumeAxis->setRange(bottom, top > bottom ? top : bottom + 1);
+    m_weekVolumeAxis->applyNiceNumbers();
+    WeekChartView->chart()->setTitle(
+        tr("%1, %2: ordered volume per week").arg(State.SchemeName, State.YearDescr));
+}
+
+namespace {
+
+// A chart lays out its title, legend and axes when the event loop comes
+// round; a picture taken right after a change would show the old ones.
+void SettleCharts()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+bool Tallocchartf::SavePng(const QString &path, QString *error)
+{
+    SettleCharts();
+    const QSize top = AllocChartView->size();
+    const QSize bottom = WeekChartView->size();
+    QImage image(qMax(top.width(), bottom.width()), top.height() + bottom.height(),
+                 QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        AllocChartView->render(&painter, QRectF(QPointF(0, 0), QSizeF(top)));
+        WeekChartView->render(&painter, QRectF(QPointF(0, top.height()), QSizeF(bottom)));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        if (error)
+            *error = Reason(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool Tallocchartf::SavePdf(const QString &path, QString *error)
+{
+    SettleCharts();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = Reason(path, file.errorString());
+        return false;
+    }
+    {
+        QPdfWriter pdf(&file);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setResolution(150);
+        pdf.setTitle(windowTitle());
+        QPainter painter(&pdf);
+        const QRect page = painter.viewport();
+        const auto draw = [&](QChartView *view) {
+            // The chart keeps its proportions and fills the page's width or height.
+            QSizeF size = view->size();
+            size.scale(page.size(), Qt::KeepAspectRatio);
+            view->render(&painter, QRectF(QPointF(0, 0), size));
+        };
+        draw(AllocChartView);
+        pdf.newPage();
+        draw(WeekChartView);
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = Reason(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString Tallocchartf::chooseFile(const QString &caption, const QString &suffix,
+                                 const QString &filter)
+{
+    QFileDialog dialog(this, caption);
+    dialog.setObjectName(QStringLiteral("ChartSaveDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setNameFilters({filter, tr("All files (*)")});
+    dialog.selectFile(QStringLiteral("allocation_charts.") + suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+void Tallocchartf::SavePngBtnClick()
+{
+    const QString file = chooseFile(tr("Save charts as PNG"), QStringLiteral("png"),
+                                    tr("PNG pictures (*.png)"));
+    QString error;
+    if (!file.isEmpty() && !SavePng(file, &error))
+        Messages().error(error);
+}
+
+void Tallocchartf::SavePdfBtnClick()
+{
+    const QString file = chooseFile(tr("Save charts as PDF"), QStringLiteral("pdf"),
+                                    tr("PDF files (*.pdf)"));
+    QString error;
+    if (!file.isEmpty() && !SavePdf(file, &error))
+        Messages().error(error);
+}
+
+void OpenAllocationCharts(QWidget *parent)
+{
+    Tallocchartf window(parent);
+    window.Refresh();
+    window.exec();
+}

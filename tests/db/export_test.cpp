@@ -1,0 +1,119 @@
+// `ovractl export`, run as a program on a demo database: the lists as the
+// windows export them, read back by Python's csv module.
+#include "db_fixture.h"
+#include "programs.h"
+
+#include "core/install_settings.h"
+#include "db/list_export.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString Awkward = QStringLiteral("Van der Merwe, \"Oom\" Koos\nPlaas Ren\u00e9e");
+
+class OvractlExport : public testdb::DemoDbTest {
+protected:
+    void SetUp() override
+    {
+        qputenv("OVRA_NO_KEYCHAIN", "1");
+        install::SetKeychainEnabled(false);
+        install::SetInstallSettingsPath(m_out.filePath(QStringLiteral("ovraclient.ini")));
+        DemoDbTest::SetUp();
+        Exec("UPDATE T_USERS SET NAME = '" + QString(Awkward).replace("'", "''")
+             + "' WHERE USERID = 'A003'");
+        Exec("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, SOD1Q,"
+             " SOD1H, TOTALQ, TOTALH) VALUES (1, 33, 'A001', 1, 'O', 'K', 100, 10, 1000, 10)");
+        Exec("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, TOTALQ)"
+             " VALUES (1, 33, 'B010', 2, 'K', 'E', -400)");
+        Exec("INSERT INTO T_QH (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, Q, H)"
+             " VALUES (1, 33, 'A002', 1, 'O', 'K', 1500, 24)");
+        m_dm.CommitAll();
+        m_dm.CloseDatabase();
+    }
+    void TearDown() override
+    {
+        DemoDbTest::TearDown();
+        install::SetInstallSettingsPath({});
+    }
+
+    testprog::Run Export(const QStringList &args)
+    {
+        return testprog::Ovractl(QStringList{"export"} + args
+                                 + QStringList{"--database", m_file, "--settings",
+                                               install::InstallSettingsPath()});
+    }
+
+    QTemporaryDir m_out;
+};
+
+TEST_F(OvractlExport, ListsOfTheDefaultSchemeAndYearReadBackInPython)
+{
+    const auto titles = [](ExportKind kind) {
+        QStringList t;
+        for (const ExportColumn &c : ExportColumns(kind))
+            t << c.title;
+        return t;
+    };
+    const struct {
+        QStringList args;
+        ExportKind kind;
+        QList<QStringList> firstRows;   // leading fields of the first data rows
+        int rows;
+    } cases[] = {
+        {{"schemes"}, ExportKind::Schemes, {{"1", "Demo irrigation scheme"}}, 1},
+        {{"users"}, ExportKind::Users, {{"A001"}, {"A002"}, {"A003", Awkward, "8.2"}}, 6},
+        {{"weeks"}, ExportKind::Weeks, {{"1", "2026-10-04", "2026-10-10"}}, 53},
+        {{"orders"}, ExportKind::Orders,
+         {{"1", "A001", "Original", "Quota", "", "100", "10"},
+          {"2", "B010", "Cancel", "Extra", "", "", ""}}, 2},
+        {{"orders", "--week", "2"}, ExportKind::Orders, {{"2", "B010"}}, 1},
+        {{"orders", "--user", "a001"}, ExportKind::Orders, {{"1", "A001"}}, 1},
+        {{"flowrate"}, ExportKind::FlowRate,
+         {{"1", "A002", "Quota", "Original", "1500", "24", "36000"}}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QString file = m_out.filePath(c.args.join('_') + ".csv");
+        const testprog::Run run = Export(c.args + QStringList{"--csv", file});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, QStringLiteral("Exported %1 %2 to %3\n")
+                               .arg(c.rows).arg(c.args.first(), file));
+        QString error;
+        const QList<QStringList> rows = testprog::ReadCsvWithPython(file, &error);
+        ASSERT_EQ(rows.size(), c.rows + 1) << error.toStdString();
+        EXPECT_EQ(rows[0], titles(c.kind));
+        for (int r = 0; r < c.firstRows.size(); ++r)
+            EXPECT_EQ(rows[r + 1].mid(0, c.firstRows[r].size()), c.firstRows[r]);
+    }
+}
+
+TEST_F(OvractlExport, RefusedArgumentsWriteNothing)
+{
+    const QString file = m_out.filePath(QStringLiteral("refused.csv"));
+    const struct {
+        QStringList args;
+        QString error;
+    } cases[] = {
+        {{"lookups", "--csv", file},
+         "ovractl: export takes schemes, users, weeks, orders or flowrate\n"},
+        {{"users"}, "ovractl: export needs --csv FILE\n"},
+        {{"users", "--week", "3", "--csv", file},
+         "ovractl: --week and --user go with orders and flowrate\n"},
+        {{"orders", "--week", "54", "--csv", file}, "ovractl: --week takes a week from 1 to 53\n"},
+        {{"orders", "extra", "--csv", file}, "ovractl: unexpected argument 'extra'\n"},
+        {{"orders", "--csv", m_out.filePath(QStringLiteral("no folder/orders.csv"))},
+         "ovractl: Cannot write " + m_out.filePath(QStringLiteral("no folder/orders.csv"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const testprog::Run run = Export(c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.startsWith(c.error)) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    EXPECT_FALSE(QDir(m_out.filePath(QStringLiteral("no folder"))).exists());
+}
+
+} // namespace

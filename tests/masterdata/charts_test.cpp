@@ -1,0 +1,164 @@
+// The allocation charts of the users window, offscreen against known orders;
+// pictures of the window go to screenshots/ in the build folder for review.
+#include "window_support.h"
+
+#include "masterdata/_allocchartf.h"
+#include "masterdata/_t_usersf.h"
+
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QLineSeries>
+
+using namespace mdtest;
+
+namespace {
+
+QString ScreenshotPath(const QString &name)
+{
+    QString build = qEnvironmentVariable("OVRA_TEST_BINARY");
+    if (build.isEmpty())
+        build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    const QString dir = build + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+class AllocationCharts : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        // A001 orders more quota than its 150,000 m3; B010 uses extra water and
+        // cancels part of it; A002 orders flexy water in week 3.
+        const char *orders[] = {
+            "(1, 33, 'A001', 1, 'O', 'K', 100000)", "(1, 33, 'A001', 2, 'A', 'K', 60000)",
+            "(1, 33, 'B010', 2, 'O', 'E', 8000)",   "(1, 33, 'B010', 3, 'K', 'E', -3000)",
+            "(1, 33, 'A002', 3, 'O', 'F', 2500)",
+        };
+        for (const char *o : orders)
+            Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, "
+                                "WATERTYPE, TOTALQ) VALUES ")
+                 + QLatin1String(o));
+        m_dm.UpdateWaterUsedAll(1, 33);
+    }
+
+    static QHorizontalBarSeries *Bars(Tallocchartf &w)
+    {
+        const QList<QAbstractSeries *> series = w.AllocChartView->chart()->series();
+        EXPECT_EQ(series.size(), 1);
+        return series.isEmpty() ? nullptr : qobject_cast<QHorizontalBarSeries *>(series[0]);
+    }
+    static QLineSeries *Line(Tallocchartf &w)
+    {
+        const QList<QAbstractSeries *> series = w.WeekChartView->chart()->series();
+        EXPECT_EQ(series.size(), 1);
+        return series.isEmpty() ? nullptr : qobject_cast<QLineSeries *>(series[0]);
+    }
+
+    QTemporaryDir m_out;
+};
+
+TEST_F(AllocationCharts, BarsPerUserSortedByShareUsedWithTheOverdrawnInRed)
+{
+    Tallocchartf w;
+    w.Refresh();
+    w.show();
+    const struct {
+        int waterType;
+        QStringList users;   // top to bottom
+        QStringList over;
+    } cases[] = {
+        {0, {"A001", "A002", "A003", "B010", "B011", "C100"}, {"A001"}},
+        {1, {"B010", "A001", "A002", "A003", "B011", "C100"}, {}},
+        {2, {"A002", "A001", "A003", "B010", "B011", "C100"}, {}},
+        {3, {"A001", "B010", "A002", "A003", "B011", "C100"}, {"A001"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.waterType);
+        w.WaterTypeBox->setCurrentIndex(c.waterType);
+        QHorizontalBarSeries *bars = Bars(w);
+        ASSERT_NE(bars, nullptr);
+        ASSERT_EQ(bars->count(), 2);
+        for (QBarSet *set : bars->barSets())
+            EXPECT_EQ(set->count(), 6);
+        EXPECT_EQ(w.ChartUsers(), c.users);
+        EXPECT_EQ(w.OverUsers(), c.over);
+        // The first row is drawn at the top, so it is the last bar of each set.
+        QBarSet *used = bars->barSets()[1];
+        QList<int> red;
+        for (const QString &u : c.over)
+            red << 5 - int(c.users.indexOf(u));
+        EXPECT_EQ(used->selectedBars(), red);
+    }
+    // Quota: A001's 160,000 m3 against 12.5 ha at 12,000 m3/ha.
+    w.WaterTypeBox->setCurrentIndex(0);
+    QBarSet *allocation = Bars(w)->barSets()[0];
+    EXPECT_DOUBLE_EQ(allocation->at(5), 150000);
+    EXPECT_DOUBLE_EQ(Bars(w)->barSets()[1]->at(5), 160000);
+    EXPECT_EQ(w.OverLabel->text(), "In red: 1 user has used more than the allocation.");
+}
+
+TEST_F(AllocationCharts, OneLinePointPerWeekOfTheYearWithCancelsSubtracted)
+{
+    Tallocchartf w;
+    w.Refresh();
+    w.show();
+    QLineSeries *line = Line(w);
+    ASSERT_NE(line, nullptr);
+    const QList<QPointF> points = line->points();
+    ASSERT_EQ(points.size(), 53);   // every week of the time table
+    EXPECT_EQ(points[0], QPointF(1, 100000));
+    EXPECT_EQ(points[1], QPointF(2, 68000));
+    EXPECT_EQ(points[2], QPointF(3, -500));
+    EXPECT_EQ(points[3], QPointF(4, 0));
+    EXPECT_EQ(points.last().x(), 53);
+}
+
+TEST_F(AllocationCharts, OpenFromTheUsersWindowAndSaveAsPngAndPdf)
+{
+    Tt_usersf users;
+    users.show();
+    const QString png = m_out.filePath(QStringLiteral("charts.png"));
+    const QString pdf = m_out.filePath(QStringLiteral("charts.pdf"));
+    bool opened = false;
+    WhenModal<Tallocchartf>([&](Tallocchartf *w) {
+        opened = true;
+        EXPECT_EQ(w->windowTitle(), "Allocation charts");
+        EXPECT_EQ(w->ChartUsers().size(), 6);
+        EXPECT_TRUE(w->grab().save(ScreenshotPath(QStringLiteral("allocation_charts.png"))));
+        const std::pair<QPushButton *, QString> saves[] = {{w->SavePngBtn, png},
+                                                           {w->SavePdfBtn, pdf}};
+        for (const auto &[button, file] : saves) {
+            WhenModal<QFileDialog>([file](QFileDialog *d) {
+                EXPECT_EQ(d->objectName(), "ChartSaveDialog");
+                d->selectFile(file);
+                static_cast<QDialog *>(d)->accept();   // as OK does
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        w->WaterTypeBox->setCurrentIndex(3);
+        EXPECT_TRUE(w->SavePng(ScreenshotPath(QStringLiteral("allocation_charts_saved.png")),
+                               nullptr));
+        QTest::mouseClick(w->CloseBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(users.ChartBtn, Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('\n').toStdString();
+
+    const QImage image(png);
+    EXPECT_FALSE(image.isNull());
+    EXPECT_GT(image.height(), image.width() / 2);   // both charts, one above the other
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 2);
+}
+
+} // namespace
