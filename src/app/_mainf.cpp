@@ -19,6 +19,8 @@
 #include "masterdata/_t_weeksf.h"
 #include "orders/_t_ordersf.h"
 #include "orders/_t_qhf.h"
+#include "orders/_weekdemandf.h"
+#include "order_rules/DayNightOrder.h"
 #include "platform/fbsql/fbexplain.h"
 #include "platform/fbsql/fbservice.h"
 
@@ -192,6 +194,10 @@ Tmainf::Tmainf(QWidget *parent) : QMainWindow(parent)
     QAction *backup = PopupMenu1->addAction(tr("Back up database..."));
     backup->setObjectName(QStringLiteral("BackupDatabase1"));
     connect(backup, &QAction::triggered, this, Guarded([this] { BackupDatabase1Click(); }));
+    PopupMenu1->addSeparator();
+    QAction *demand = PopupMenu1->addAction(tr("Week demand"));
+    demand->setObjectName(QStringLiteral("WeekDemand1"));
+    connect(demand, &QAction::triggered, this, Guarded([this] { WeekDemand1Click(); }));
 
     connect(OpenBtn, &QPushButton::clicked, this, Guarded([this] { OpenBtnClick(); }));
     connect(SchemesBtn, &QPushButton::clicked, this, Guarded([this] { SchemesBtnClick(); }));
@@ -370,6 +376,12 @@ void Tmainf::Initialize1Click()
 void Tmainf::Lookups1Click()
 {
     ShowModalWindow<Tlookupstrf>(this);
+}
+
+void Tmainf::WeekDemand1Click()
+{
+    // The week the order windows last filtered by, else the first.
+    OpenWeekDemandWindow(this, ParseWholeNumber(State.DefWeek).value_or(1));
 }
 
 void Tmainf::MenuItem2Click()
