@@ -74,7 +74,7 @@ void CopyUsers(Tdm &dm, int scheme, int fromYr, int toYr)
     proc.execute();
 }
 
-std::optional<qint64> UserAvailable::OfWaterType(QStringView code) const
+std::optional<qint64> UserAvailable::OfWaterType(const QString &code) const
 {
     if (code == WaterType::Quota)
         return qint64(std::llround(QUOTAAVAIL));

@@ -5,7 +5,6 @@
 #include "db/write_mode.h"
 
 #include <QString>
-#include <QStringView>
 
 #include <optional>
 
@@ -48,7 +47,7 @@ struct UserAvailable {
 
     // The available volume of a water type code ("K", "E", "F"), whole m3;
     // nothing for another code.
-    std::optional<qint64> OfWaterType(QStringView code) const;
+    std::optional<qint64> OfWaterType(const QString &code) const;
 };
 
 // Nothing when the user is not a user of that scheme and water year.
