@@ -127,6 +127,7 @@ Tweekdemandf::Tweekdemandf(int week, QWidget *parent) : QDialog(parent)
     for (int c = 0; c < DemandGrid->columnCount(); ++c)
         gridWidth += DemandGrid->columnWidth(c);
     DemandGrid->setMinimumWidth(gridWidth + 2);
+    DemandGrid->setMaximumWidth(gridWidth + 2);
     DemandGrid->setFixedHeight(DemandGrid->horizontalHeader()->sizeHint().height()
                                + DemandGrid->rowCount()
                                      * DemandGrid->verticalHeader()->defaultSectionSize()
@@ -188,7 +189,7 @@ void Tweekdemandf::showChart()
         // Categories must differ: the first and the eighth day share a weekday.
         const QString title = titles.value(h.Slot - 1);
         categories << (h.Date.isValid()
-                           ? title + QLatin1Char('\n') + FormatDateTime(QStringLiteral("dd/mm"), h.Date)
+                           ? title + QLatin1Char(' ') + FormatDateTime(QStringLiteral("dd/mm"), h.Date)
                            : title + (h.Slot > 14 ? QStringLiteral(" (2)") : QString()));
     }
     auto *series = new QBarSeries;
@@ -198,6 +199,7 @@ void Tweekdemandf::showChart()
 
     auto *x = new QBarCategoryAxis;
     x->append(categories);
+    x->setLabelsAngle(-90);   // sixteen labels side by side do not fit level
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto *y = new QValueAxis;
