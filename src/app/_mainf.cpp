@@ -191,13 +191,13 @@ Tmainf::Tmainf(QWidget *parent) : QMainWindow(parent)
     connect(lookups, &QAction::triggered, this, Guarded([this] { Lookups1Click(); }));
     connect(empty, &QAction::triggered, this, Guarded([this] { MenuItem2Click(); }));
     PopupMenu1->addSeparator();
-    QAction *backup = PopupMenu1->addAction(tr("Back up database..."));
-    backup->setObjectName(QStringLiteral("BackupDatabase1"));
-    connect(backup, &QAction::triggered, this, Guarded([this] { BackupDatabase1Click(); }));
-    PopupMenu1->addSeparator();
     QAction *demand = PopupMenu1->addAction(tr("Week demand"));
     demand->setObjectName(QStringLiteral("WeekDemand1"));
     connect(demand, &QAction::triggered, this, Guarded([this] { WeekDemand1Click(); }));
+    PopupMenu1->addSeparator();
+    QAction *backup = PopupMenu1->addAction(tr("Back up database..."));
+    backup->setObjectName(QStringLiteral("BackupDatabase1"));
+    connect(backup, &QAction::triggered, this, Guarded([this] { BackupDatabase1Click(); }));
 
     connect(OpenBtn, &QPushButton::clicked, this, Guarded([this] { OpenBtnClick(); }));
     connect(SchemesBtn, &QPushButton::clicked, this, Guarded([this] { SchemesBtnClick(); }));

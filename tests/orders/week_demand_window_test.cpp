@@ -5,6 +5,7 @@
 
 #include "db_fixture.h"
 #include "modal.h"
+#include "screenshots.h"
 
 #include "../printing/pdf_support.h"
 
@@ -31,16 +32,6 @@
 namespace {
 
 using testui::WhenModal;
-
-QString ScreenshotPath(const QString &name)
-{
-    QString build = qEnvironmentVariable("OVRA_TEST_BINARY");
-    if (build.isEmpty())
-        build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    const QString dir = build + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
 
 class WeekDemandWindowTest : public testdb::DemoDbTest {
 protected:
@@ -98,7 +89,7 @@ TEST_F(WeekDemandWindowTest, OpensOnTheOrdersWeekWithSixteenBarsAndPrintsThePdf)
             firstRow << d->DemandGrid->item(0, c)->text();
             weekRow << d->DemandGrid->item(16, c)->text();
         }
-        EXPECT_TRUE(d->grab().toImage().save(ScreenshotPath(QStringLiteral("week-demand.png"))));
+        testui::SaveScreenshot(d->grab().toImage(), "week-demand.png");
         d->PdfBtn->click();
         // Another week is read at once; a week without orders has flat bars.
         d->WEEKNOBox->setCurrentIndex(4);
@@ -147,7 +138,7 @@ TEST_F(WeekDemandWindowTest, BalanceLineInThePicture)
             d->QBox[size_t(k)]->setText("40");
         EXPECT_EQ(d->BalanceLbl->text(), "Available: 2 500 m3, after this order: -380 m3 "
                                          "(allocation exceeded by 380 m3)");
-        EXPECT_TRUE(d->grab().toImage().save(ScreenshotPath(QStringLiteral("order-balance.png"))));
+        testui::SaveScreenshot(d->grab().toImage(), "order-balance.png");
         d->CancelBtn->click();
     });
     orders.InsertBtn->click();
