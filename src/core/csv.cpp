@@ -1,50 +1,185 @@
 #include "core/csv.h"
 
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace csv {
 
-QString Field(const QString &value)
+namespace {
+
+constexpr qsizetype FlushSize = 1 << 20;
+
+bool NeedsQuotes(const QString &text)
 {
-    const bool quote = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"'))
-                       || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
-    if (!quote)
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u',' || u == u'"' || u == u'\r' || u == u'\n')
+            return true;
+    }
+    return false;
+}
+
+void AppendField(QString &line, const QString &text)
+{
+    if (!NeedsQuotes(text)) {
+        line += text;
+        return;
+    }
+    line += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            line += QLatin1Char('"');
+        line += c;
+    }
+    line += QLatin1Char('"');
+}
+
+QString Reason(const QString &path, const QString &why)
+{
+    return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).absoluteFilePath(), why);
+}
+
+} // namespace
+
+QString Field(const QString &text)
+{
+    QString out;
+    AppendField(out, text);
+    return out;
 }
 
 QString Row(const QStringList &fields)
 {
-    QStringList line;
-    line.reserve(fields.size());
-    for (const QString &f : fields)
-        line << Field(f);
-    return line.join(QLatin1Char(','));
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += QLatin1Char(',');
+        AppendField(line, fields[i]);
+    }
+    line += QLatin1String("\r\n");
+    return line;
 }
 
 bool WriteFile(const QString &path, const QStringList &header, const QList<QStringList> &rows,
                QString *error)
 {
-    QSaveFile file(path);
-    const auto fail = [&](const QString &why) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, why);
-        file.cancelWriting();
+    Writer writer(path);
+    if (!writer.open(error))
         return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    QByteArray text("\xEF\xBB\xBF");
-    const QByteArray lineEnd("\r\n");
-    text += Row(header).toUtf8() + lineEnd;
+    writer.addRow(header);
     for (const QStringList &row : rows)
-        text += Row(row).toUtf8() + lineEnd;
-    if (file.write(text) != text.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
+        writer.addRow(row);
+    return writer.commit(error);
+}
+
+QString Text(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString Text(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+QString Text(const QDate &value)
+{
+    return value.isValid() ? value.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString Text(const QTime &value)
+{
+    return value.isValid() ? value.toString(QStringLiteral("hh:mm:ss")) : QString();
+}
+
+QString Text(const QDateTime &value)
+{
+    return value.isValid() ? value.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+}
+
+QString Text(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+        return Text(value.toLongLong());
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return Text(value.toDouble());
+    case QMetaType::QDate:
+        return Text(value.toDate());
+    case QMetaType::QTime:
+        return Text(value.toTime());
+    case QMetaType::QDateTime:
+        return Text(value.toDateTime());
+    default:
+        return value.toString();
+    }
+}
+
+Writer::Writer(const QString &path) : m_file(path) {}
+
+bool Writer::open(QString *error)
+{
+    if (!m_file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = Reason(m_file.fileName(), m_file.errorString());
+        return false;
+    }
+    m_buffer = QByteArrayLiteral("\xEF\xBB\xBF");
+    return true;
+}
+
+void Writer::addRow(const QStringList &fields)
+{
+    for (const QString &f : fields)
+        addField(f);
+    endRow();
+}
+
+void Writer::addField(const QString &text)
+{
+    if (!m_firstField)
+        m_line += QLatin1Char(',');
+    m_firstField = false;
+    AppendField(m_line, text);
+}
+
+void Writer::endRow()
+{
+    m_line += QLatin1String("\r\n");
+    m_buffer += m_line.toUtf8();
+    m_line.clear();
+    m_firstField = true;
+    if (m_buffer.size() >= FlushSize)
+        flush();
+}
+
+void Writer::flush()
+{
+    if (!m_failed && m_file.write(m_buffer) != m_buffer.size())
+        m_failed = true;
+    m_buffer.clear();
+}
+
+bool Writer::commit(QString *error)
+{
+    flush();
+    // A failed write keeps its own reason; the half file is thrown away.
+    QString why = m_failed ? m_file.errorString() : QString();
+    if (m_failed)
+        m_file.cancelWriting();
+    if (!m_file.commit()) {
+        if (why.isEmpty())
+            why = m_file.errorString();
+        if (error)
+            *error = Reason(m_file.fileName(), why);
+        return false;
+    }
     return true;
 }
 
