@@ -19,6 +19,8 @@
 #include "masterdata/_t_weeksf.h"
 #include "orders/_t_ordersf.h"
 #include "orders/_t_qhf.h"
+#include "orders/_weekdemandf.h"
+#include "order_rules/DayNightOrder.h"
 #include "platform/fbsql/fbexplain.h"
 #include "platform/fbsql/fbservice.h"
 
@@ -188,6 +190,10 @@ Tmainf::Tmainf(QWidget *parent) : QMainWindow(parent)
     connect(init, &QAction::triggered, this, Guarded([this] { Initialize1Click(); }));
     connect(lookups, &QAction::triggered, this, Guarded([this] { Lookups1Click(); }));
     connect(empty, &QAction::triggered, this, Guarded([this] { MenuItem2Click(); }));
+    PopupMenu1->addSeparator();
+    QAction *demand = PopupMenu1->addAction(tr("Week demand"));
+    demand->setObjectName(QStringLiteral("WeekDemand1"));
+    connect(demand, &QAction::triggered, this, Guarded([this] { WeekDemand1Click(); }));
     PopupMenu1->addSeparator();
     QAction *backup = PopupMenu1->addAction(tr("Back up database..."));
     backup->setObjectName(QStringLiteral("BackupDatabase1"));
@@ -372,6 +378,12 @@ void Tmainf::Initialize1Click()
 void Tmainf::Lookups1Click()
 {
     ShowModalWindow<Tlookupstrf>(this);
+}
+
+void Tmainf::WeekDemand1Click()
+{
+    // The week the order windows last filtered by, else the first.
+    OpenWeekDemandWindow(this, ParseWholeNumber(State.DefWeek).value_or(1));
 }
 
 void Tmainf::MenuItem2Click()

@@ -49,6 +49,7 @@ public:
     void Lookups1Click();
     void MenuItem2Click();
     void BackupDatabase1Click();
+    void WeekDemand1Click();   // the week demand of the default week
 
     QString StatusText() const;
 

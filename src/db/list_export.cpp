@@ -49,18 +49,6 @@ bool ExportList(const fbsql::Query &list, const std::vector<ExportColumn> &colum
     return writer.commit(error);
 }
 
-QStringList OrderSlotTitles(bool weekStartsMonday)
-{
-    static const char *const sunday[8] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    static const char *const monday[8] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Mon"};
-    QStringList titles;
-    for (int d = 0; d < 8; ++d) {
-        const QString day = QLatin1String(weekStartsMonday ? monday[d] : sunday[d]);
-        titles << day + QStringLiteral(" D") << day + QStringLiteral(" N");
-    }
-    return titles;
-}
-
 std::vector<ExportColumn> ExportColumns(ExportKind kind, bool weekStartsMonday)
 {
     const auto c = [](const char *field, const char *title) {
@@ -97,7 +85,7 @@ std::vector<ExportColumn> ExportColumns(ExportKind kind, bool weekStartsMonday)
         std::vector<ExportColumn> columns{c("WEEKNO", "Week"), c("USERID", "User id"),
                                           c("ORDERTYPEDESCR", "Type"),
                                           c("WATERTYPEDESCR", "Water"), c("OPENTIME", "Open")};
-        const QStringList titles = OrderSlotTitles(weekStartsMonday);
+        const QStringList titles = HalfDayTitles(weekStartsMonday);
         for (int k = 0; k < SlotCount; ++k) {
             const SlotColumns &s = SlotColumnNames[size_t(k)];
             columns.push_back({QString(s.Q), titles[k]});

@@ -29,7 +29,3 @@ bool ExportList(const fbsql::Query &list, const std::vector<ExportColumn> &colum
 // their windows' grids.
 enum class ExportKind { Schemes, Users, Weeks, Orders, FlowRate };
 std::vector<ExportColumn> ExportColumns(ExportKind kind, bool weekStartsMonday = false);
-
-// Titles of the sixteen half-day slots of an order week: "Sun D", "Sun N",
-// "Mon D" ... up to the first day of the next week.
-QStringList OrderSlotTitles(bool weekStartsMonday);

@@ -1,6 +1,9 @@
 #include "db/users_table.h"
 
 #include "db/_dm.h"
+#include "order_rules/DayNightOrder.h"
+
+#include <cmath>
 
 void WriteUser(Tdm &dm, const UserRow &row, WriteMode mode)
 {
@@ -69,4 +72,38 @@ void CopyUsers(Tdm &dm, int scheme, int fromYr, int toYr)
     proc.setParam(QStringLiteral("FROMYR"), fbsql::Value::int32(fromYr));
     proc.setParam(QStringLiteral("TOYR"), fbsql::Value::int32(toYr));
     proc.execute();
+}
+
+std::optional<qint64> UserAvailable::OfWaterType(const QString &code) const
+{
+    if (code == WaterType::Quota)
+        return qint64(std::llround(QUOTAAVAIL));
+    if (code == WaterType::Extra)
+        return EXTRAAVAIL;
+    if (code == WaterType::Flexy)
+        return FLEXYAVAIL;
+    return std::nullopt;
+}
+
+std::optional<UserAvailable> ReadUserAvailable(Tdm &dm, int scheme, int yr,
+                                               const QString &userId)
+{
+    // A user id longer than its column names no user.
+    constexpr int UserIdWidth = 10;
+    if (userId.isEmpty() || userId.size() > UserIdWidth)
+        return std::nullopt;
+    auto q = dm.NewQuery();
+    q->add(QStringLiteral("SELECT QUOTAAVAIL, EXTRAAVAIL, FLEXYAVAIL FROM V_USERS"));
+    q->add(QStringLiteral("WHERE SCHEME = :SCHEME AND YR = :YR AND USERID = :USERID"));
+    q->setInt(QStringLiteral("SCHEME"), scheme);
+    q->setInt(QStringLiteral("YR"), yr);
+    q->setText(QStringLiteral("USERID"), userId);
+    q->open();
+    if (q->isEmpty())
+        return std::nullopt;
+    UserAvailable a;
+    a.QUOTAAVAIL = q->field(QStringLiteral("QUOTAAVAIL")).asDouble();
+    a.EXTRAAVAIL = q->field(QStringLiteral("EXTRAAVAIL")).asInt64();
+    a.FLEXYAVAIL = q->field(QStringLiteral("FLEXYAVAIL")).asInt64();
+    return a;
 }

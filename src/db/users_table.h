@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class Tdm;
 
 // One field per column the write sends and the old key.
@@ -35,3 +37,19 @@ void SetQuotaOfAllUsers(Tdm &dm, int scheme, int yr, int quota);
 // The users of one water year of a scheme copied to another year that does
 // not hold them yet, their used volumes recalculated there (COPY_USERS).
 void CopyUsers(Tdm &dm, int scheme, int fromYr, int toYr);
+
+// What a user of a water year still has of each allocation, in m3, as V_USERS
+// works it out from the day and night orders.
+struct UserAvailable {
+    double QUOTAAVAIL = 0;
+    qint64 EXTRAAVAIL = 0;
+    qint64 FLEXYAVAIL = 0;
+
+    // The available volume of a water type code ("K", "E", "F"), whole m3;
+    // nothing for another code.
+    std::optional<qint64> OfWaterType(const QString &code) const;
+};
+
+// Nothing when the user is not a user of that scheme and water year.
+std::optional<UserAvailable> ReadUserAvailable(Tdm &dm, int scheme, int yr,
+                                               const QString &userId);

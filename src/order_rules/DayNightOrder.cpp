@@ -21,6 +21,18 @@ qint64 addVolume(qint64 total, qint64 volume)
 
 } // namespace
 
+QStringList HalfDayTitles(bool weekStartsMonday)
+{
+    static const char *const sunday[8] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char *const monday[8] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Mon"};
+    QStringList titles;
+    for (int d = 0; d < 8; ++d) {
+        const QString day = QLatin1String(weekStartsMonday ? monday[d] : sunday[d]);
+        titles << day + QStringLiteral(" D") << day + QStringLiteral(" N");
+    }
+    return titles;
+}
+
 std::array<int, SlotCount> DayNightOrder::flowRates() const
 {
     std::array<int, SlotCount> q{};

@@ -5,6 +5,7 @@
 
 #include <QLatin1StringView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -60,6 +61,10 @@ inline constexpr std::array<SlotColumns, SlotCount> SlotColumnNames{{
     {QLatin1StringView("SOD2Q"), QLatin1StringView("SOD2H")},
     {QLatin1StringView("SON2Q"), QLatin1StringView("SON2H")},
 }};
+
+// Titles of the sixteen slots: "Sun D", "Sun N", "Mon D", ... "Sun N" for a
+// week that starts on Sunday, "Mon D" ... "Mon N" for one that starts on Monday.
+QStringList HalfDayTitles(bool weekStartsMonday);
 
 // One half-day. A slot is empty when Q is NULL; an empty slot is stored with
 // NULL hours as well. Q 0 is not empty (it counts its hours in TOTALH).

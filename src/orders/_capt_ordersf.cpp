@@ -197,6 +197,14 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
     week->addWidget(totals, 1, 1, Qt::AlignTop);
     week->setColumnStretch(2, 1);
 
+    // Under the totals: what the user has left of the order's water type.
+    BalanceLbl = new QLabel(this);
+    BalanceLbl->setObjectName(QStringLiteral("BalanceLbl"));
+    BalanceLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    BalanceLbl->setContentsMargins(6, 4, 6, 0);
+    week->addWidget(BalanceLbl, 2, 0, 1, 2);
+    m_balance = BalanceLine(BalanceLbl);
+
     OkBtn = new QPushButton(tr("OK"), this);
     OkBtn->setObjectName(QStringLiteral("OkBtn"));
     OkBtn->setDefault(true);
@@ -239,6 +247,29 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
     connect(ORDERTYPEBox, &QComboBox::currentTextChanged, this,
             Guarded([this] { ORDERTYPEBoxChange(); }));
     connect(WEEKNOBox, &QLineEdit::textChanged, this, Guarded([this] { WEEKNOBoxChange(); }));
+
+    connect(TOTALQBox, &QLineEdit::textChanged, this, Guarded([this] { ShowBalance(); }));
+    connect(USERIDBox, &QComboBox::currentTextChanged, this, Guarded([this] { ShowBalance(); }));
+    connect(WaterTypeBox, &QComboBox::currentTextChanged, this,
+            Guarded([this] { ShowBalance(); }));
+    connect(WEEKNOBox, &QLineEdit::textChanged, this, Guarded([this] {
+                m_balance.Forget();
+                ShowBalance();
+            }));
+}
+
+void Tcapt_ordersf::ShowBalance()
+{
+    // The total as shown is the total that OK stores.
+    m_balance.Show(USERIDBox->currentText(), WaterTypeBox->currentText(),
+                   ParseWholeNumber(TOTALQBox->text()).value_or(0));
+}
+
+void Tcapt_ordersf::SetEditedOrder(const QString &userId, const QString &waterTypeDescr,
+                                   qint64 total)
+{
+    m_balance.SetEditedOrder(userId, waterTypeDescr, total);
+    ShowBalance();
 }
 
 void Tcapt_ordersf::paint(QWidget *w, const QColor &c, QPalette::ColorRole role)

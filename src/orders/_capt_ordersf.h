@@ -5,6 +5,7 @@
 // totals and the order type's colour.
 
 #include "order_rules/DayNightOrder.h"
+#include "orders/balance_line.h"
 
 #include <QDialog>
 
@@ -32,6 +33,7 @@ public:
     std::array<QLineEdit *, SlotCount> HBox{};   // SOD1HBox .. SON2HBox
     QLineEdit *TOTALQBox = nullptr;
     QLineEdit *TOTALHBox = nullptr;
+    QLabel *BalanceLbl = nullptr;   // the user's available volume, before and after
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
     QWidget *SlotPanel = nullptr;   // the slot boxes, in the order type's colour
@@ -41,6 +43,10 @@ public:
     void SOD1QBoxChange();       // any slot box: the running totals
     void ORDERTYPEBoxChange();   // the order type's colours
     void WEEKNOBoxChange();      // the eight dates of the week
+    // The balance line for the user, water type and total shown.
+    void ShowBalance();
+    // An edit: the stored order, whose total the user's use already counts.
+    void SetEditedOrder(const QString &userId, const QString &waterTypeDescr, qint64 total);
 
     // Weekday labels for a week that starts on Monday instead of Sunday.
     void SetWeekStartsMonday(bool monday);
@@ -54,6 +60,7 @@ public:
 
 private:
     QColor m_color;
+    BalanceLine m_balance{nullptr};
     void paint(QWidget *w, const QColor &c, QPalette::ColorRole role);
     // Refuses OK while the week or a filled slot does not hold whole numbers,
     // so that nothing typed is lost; focuses the box at fault.

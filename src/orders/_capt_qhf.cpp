@@ -83,10 +83,24 @@ Tcapt_qhf::Tcapt_qhf(QWidget *parent) : CaptureDialog(parent)
     place(VolumeBox, tr("Volume(m3)"), 100);
     form()->addRow(boxes);
 
+    // Under the boxes: what the user has left of the order's water type.
+    BalanceLbl = new QLabel(GroupBox);
+    BalanceLbl->setObjectName(QStringLiteral("BalanceLbl"));
+    BalanceLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form()->addRow(BalanceLbl);
+    m_balance = BalanceLine(BalanceLbl);
+
     connect(ORDERTYPEBox, &QComboBox::currentTextChanged, this,
             Guarded([this] { ORDERTYPEBoxChange(); }));
     connect(QBox, &QLineEdit::textChanged, this, Guarded([this] { QBoxChange(); }));
     connect(HBox, &QLineEdit::textChanged, this, Guarded([this] { QBoxChange(); }));
+    for (QComboBox *box : {USERIDBox, ORDERTYPEBox, WaterTypeBox})
+        connect(box, &QComboBox::currentTextChanged, this, Guarded([this] { ShowBalance(); }));
+    connect(VolumeBox, &QLineEdit::textChanged, this, Guarded([this] { ShowBalance(); }));
+    connect(WEEKNOBox, &QLineEdit::textChanged, this, Guarded([this] {
+                m_balance.Forget();
+                ShowBalance();
+            }));
 
     ORDERTYPEBoxChange();
     layout()->setSizeConstraint(QLayout::SetFixedSize);   // fixed dialog border
@@ -131,6 +145,17 @@ void Tcapt_qhf::QBoxChange()
         return ok ? v : 0;
     };
     VolumeBox->setText(QString::number(number(QBox) * number(HBox)));
+}
+
+void Tcapt_qhf::ShowBalance()
+{
+    // The user's used volumes count day and night orders only, so an edited
+    // flow rate order has nothing in them to give back. A cancel order
+    // returns its volume.
+    const qint64 volume = VolumeBox->text().toLongLong();
+    const bool cancel = ORDERTYPEBox->currentText() == OrderType::CancelDescr;
+    m_balance.Show(USERIDBox->currentText(), WaterTypeBox->currentText(),
+                   cancel ? -volume : volume);
 }
 
 // ---------------------------------------------------------------- window routines

@@ -3,9 +3,11 @@
 // type, flow rate Q (m3/hour) and hours H, with the volume Q x H shown while
 // the figures are typed and the group box in the order type's colour.
 
+#include "orders/balance_line.h"
 #include "ui/browse.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 class Tcapt_qhf : public CaptureDialog {
@@ -21,11 +23,14 @@ public:
     QLineEdit *QBox = nullptr;
     QLineEdit *HBox = nullptr;
     QLineEdit *VolumeBox = nullptr;
+    QLabel *BalanceLbl = nullptr;   // the user's available volume, before and after
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 
     void ORDERTYPEBoxChange();   // recolours the group box
     void QBoxChange();           // Q or Hours typed: the volume
+    // The balance line for the user, water type, order type and volume shown.
+    void ShowBalance();
 
     // Colour of an order type description; silver for any other text.
     static QColor OrderTypeColor(const QString &descr);
@@ -33,4 +38,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    BalanceLine m_balance{nullptr};
 };

@@ -3,6 +3,7 @@
 #include "orders/_CapFromToWeekF.h"
 #include "orders/_WeekRangeF.h"
 #include "orders/_capt_ordersf.h"
+#include "orders/_weekdemandf.h"
 #include "orders/capture_checks.h"
 #include "orders/upper_case.h"
 
@@ -280,6 +281,9 @@ void Tt_ordersf::buildToolBar()
                               style()->standardIcon(QStyle::SP_ArrowUp));
     DownloadBtn = AddToolButton(QStringLiteral("DownloadBtn"), tr("Download"),
                                 style()->standardIcon(QStyle::SP_ArrowDown));
+    WeekDemandBtn = AddToolButton(QStringLiteral("WeekDemandBtn"), tr("Week demand"),
+                                  style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    WeekDemandBtn->setToolTip(tr("Flow rates and volumes of the week per half-day"));
 
     auto *deleteMenu = new QMenu(DeleteBtn);
     Currentrecord1 = deleteMenu->addAction(tr("Current record"));
@@ -304,6 +308,8 @@ void Tt_ordersf::buildToolBar()
     connect(CopyBtn, &QToolButton::clicked, this, Guarded([this] { CopyBtnClick(); }));
     connect(UploadBtn, &QToolButton::clicked, this, Guarded([this] { UploadBtnClick(); }));
     connect(DownloadBtn, &QToolButton::clicked, this, Guarded([this] { DownloadBtnClick(); }));
+    connect(WeekDemandBtn, &QToolButton::clicked, this,
+            Guarded([this] { WeekDemandBtnClick(); }));
     connect(Currentrecord1, &QAction::triggered, this, Guarded([this] { Currentrecord1Click(); }));
     connect(Range1, &QAction::triggered, this, Guarded([this] { Range1Click(); }));
     connect(Waterorders1, &QAction::triggered, this, Guarded([this] { Waterorders1Click(); }));
@@ -371,7 +377,7 @@ void Tt_ordersf::filterChanged()
 
 QStringList Tt_ordersf::DayTitles(bool weekStartsMonday)
 {
-    return OrderSlotTitles(weekStartsMonday);
+    return HalfDayTitles(weekStartsMonday);
 }
 
 void Tt_ordersf::defineColumns()
@@ -624,6 +630,8 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
         d->NoteBox->setText(o.NOTE);
         // The boxes show totals worked out from the slots, not the stored ones.
         d->SOD1QBoxChange();
+        // The user's use counts the stored total; the balance gives it back.
+        d->SetEditedOrder(o.USERID, o.WATERTYPEDESCR, o.TOTALQ);
     }
     d->ORDERTYPEBoxChange();
     d->WEEKNOBoxChange();
@@ -804,6 +812,11 @@ void Tt_ordersf::DownloadBtnClick()
         return;
     OrdersHooks().Download(*this);
     SortBoxChange();
+}
+
+void Tt_ordersf::WeekDemandBtnClick()
+{
+    OpenWeekDemandWindow(this, ParseWholeNumber(WeekFilter()).value_or(1));
 }
 
 void Tt_ordersf::PrintBtnClick()

@@ -70,6 +70,7 @@ public:
     QToolButton *CopyBtn = nullptr;
     QToolButton *UploadBtn = nullptr;
     QToolButton *DownloadBtn = nullptr;
+    QToolButton *WeekDemandBtn = nullptr;
     QAction *Currentrecord1 = nullptr;
     QAction *Range1 = nullptr;
     QAction *Waterorders1 = nullptr;
@@ -100,6 +101,7 @@ public:
     void WeekTimeTableBtnClick();
     void UploadBtnClick();
     void DownloadBtnClick();
+    void WeekDemandBtnClick();   // the week demand of the week filter (or week 1)
     void Waterorders1Click();
     void Upload1Click();
     void Download1Click();

@@ -4,11 +4,16 @@
 
 #include "core/State.h"
 #include "app/_mainf.h"
+#include "orders/_weekdemandf.h"
 #include "core/install_settings.h"
 #include "core/settings.h"
 #include "ui/ui_support.h"
 #include "platform/fbsql/fbservice.h"
 
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -288,3 +293,40 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
     Tmainf::SetBackupFileChooser(nullptr);
     w.close();
 }
+
+namespace {
+
+// "Week demand" in the right-click menu opens on the week the order windows
+// last filtered by; the spec's items keep their places before it.
+TEST_F(MainfTest, WeekDemandOpensOnTheOrderWindowsWeek)
+{
+    State.DefWeek = QStringLiteral("5");
+    Tmainf w;
+    w.show();
+    QStringList items;
+    QAction *demand = nullptr;
+    for (QAction *a : w.PopupMenu1->actions()) {
+        if (!a->isSeparator())
+            items << a->text();
+        if (a->objectName() == QLatin1String("WeekDemand1"))
+            demand = a;
+    }
+    EXPECT_EQ(items, (QStringList{"Initialize", "Lookups", "Empty database", "Week demand",
+                                  "Back up database..."}));
+    ASSERT_TRUE(demand);
+    QString week;
+    int bars = -1;
+    testui::WhenModal<Tweekdemandf>([&](Tweekdemandf *d) {
+        week = d->WEEKNOBox->currentText();
+        if (auto *series = qobject_cast<QBarSeries *>(d->DemandChart->chart()->series().value(0)))
+            bars = int(series->barSets().value(0)->count());
+        d->CloseBtn->click();
+    });
+    demand->trigger();
+    EXPECT_EQ(week, QStringLiteral("5"));
+    EXPECT_EQ(bars, 16);
+    EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join('\n').toStdString();
+    w.close();
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include "db_fixture.h"
 #include "modal.h"
+#include "screenshots.h"
 
 using testui::WhenModal;
 
@@ -34,21 +35,9 @@ using testui::WhenModal;
 
 namespace {
 
-// Pictures go to the build folder, beside the test programs' bin/.
-QString ScreenshotPath(const QString &name)
-{
-    QString build = qEnvironmentVariable("OVRA_TEST_BINARY");
-    if (build.isEmpty())
-        build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    const QString dir = build + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
-
 void Save(const QImage &image, const char *name)
 {
-    const QString path = ScreenshotPath(QLatin1String(name));
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    testui::SaveScreenshot(image, name);
 }
 
 // A caption needs its width in a bold title font and room for the title

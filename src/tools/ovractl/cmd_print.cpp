@@ -11,17 +11,12 @@
 #include "platform/print/PainterCanvas.h"
 #include "printing/listreports.h"
 #include "printing/order_form_data.h"
+#include "printing/pdf_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <cstdio>
-#include <sys/stat.h>
-#include <functional>
 #include <optional>
 
 namespace {
@@ -63,55 +58,6 @@ QString orderFilter(QStringList &args, bool weekRequired, OrderListFilter &filte
     return QString();
 }
 
-// Read and write for everyone, less the process's umask.
-QFileDevice::Permissions NewFileRights()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    const auto allowed = [mask](mode_t bit) { return (mask & bit) == 0; };
-    QFileDevice::Permissions rights;
-    const std::pair<mode_t, QFileDevice::Permission> bits[] = {
-        {S_IRUSR, QFileDevice::ReadOwner}, {S_IWUSR, QFileDevice::WriteOwner},
-        {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup},
-        {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther}};
-    for (const auto &[bit, right] : bits) {
-        if (allowed(bit))
-            rights |= right;
-    }
-    return rights;
-}
-
-using PrintBody = std::function<void(QPrinter &printer, const QFont &font)>;
-
-// Prints into a file beside the target and puts it in place only when the
-// whole document was written: a failed run leaves no half PDF behind and
-// an earlier file as it was.
-void printToPdf(const QString &target, const QFont &font, const PrintBody &body)
-{
-    const QFileInfo info(target);
-    if (!info.absoluteDir().exists())
-        throw std::runtime_error("no folder " + info.absolutePath().toStdString());
-    QTemporaryFile part(info.absoluteDir().filePath(QStringLiteral(".ovractl-XXXXXX.pdf")));
-    if (!part.open())
-        throw std::runtime_error("cannot write in " + info.absolutePath().toStdString());
-    part.close();
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(part.fileName());
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        body(printer, font);
-    }
-    // The file gets the rights a new file would get, or those of the file it replaces.
-    QFileDevice::Permissions rights = info.exists() ? info.permissions() : NewFileRights();
-    if (info.exists() && !QFile::remove(target))
-        throw std::runtime_error("cannot replace " + target.toStdString());
-    if (!QFile::rename(part.fileName(), target))
-        throw std::runtime_error("cannot write " + target.toStdString());
-    part.setAutoRemove(false);
-    QFile::setPermissions(target, rights);
-}
-
 const QStringList Kinds{QStringLiteral("weeks"), QStringLiteral("schemes"),
                         QStringLiteral("users"), QStringLiteral("flowrate"),
                         QStringLiteral("forms")};
@@ -147,7 +93,8 @@ int printCommand(const QStringList &arguments)
         if (!error.isEmpty())
             return Fail(error);
         auto list = dm->NewQuery();
-        printToPdf(pdf, *font, [&](QPrinter &printer, const QFont &f) {
+        const QFont &f = *font;
+        PrintPdfFile(pdf, [&](QPrinter &printer) {
             if (kind == QLatin1String("forms")) {
                 OpenOrderList(*list, OrderList::DayNight, State.SchemeId, State.YearDescr, filter);
                 const QList<OrderFormRow> rows = OrderFormRowsOf(*list);
