@@ -1,5 +1,6 @@
 // The allocation charts of the users window, offscreen against known orders;
 // pictures of the window go to screenshots/ in the build folder for review.
+#include "screenshots.h"
 #include "window_support.h"
 
 #include "masterdata/_allocchartf.h"
@@ -19,15 +20,7 @@ using namespace mdtest;
 
 namespace {
 
-QString ScreenshotPath(const QString &name)
-{
-    QString build = qEnvironmentVariable("OVRA_TEST_BINARY");
-    if (build.isEmpty())
-        build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    const QString dir = build + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
+using testui::ScreenshotPath;
 
 class AllocationCharts : public WindowTest {
 protected:
