@@ -1,8 +1,12 @@
 // Refresh of the day and night orders window over a water year of 50,000
-// orders (1,000 users x 50 weeks), with and without a week filter, against
-// the data layer reading the same rows alone. The window's refresh is the
-// list query, the grid's model reset and the locate of the row buffer's key.
+// orders (1,000 users x 50 weeks), with and without a week filter, against a
+// bare read of the same statement through Firebird's OO API on the same
+// attachment. The window's refresh is the list query, the grid's model reset
+// and the locate of the row buffer's key. The same year is also read from a
+// file that holds ten water years of orders, to show that a list does not slow
+// down as the years kept grow. Which side runs first alternates per iteration.
 
+#include "bare_firebird.h"
 #include "db_fixture.h"
 #include "water_year.h"
 
@@ -18,61 +22,173 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
+using benchdata::FillWaterYears;
 using benchdata::Weeks;
 
-// The window's list statement read by the data layer alone.
-void BareRead(const QString &week)
+// One database file with its data module and an orders window over it.
+struct Side {
+    explicit Side(const char *n) : name(n) {}
+    const char *name;
+    Tdm data;
+    QTemporaryDir dir;
+    std::unique_ptr<Tt_ordersf> window;
+};
+
+void Use(Side &side)
 {
-    auto q = dm->NewQuery();
-    q->add(QStringLiteral("SELECT * FROM V_ORDERS WHERE SCHEME = :SCHEME AND YRDESCR = :YRDESCR"));
-    if (!week.isEmpty()) {
-        q->add(QStringLiteral("AND WEEKNO = :WEEKNO"));
-        q->setInt(QStringLiteral("WEEKNO"), week.toInt());
-    }
-    q->add(QStringLiteral("ORDER BY WEEKNO, USERID, ORDERTYPE"));
-    q->setInt16(QStringLiteral("SCHEME"), qint16(State.SchemeId));
-    q->setText(QStringLiteral("YRDESCR"), State.YearDescr);
-    q->prepare();
-    q->open();
-    benchmark::DoNotOptimize(q->rowCount());
+    dm = &side.data;
 }
 
-void Refresh(benchmark::State &state, Tt_ordersf *window, QString week)
+// The window's list statement straight through the OO API; rows are kept as
+// the server sends them.
+double BareRead(Side &side, const QString &week)
 {
-    {
-        const QSignalBlocker block(window->WEEKNOBox);
-        window->WEEKNOBox->setEditText(week.isEmpty() ? QStringLiteral("*ALL*") : week);
-    }
+    Use(side);
+    QElapsedTimer t;
+    t.start();
+    const char *sql = week.isEmpty()
+                          ? "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
+                            " ORDER BY WEEKNO, USERID, ORDERTYPE"
+                          : "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
+                            " AND WEEKNO = ? ORDER BY WEEKNO, USERID, ORDERTYPE";
+    bare::Statement q(side.data.IBDatabase1, side.data.IBTransaction1, sql);
+    q.set<qint16>(0, qint16(State.SchemeId));
+    q.setText(1, State.YearDescr.toStdString());
+    if (!week.isEmpty())
+        q.set<qint16>(2, qint16(week.toInt()));
+    std::vector<unsigned char> rows;
+    benchmark::DoNotOptimize(q.fetchAll(rows));
+    return t.nsecsElapsed() / 1e9;
+}
+
+void SetWeek(Tt_ordersf &window, const QString &week)
+{
+    const QSignalBlocker block(window.WEEKNOBox);
+    window.WEEKNOBox->setEditText(week.isEmpty() ? QStringLiteral("*ALL*") : week);
     // The key of the year's last order: the locate walks the whole list.
-    window->Buffer.USERID = QStringLiteral("U1000");
-    window->Buffer.WEEKNO = Weeks;
-    window->Buffer.ORDERTYPE = QStringLiteral("O");
+    window.Buffer.USERID = QStringLiteral("U1000");
+    window.Buffer.WEEKNO = Weeks;
+    window.Buffer.ORDERTYPE = QStringLiteral("O");
+}
 
-    double bareSeconds = 0;
-    double windowSeconds = 0;
-    int rows = 0;
+double WindowRefresh(Side &side)
+{
+    Use(side);
+    QElapsedTimer t;
+    t.start();
+    side.window->SortBoxChange();
+    return t.nsecsElapsed() / 1e9;
+}
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// Heap the window's list holds per row once refreshed.
+double BytesPerRow(Side &side)
+{
+    Use(side);
+    side.window->List().clear();
+    const size_t before = HeapInUse();
+    side.window->SortBoxChange();
+    const size_t after = HeapInUse();
+    const int rows = side.window->Model().rowCount();
+    return rows > 0 ? double(after > before ? after - before : 0) / rows : 0;
+}
+
+// Runs a and b in every iteration, the first of them alternating; the
+// iteration time is a's.
+void Alternate(benchmark::State &state, const std::function<double()> &a,
+               const std::function<double()> &b, const char *aName, const char *bName)
+{
+    double aSeconds = 0;
+    double bSeconds = 0;
+    bool aFirst = true;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        BareRead(week);
-        bareSeconds += t.nsecsElapsed() / 1e9;
-
-        t.restart();
-        window->SortBoxChange();
-        const double s = t.nsecsElapsed() / 1e9;
-        windowSeconds += s;
-        state.SetIterationTime(s);
-        rows = window->Model().rowCount();
+        double sa = 0;
+        if (aFirst) {
+            sa = a();
+            bSeconds += b();
+        } else {
+            bSeconds += b();
+            sa = a();
+        }
+        aFirst = !aFirst;
+        aSeconds += sa;
+        state.SetIterationTime(sa);
     }
     const double n = double(state.iterations());
-    state.counters["rows"] = rows;
-    state.counters["bare_ms"] = bareSeconds / n * 1e3;
-    state.counters["window_ms"] = windowSeconds / n * 1e3;
-    state.counters["ratio"] = bareSeconds > 0 ? windowSeconds / bareSeconds : 0;
+    state.counters[aName] = aSeconds / n * 1e3;
+    state.counters[bName] = bSeconds / n * 1e3;
+    state.counters["ratio"] = bSeconds > 0 ? aSeconds / bSeconds : 0;
+}
+
+// The window against the bare read, on one file.
+void Refresh(benchmark::State &state, Side *side, QString week)
+{
+    SetWeek(*side->window, week);
+    if (week.isEmpty())
+        state.counters["bytes_per_row"] = BytesPerRow(*side);
+    Alternate(state, [&] { return WindowRefresh(*side); }, [&] { return BareRead(*side, week); },
+              "window_ms", "bare_ms");
+    state.counters["rows"] = side->window->Model().rowCount();
+}
+
+// The same year's list in the file of ten years against the file of one.
+void YearsKept(benchmark::State &state, Side *many, Side *one, bool bareRead)
+{
+    SetWeek(*many->window, QString());
+    SetWeek(*one->window, QString());
+    if (bareRead)
+        Alternate(state, [&] { return BareRead(*many, QString()); },
+                  [&] { return BareRead(*one, QString()); }, "ten_years_ms", "one_year_ms");
+    else
+        Alternate(state, [&] { return WindowRefresh(*many); }, [&] { return WindowRefresh(*one); },
+                  "ten_years_ms", "one_year_ms");
+}
+
+double Min(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+double Max(const std::vector<double> &v)
+{
+    return *std::max_element(v.begin(), v.end());
+}
+
+benchmark::internal::Benchmark *Timed(benchmark::internal::Benchmark *b)
+{
+    return b->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(4)
+        ->ComputeStatistics("min", Min)
+        ->ComputeStatistics("max", Max);
+}
+
+bool Open(Side &side, int firstYear)
+{
+    side.data.SetConnectionParams(testdb::Params());
+    if (!side.data.OpenDatabase(testdb::FreshCopy(side.dir.path(), true))) {
+        std::fprintf(stderr, "cannot open the benchmark database\n");
+        return false;
+    }
+    Use(side);
+    side.data.LoadScheme(testdb::DemoScheme);
+    FillWaterYears(side.data, firstYear);
+    side.window = std::make_unique<Tt_ordersf>();
+    side.window->show();
+    return true;
 }
 
 } // namespace
@@ -84,39 +200,40 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    QTemporaryDir dir;
-    Tdm data;
-    data.SetConnectionParams(testdb::Params());
-    if (!data.OpenDatabase(testdb::FreshCopy(dir.path(), true))) {
-        std::fprintf(stderr, "cannot open the benchmark database\n");
-        return 1;
-    }
-    dm = &data;
     State.SchemeId = testdb::DemoScheme;
     State.YearIndex = testdb::DemoYear;
     State.YearDescr = Tdm::YearToDescr(testdb::DemoYear);
     State.SchemeName = QStringLiteral("Demo irrigation scheme");
-    data.LoadScheme(testdb::DemoScheme);
-    benchdata::FillWaterYear(data);
 
     RecordingMessages messages;   // an error would show here instead of a box
-    {
-        Tt_ordersf window;
-        window.show();
-        benchmark::RegisterBenchmark("OrdersRefresh/AllWeeks", Refresh, &window, QString())
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("OrdersRefresh/Week25", Refresh, &window,
-                                     QStringLiteral("25"))
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RunSpecifiedBenchmarks();
-        window.close();
+    Side one("1Year");
+    Side ten("10Years");
+    if (!Open(one, testdb::DemoYear) || !Open(ten, testdb::DemoYear - 9))
+        return 1;
+
+    for (Side *side : {&one, &ten}) {
+        Timed(benchmark::RegisterBenchmark(
+            (std::string("OrdersRefresh/AllWeeks/") + side->name).c_str(), Refresh, side,
+            QString()));
+        Timed(benchmark::RegisterBenchmark(
+            (std::string("OrdersRefresh/Week25/") + side->name).c_str(), Refresh, side,
+            QStringLiteral("25")));
     }
+    Timed(benchmark::RegisterBenchmark("OrdersRefresh/YearsKept/Window", YearsKept, &ten, &one,
+                                       false));
+    Timed(benchmark::RegisterBenchmark("OrdersRefresh/YearsKept/BareRead", YearsKept, &ten, &one,
+                                       true));
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    for (Side *side : {&one, &ten}) {
+        Use(*side);
+        side->window->close();
+        side->window.reset();
+        side->data.CloseDatabase();
+    }
     for (const QString &e : messages.texts())
         std::fprintf(stderr, "message: %s\n", qPrintable(e));
-    data.CloseDatabase();
     dm = nullptr;
     return 0;
 }

@@ -1,10 +1,13 @@
-// Import of a downloaded order file of 20,000 lines for 500 users, through
-// the download's import and the orders window's write routine, against the
-// same 20,000 orders inserted by the data layer in a bare loop, in the same
-// run. The import also indexes the file, checks every line, deletes the
-// year's orders and recalculates each user's water used. The same import
-// through the statements ovractl uses (no window) is reported beside it.
+// Import of a downloaded order file for 500 users, of 20,000 and of 200,000
+// lines, through the download's import and the orders window's write routine,
+// against a bare loop over Firebird's OO API that reads the same file and
+// inserts every line with one prepared statement, in the same run. The import
+// also indexes the file, checks every line, deletes the year's orders and
+// recalculates each user's water used. The same import through the statements
+// ovractl uses (no window) is reported beside it. Which side runs first
+// alternates per iteration.
 
+#include "../bare_firebird.h"
 #include "db_fixture.h"
 
 #include "core/State.h"
@@ -20,12 +23,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
 constexpr int Users = 500;
-constexpr int OrdersPerUser = 40;   // 20,000 lines
 
 QString userId(int n)
 {
@@ -33,17 +38,23 @@ QString userId(int n)
 }
 
 // The file as the central system sends it: user after user, week after week,
-// six slots at two rates.
-QByteArray OrderFile()
+// six slots at two rates. Up to 40 weeks each user holds one original order
+// of quota water; more lines per user add the other order and water types.
+QByteArray OrderFile(int linesPerUser)
 {
+    static const char *const kinds[] = {"O,K", "A,K", "K,K", "O,E", "A,E", "K,E", "O,F", "A,F"};
+    const int weeks = linesPerUser <= 40 ? linesPerUser : 50;
+    const int perWeek = linesPerUser <= 40 ? 1 : linesPerUser / 50;
     QByteArray file;
     for (int u = 1; u <= Users; ++u) {
-        for (int w = 1; w <= OrdersPerUser; ++w) {
-            QByteArray line = "1,33," + userId(u).toLatin1() + ',' + QByteArray::number(w)
-                + ",O,K,120,80,0,A,12,A,12,B,12,B,12,A,6,A,6";
-            line += QByteArray(",,12").repeated(10);
-            line += ",5280,60,08:00,SYSDBA, 4.5306437500000000E+004\r\n";
-            file += line;
+        for (int w = 1; w <= weeks; ++w) {
+            for (int k = 0; k < perWeek; ++k) {
+                QByteArray line = "1,33," + userId(u).toLatin1() + ',' + QByteArray::number(w)
+                    + ',' + kinds[k] + ",120,80,0,A,12,A,12,B,12,B,12,A,6,A,6";
+                line += QByteArray(",,12").repeated(10);
+                line += ",5280,60,08:00,SYSDBA, 4.5306437500000000E+004\r\n";
+                file += line;
+            }
         }
     }
     return file;
@@ -70,38 +81,89 @@ void ClearOrders()
     dm->ExecSql(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS"));
 }
 
-// The data layer alone: one prepared insert, executed for every order.
-void BareInserts(const std::vector<DayNightOrder> &orders)
+std::string_view Trimmed(std::string_view s)
 {
-    auto q = dm->NewQuery();
-    q->add(QStringLiteral("INSERT INTO T_ORDERS(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
-                          "OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,DIDQ,DIDH,"
-                          "DINQ,DINH,WODQ,WODH,WONQ,WONH,DODQ,DODH,DONQ,DONH,VRDQ,VRDH,VRNQ,"
-                          "VRNH,SADQ,SADH,SANQ,SANH,SOD2Q,SOD2H,SON2Q,SON2H,TOTALQ,TOTALH,"
-                          "NOTE)"));
-    q->add(QStringLiteral("VALUES(:SCHEME,:YR,:USERID,:WEEKNO,:ORDERTYPE,:WATERTYPE,:OPENTIME,"
-                          ":SOD1Q,:SOD1H,:SON1Q,:SON1H,:MADQ,:MADH,:MANQ,:MANH,:DIDQ,:DIDH,"
-                          ":DINQ,:DINH,:WODQ,:WODH,:WONQ,:WONH,:DODQ,:DODH,:DONQ,:DONH,:VRDQ,"
-                          ":VRDH,:VRNQ,:VRNH,:SADQ,:SADH,:SANQ,:SANH,:SOD2Q,:SOD2H,:SON2Q,"
-                          ":SON2H,:TOTALQ,:TOTALH,:NOTE)"));
-    for (const DayNightOrder &o : orders) {
-        q->setInt16(QStringLiteral("SCHEME"), qint16(o.SCHEME));
-        q->setInt16(QStringLiteral("YR"), qint16(o.YR));
-        q->setText(QStringLiteral("USERID"), o.USERID);
-        q->setInt(QStringLiteral("WEEKNO"), o.WEEKNO);
-        q->setText(QStringLiteral("ORDERTYPE"), o.ORDERTYPE);
-        q->setText(QStringLiteral("WATERTYPE"), o.WATERTYPE);
-        q->setText(QStringLiteral("OPENTIME"), o.OPENTIME);
-        for (int k = 0; k < SlotCount; ++k) {
-            const OrderSlot &s = o.Slots[k];
-            q->setParam(SlotColumnNames[k].Q, s.Q ? fbsql::Value::int32(*s.Q) : fbsql::Value());
-            q->setParam(SlotColumnNames[k].H, s.H ? fbsql::Value::int16(qint16(*s.H))
-                                                  : fbsql::Value());
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+int Number(std::string_view s)
+{
+    s = Trimmed(s);
+    int v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
+// The bare loop: reads the file line by line, cuts each line at its commas
+// once and inserts it with one prepared statement whose parameters are laid
+// into the message by position.
+void BareImport(const QByteArray &file)
+{
+    bare::Statement q(dm->IBDatabase1, dm->IBTransaction1,
+                      "INSERT INTO T_ORDERS(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
+                      "OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,DIDQ,DIDH,"
+                      "DINQ,DINH,WODQ,WODH,WONQ,WONH,DODQ,DODH,DONQ,DONH,VRDQ,VRDH,VRNQ,"
+                      "VRNH,SADQ,SADH,SANQ,SANH,SOD2Q,SOD2H,SON2Q,SON2H,TOTALQ,TOTALH,NOTE)"
+                      " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+                      "?,?,?,?,?,?,?,?,?,?,?)");
+    const std::string_view text(file.constData(), size_t(file.size()));
+    std::vector<std::string_view> f;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        f.assign(1, std::string_view());   // fields count from 1
+        size_t from = 0;
+        for (;;) {
+            const size_t comma = line.find(',', from);
+            f.push_back(Trimmed(line.substr(from, comma - from)));
+            if (comma == std::string_view::npos)
+                break;
+            from = comma + 1;
         }
-        q->setInt64(QStringLiteral("TOTALQ"), o.TOTALQ);
-        q->setInt64(QStringLiteral("TOTALH"), o.TOTALH);
-        q->setText(QStringLiteral("NOTE"), o.NOTE);
-        q->execute();
+        if (f.size() < 45)
+            continue;
+        const bool cancel = f[5] == "K";
+        const int rates[3] = {Number(f[7]), Number(f[8]), Number(f[9])};
+        q.set<qint16>(0, 1);
+        q.set<qint16>(1, 33);
+        q.setText(2, f[3]);
+        q.set<qint16>(3, qint16(Number(f[4])));
+        q.setText(4, f[5]);
+        q.setText(5, f[6]);
+        q.setText(6, f[44]);
+        qint64 totalQ = 0;
+        int totalH = 0;
+        for (int k = 0; k < SlotCount; ++k) {
+            const std::string_view letter = f[size_t(10 + 2 * k)];
+            int rate = letter == "A" ? rates[0] : letter == "B" ? rates[1]
+                                                 : letter == "C" ? rates[2] : 0;
+            if (cancel)
+                rate = -rate;
+            const int hours = Number(f[size_t(11 + 2 * k)]);
+            if (rate == 0) {
+                q.setNull(unsigned(7 + 2 * k));
+                q.setNull(unsigned(8 + 2 * k));
+                continue;
+            }
+            q.set<qint32>(unsigned(7 + 2 * k), rate);
+            q.set<qint16>(unsigned(8 + 2 * k), qint16(hours));
+            totalQ += qint64(rate < 0 ? -rate : rate) * hours;
+            totalH += hours;
+        }
+        q.set<qint32>(39, qint32(cancel ? -totalQ : totalQ));
+        q.set<qint16>(40, qint16(totalH));
+        q.setNull(41);
+        q.execute();
     }
 }
 
@@ -113,55 +175,95 @@ double Seconds(const std::function<void()> &work)
     return t.nsecsElapsed() / 1e9;
 }
 
-void Import(benchmark::State &state, Tt_ordersf *window, const QByteArray *file)
+double WindowImport(Tt_ordersf *window, const QByteArray &file, bool *stopped)
 {
     const ExchangeContext context = CurrentExchangeContext();
-    // The same orders, parsed beforehand: the bare loop only inserts.
-    const OrderFileIndex index = OrderFileIndex::fromBytes(*file);
-    std::vector<DayNightOrder> orders;
-    orders.reserve(size_t(Users * OrdersPerUser));
-    for (int u = 1; u <= Users; ++u) {
-        for (const QString &line : index.linesOf(userId(u)))
-            orders.push_back(OrderFromLine(line, context.SchemeId, context.YearIndex));
-    }
+    TextReport report;
+    ftp::FtpClient client;
+    OrdersWindowWriter writer(*window);
+    const double s = Seconds([&] {
+        OrderDownload(context, report, client, writer).Import(OrderFileIndex::fromBytes(file));
+    });
+    *stopped = *stopped || !report.Lines().filter(QStringLiteral("stopped")).isEmpty();
+    return s;
+}
 
-    double bare = 0;
-    double imported = 0;
-    double importedHeadless = 0;
+double HeadlessImport(const QByteArray &file, bool *stopped)
+{
+    const ExchangeContext context = CurrentExchangeContext();
+    TextReport report;
+    ftp::FtpClient client;
+    DatabaseOrderWriter writer;
+    const double s = Seconds([&] {
+        OrderDownload(context, report, client, writer).Import(OrderFileIndex::fromBytes(file));
+    });
+    *stopped = *stopped || !report.Lines().filter(QStringLiteral("stopped")).isEmpty();
+    return s;
+}
+
+// One side of a comparison from an empty orders table, committed after.
+double Run(const std::function<double()> &side)
+{
+    ClearOrders();
+    const double s = side();
+    dm->CommitAll();
+    return s;
+}
+
+struct Files {
+    QByteArray small;   // 20,000 lines
+    QByteArray large;   // 200,000 lines
+};
+
+void Import(benchmark::State &state, Tt_ordersf *window, const Files *files)
+{
+    double bare = 0, imported = 0, headless = 0, bareLarge = 0, importedLarge = 0;
+    bool stopped = false;
+    bool bareFirst = true;
     for (auto _ : state) {
-        ClearOrders();
-        bare += Seconds([&] { BareInserts(orders); });
-        dm->CommitAll();
-
-        ClearOrders();
-        TextReport report;
-        ftp::FtpClient client;
-        OrdersWindowWriter writer(*window);
-        const double s = Seconds([&] {
-            OrderDownload(context, report, client, writer)
-                .Import(OrderFileIndex::fromBytes(*file));
-        });
+        const auto bareSide = [&] {
+            bare += Run([&] { return Seconds([&] { BareImport(files->small); }); });
+            bareLarge += Run([&] { return Seconds([&] { BareImport(files->large); }); });
+        };
+        double s = 0;
+        const auto importSide = [&] {
+            s = Run([&] { return WindowImport(window, files->small, &stopped); });
+            headless += Run([&] { return HeadlessImport(files->small, &stopped); });
+            importedLarge += Run([&] { return WindowImport(window, files->large, &stopped); });
+        };
+        if (bareFirst) {
+            bareSide();
+            importSide();
+        } else {
+            importSide();
+            bareSide();
+        }
+        bareFirst = !bareFirst;
         imported += s;
         state.SetIterationTime(s);
-        dm->CommitAll();
-        if (report.Lines().filter(QStringLiteral("stopped")).size() > 0)
-            state.SkipWithError("an import stopped");
-
-        ClearOrders();
-        DatabaseOrderWriter headless;
-        importedHeadless += Seconds([&] {
-            OrderDownload(context, report, client, headless)
-                .Import(OrderFileIndex::fromBytes(*file));
-        });
-        dm->CommitAll();
     }
+    if (stopped)
+        state.SkipWithError("an import stopped");
     const double n = double(state.iterations());
-    state.counters["lines"] = Users * OrdersPerUser;
     state.counters["bare_ms"] = bare / n * 1e3;
     state.counters["import_ms"] = imported / n * 1e3;
     state.counters["ratio"] = bare > 0 ? imported / bare : 0;
-    state.counters["headless_ms"] = importedHeadless / n * 1e3;
-    state.counters["headless_ratio"] = bare > 0 ? importedHeadless / bare : 0;
+    state.counters["headless_ms"] = headless / n * 1e3;
+    state.counters["headless_ratio"] = bare > 0 ? headless / bare : 0;
+    state.counters["bare_200k_ms"] = bareLarge / n * 1e3;
+    state.counters["import_200k_ms"] = importedLarge / n * 1e3;
+    state.counters["ratio_200k"] = bareLarge > 0 ? importedLarge / bareLarge : 0;
+    state.counters["growth_200k_20k"] = imported > 0 ? importedLarge / imported : 0;
+}
+
+double Min(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+double Max(const std::vector<double> &v)
+{
+    return *std::max_element(v.begin(), v.end());
 }
 
 } // namespace
@@ -188,15 +290,17 @@ int main(int argc, char **argv)
     State.AppDir = dir.path() + QLatin1Char('/');
     data.LoadScheme(testdb::DemoScheme);
     AddUsers(data);
-    const QByteArray file = OrderFile();
+    const Files files{OrderFile(40), OrderFile(400)};
 
     RecordingMessages messages;   // an error would show here instead of a box
     {
         Tt_ordersf window;
         window.show();
-        benchmark::RegisterBenchmark("OrderImport/20000Lines500Users", Import, &window, &file)
+        benchmark::RegisterBenchmark("OrderImport/500Users", Import, &window, &files)
             ->UseManualTime()
-            ->Iterations(3)
+            ->Iterations(2)
+            ->ComputeStatistics("min", Min)
+            ->ComputeStatistics("max", Max)
             ->Unit(benchmark::kMillisecond);
         benchmark::RunSpecifiedBenchmarks();
         window.close();

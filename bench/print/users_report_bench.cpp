@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -143,6 +144,15 @@ void UsersReport(benchmark::State &state, Tdm *data)
         ++run;
         UserLists l = OpenUsers(*data);   // the window's lists are open before Print
         printer.setOutputFileName(dir.filePath(QStringLiteral("tprn%1.pdf").arg(run)));
+        const auto direct = [&] {
+            QElapsedTimer t;
+            t.start();
+            DrawDirect(dir.filePath(QStringLiteral("direct%1.pdf").arg(run)), ops);
+            directSeconds += t.nsecsElapsed() / 1e9;
+        };
+        // Which runs first alternates, so neither always meets a warm heap.
+        if (run % 2 == 0)
+            direct();
         QElapsedTimer t;
         t.start();
         {
@@ -152,10 +162,8 @@ void UsersReport(benchmark::State &state, Tdm *data)
         const double s = t.nsecsElapsed() / 1e9;
         tprnSeconds += s;
         state.SetIterationTime(s);
-
-        t.restart();
-        DrawDirect(dir.filePath(QStringLiteral("direct%1.pdf").arg(run)), ops);
-        directSeconds += t.nsecsElapsed() / 1e9;
+        if (run % 2 == 1)
+            direct();
     }
     for (const auto &op : ops)
         if (op.kind == print::RecordingCanvas::Kind::NewPage)
@@ -193,7 +201,13 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("UsersReport/5000", UsersReport, &data)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(4)
+        ->ComputeStatistics("min", [](const std::vector<double> &v) {
+            return *std::min_element(v.begin(), v.end());
+        })
+        ->ComputeStatistics("max", [](const std::vector<double> &v) {
+            return *std::max_element(v.begin(), v.end());
+        });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     data.CloseDatabase();

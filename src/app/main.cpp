@@ -1,43 +1,7 @@
-// The desktop client: program state from the settings file, the main window,
-// the data module, and the event loop.
-#include "app/_mainf.h"
-#include "app/end_on_signal.h"
-#include "app/window_hooks.h"
-#include "core/State.h"
-#include "core/install_settings.h"
-#include "core/settings.h"
-#include "db/_dm.h"
-
-#include <QApplication>
-#include <QLocale>
+// The desktop client.
+#include "app/client_start.h"
 
 int main(int argc, char **argv)
 {
-    LoadProgramState();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ovraclient"));
-    // Dates and numbers with decimals are shown the program's way, whatever the desktop.
-    QLocale::setDefault(QLocale::c());
-    install::InitInstallSettings(QApplication::arguments());
-
-    Tmainf mainf;
-    Tdm data;
-    const install::DatabaseLogin login = install::ReadDatabaseLogin();
-    fbsql::Database::Params params;
-    params.user = login.user;
-    params.password = login.password;
-    params.role = login.role;
-    data.SetConnectionParams(params);
-    dm = &data;
-    InstallWindowHooks();
-
-    HoldEndSignals();
-    mainf.show();
-    EndOnSignals();   // after the main window attached the database
-    const int rc = app.exec();
-    // Ended by a signal: the main window closes as a click on Exit closes it.
-    if (mainf.isVisible())
-        mainf.close();
-    dm = nullptr;
-    return rc;
+    return RunClient(argc, argv);
 }

@@ -8,7 +8,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTimer>
@@ -98,10 +98,30 @@ QString secretKey(Secret secret)
                                          : QStringLiteral("database/password");
 }
 
+// PBKDF2 with HMAC-SHA256 (RFC 8018), written out so that the client does
+// not load the network module (and what it loads) to check a password.
 QByteArray deriveKey(const QString &answer, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, answer.toUtf8(),
-                                              salt, iterations, kKeyBytes);
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, answer.toUtf8());
+    QByteArray key;
+    for (quint32 block = 1; key.size() < kKeyBytes; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8),
+                               char(block)};
+        mac.reset();
+        mac.addData(salt);
+        mac.addData(index, 4);
+        QByteArray u = mac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (qsizetype j = 0; j < t.size(); ++j)
+                t[j] = char(t[j] ^ u[j]);
+        }
+        key += t;
+    }
+    return key.left(kKeyBytes);
 }
 
 bool constantTimeEqual(const QByteArray &a, const QByteArray &b)

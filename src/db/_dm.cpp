@@ -78,6 +78,7 @@ bool Tdm::OpenDatabase(const QString &fileName)
     m_openError.clear();
     try {
         XQ.clear();
+        m_procs.clear();
         IBDatabase1.open(State.DBFileName);
         if (IBTransaction1.isActive())
             IBTransaction1.commit();
@@ -101,6 +102,7 @@ void Tdm::CloseDatabase()
     if (!IBDatabase1.isOpen())
         return;
     XQ.clear();
+    m_procs.clear();
     IBTransaction1.commit();
     IBDatabase1.close();
 }
@@ -109,7 +111,10 @@ Value Tdm::CallProc(const QString &name, const std::vector<std::pair<QString, Va
                     const QString &output)
 {
     RequireOpen();
-    fbsql::StoredProc sp(IBDatabase1, IBTransaction1, name);
+    std::unique_ptr<fbsql::StoredProc> &kept = m_procs[name];
+    if (!kept)
+        kept = std::make_unique<fbsql::StoredProc>(IBDatabase1, IBTransaction1, name);
+    fbsql::StoredProc &sp = *kept;
     for (const auto &[param, value] : inputs)
         sp.setParam(param, value);
     sp.execute();
@@ -206,7 +211,7 @@ bool Tdm::GetUser(int scheme, int yr, const QString &userId)
     q->open();
     if (q->isEmpty())
         return false;
-    const auto f = [&](const char *name) -> const Value & { return q->field(QLatin1String(name)); };
+    const auto f = [&](const char *name) { return q->field(QLatin1String(name)); };
     TUserRec u;
     u.SCHEME = qint16(f("SCHEME").asInt());
     u.SCHEMENAME = f("SCHEMENAME").asString();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 
 // One field per column of V_SCHEME. STARTDAY is 0 (Sunday) or 2 (Monday), never 1.
@@ -105,6 +106,8 @@ public:
 
 private:
     QString m_openError;
+    // Procedures called so far, each kept prepared while the database is open.
+    std::map<QString, std::unique_ptr<fbsql::StoredProc>> m_procs;
     fbsql::Value CallProc(const QString &name,
                           const std::vector<std::pair<QString, fbsql::Value>> &inputs,
                           const QString &output);

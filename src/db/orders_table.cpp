@@ -60,19 +60,6 @@ void BindOrderKey(fbsql::Query &q, const OrderKey &key, const QString &prefix)
 
 namespace {
 
-void bindOrder(fbsql::Query &q, const DayNightOrder &order)
-{
-    BindOrderKey(q, OrderKey::of(order));
-    q.setText(QStringLiteral("OPENTIME"), order.OPENTIME);
-    for (int k = 0; k < SlotCount; ++k) {
-        q.setParam(SlotColumnNames[k].Q, optionalValue(order.Slots[k].Q));
-        q.setParam(SlotColumnNames[k].H, optionalValue(order.Slots[k].H));
-    }
-    q.setInt64(QStringLiteral("TOTALQ"), order.TOTALQ);
-    q.setInt64(QStringLiteral("TOTALH"), order.TOTALH);
-    q.setText(QStringLiteral("NOTE"), order.NOTE);
-}
-
 std::optional<int> optionalInt(const Value &v)
 {
     return v.isNull() ? std::nullopt : std::optional<int>(v.asInt());
@@ -120,12 +107,10 @@ DayNightOrder OrderRowReader::read(int row) const
     DayNightOrder o;
     if (!m_list.isOpen() || row < 0 || row >= m_list.rowCount())
         return o;
-    const auto cell = [&](int col) -> const Value * {
-        return col < 0 ? nullptr : &m_list.value(row, col);
-    };
-    const auto text = [&](int col) { return col < 0 ? QString() : cell(col)->asString(); };
-    const auto number = [&](int col) { return col < 0 ? 0 : cell(col)->asInt(); };
-    const auto wide = [&](int col) { return col < 0 ? qint64(0) : cell(col)->asInt64(); };
+    const auto cell = [&](int col) { return m_list.value(row, col); };
+    const auto text = [&](int col) { return col < 0 ? QString() : cell(col).asString(); };
+    const auto number = [&](int col) { return col < 0 ? 0 : cell(col).asInt(); };
+    const auto wide = [&](int col) { return col < 0 ? qint64(0) : cell(col).asInt64(); };
     o.SCHEME = number(m_scheme);
     o.YR = number(m_yr);
     o.YRDESCR = text(m_yrDescr);
@@ -138,9 +123,9 @@ DayNightOrder OrderRowReader::read(int row) const
     o.OPENTIME = text(m_open);
     for (int k = 0; k < SlotCount; ++k) {
         if (m_q[k] >= 0)
-            o.Slots[k].Q = optionalInt(*cell(m_q[k]));
+            o.Slots[k].Q = optionalInt(cell(m_q[k]));
         if (m_h[k] >= 0)
-            o.Slots[k].H = optionalInt(*cell(m_h[k]));
+            o.Slots[k].H = optionalInt(cell(m_h[k]));
     }
     o.TOTALQ = wide(m_totalQ);
     o.TOTALH = wide(m_totalH);
@@ -149,6 +134,53 @@ DayNightOrder OrderRowReader::read(int row) const
 }
 
 // ---------------------------------------------------------------- writing
+
+// The places are looked up once per kept statement, so an import binding
+// thousands of orders never compares parameter names.
+struct OrdersTable::Places {
+    explicit Places(fbsql::Query &q)
+        : scheme(q.paramPlace(QStringLiteral("SCHEME"))),
+          yr(q.paramPlace(QStringLiteral("YR"))),
+          user(q.paramPlace(QStringLiteral("USERID"))),
+          week(q.paramPlace(QStringLiteral("WEEKNO"))),
+          type(q.paramPlace(QStringLiteral("ORDERTYPE"))),
+          water(q.paramPlace(QStringLiteral("WATERTYPE"))),
+          open(q.paramPlace(QStringLiteral("OPENTIME"))),
+          totalQ(q.paramPlace(QStringLiteral("TOTALQ"))),
+          totalH(q.paramPlace(QStringLiteral("TOTALH"))),
+          note(q.paramPlace(QStringLiteral("NOTE")))
+    {
+        for (int k = 0; k < SlotCount; ++k) {
+            slotQ[k] = q.paramPlace(SlotColumnNames[k].Q);
+            slotH[k] = q.paramPlace(SlotColumnNames[k].H);
+        }
+    }
+
+    // The same values as BindOrderKey and the columns after the key.
+    void bind(fbsql::Query &q, const DayNightOrder &order) const
+    {
+        q.setParamAt(scheme, Value::int32(order.SCHEME));
+        q.setParamAt(yr, Value::int32(order.YR));
+        q.setParamAt(user, Value::text(order.USERID));
+        q.setParamAt(week, Value::int32(order.WEEKNO));
+        q.setParamAt(type, Value::text(order.ORDERTYPE));
+        q.setParamAt(water, Value::text(order.WATERTYPE));
+        q.setParamAt(open, Value::text(order.OPENTIME));
+        for (int k = 0; k < SlotCount; ++k) {
+            q.setParamAt(slotQ[k], optionalValue(order.Slots[k].Q));
+            q.setParamAt(slotH[k], optionalValue(order.Slots[k].H));
+        }
+        q.setParamAt(totalQ, Value::int64(order.TOTALQ));
+        q.setParamAt(totalH, Value::int64(order.TOTALH));
+        q.setParamAt(note, Value::text(order.NOTE));
+    }
+
+    int scheme, yr, user, week, type, water, open, totalQ, totalH, note;
+    std::array<int, SlotCount> slotQ{}, slotH{};
+};
+
+OrdersTable::Kept::Kept() = default;
+OrdersTable::Kept::~Kept() = default;
 
 OrdersTable::OrdersTable(fbsql::Database &db, fbsql::Transaction &tr) : m_db(db), m_tr(tr) {}
 
@@ -164,17 +196,23 @@ fbsql::Query &OrdersTable::statement(std::unique_ptr<fbsql::Query> &kept,
     return *kept;
 }
 
+fbsql::Query &OrdersTable::bound(Kept &kept, const QStringList &sql, const DayNightOrder &order)
+{
+    fbsql::Query &q = statement(kept.query, sql);
+    if (!kept.places)
+        kept.places = std::make_unique<Places>(q);
+    kept.places->bind(q, order);
+    return q;
+}
+
 void OrdersTable::Insert(const DayNightOrder &order)
 {
-    fbsql::Query &q = statement(m_insert, InsertSql);
-    bindOrder(q, order);
-    q.execute();
+    bound(m_insert, InsertSql, order).execute();
 }
 
 bool OrdersTable::Update(const OrderKey &oldKey, const DayNightOrder &order)
 {
-    fbsql::Query &q = statement(m_update, UpdateSql);
-    bindOrder(q, order);
+    fbsql::Query &q = bound(m_update, UpdateSql, order);
     BindOrderKey(q, oldKey, QStringLiteral("OLD"));
     q.execute();
     return q.rowsAffected() > 0;

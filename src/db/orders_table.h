@@ -69,9 +69,21 @@ public:
     void CopyWeek(int scheme, int yr, int fromWeek, int toWeek);
 
 private:
+    // Where an order's columns are bound in a kept statement.
+    struct Places;
+    // A kept statement with the places of its order columns.
+    struct Kept {
+        Kept();
+        ~Kept();
+        std::unique_ptr<fbsql::Query> query;
+        std::unique_ptr<Places> places;
+    };
+
     fbsql::Database &m_db;
     fbsql::Transaction &m_tr;
-    std::unique_ptr<fbsql::Query> m_insert, m_update, m_delete;
+    Kept m_insert, m_update;
+    std::unique_ptr<fbsql::Query> m_delete;
 
     fbsql::Query &statement(std::unique_ptr<fbsql::Query> &kept, const QStringList &sql);
+    fbsql::Query &bound(Kept &kept, const QStringList &sql, const DayNightOrder &order);
 };

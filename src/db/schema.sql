@@ -175,6 +175,20 @@ CREATE TABLE T_WEEKS (
 CREATE SEQUENCE UPLOAD_COUNTER;
 
 /* ---------------------------------------------------------------------- */
+/* Indexes                                                                */
+/* ---------------------------------------------------------------------- */
+
+-- The windows find a water year's rows by YRDESCR, which the views build from
+-- YR. Each index below is on exactly the view's expression, so the database
+-- reads only that year's rows, however many years the file keeps.
+CREATE INDEX IX_T_USERS_YRDESCR ON T_USERS
+  COMPUTED BY (CAST((YR + 1993) || '/' || (YR + 1994) AS VARCHAR(60)));
+CREATE INDEX IX_T_ORDERS_YRDESCR ON T_ORDERS
+  COMPUTED BY (CAST((YR + 1993) || '/' || (YR + 1994) AS VARCHAR(60)));
+CREATE INDEX IX_T_QH_YRDESCR ON T_QH
+  COMPUTED BY (CAST((YR + 1993) || '/' || (YR + 1994) AS VARCHAR(60)));
+
+/* ---------------------------------------------------------------------- */
 /* Triggers                                                               */
 /* ---------------------------------------------------------------------- */
 

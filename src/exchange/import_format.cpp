@@ -14,23 +14,51 @@ fbsql::ConversionError outOfRange(const QString &value, const QString &what)
         QStringLiteral("'%1' is out of range for %2").arg(value, what));
 }
 
-// The fields of an order line in one pass: entry n is field n (from 1), as
-// PickField would cut it from "," + line + ",".
+// Blanks (spaces and control characters) removed from both ends, as
+// TrimBlanks does, without copying the text.
+QStringView BlanksTrimmed(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Field n (from 1) of a line, as PickField cuts it from "," + line + ",".
+QStringView LineField(QStringView line, int n)
+{
+    if (n < 1)
+        return {};
+    qsizetype from = 0;
+    for (int k = 1; k < n; ++k) {
+        const qsizetype comma = line.indexOf(u',', from);
+        if (comma < 0)
+            return {};
+        from = comma + 1;
+    }
+    const qsizetype comma = line.indexOf(u',', from);
+    return BlanksTrimmed(line.mid(from, comma < 0 ? line.size() - from : comma - from));
+}
+
+// The fields of an order line, cut once: entry n is field n (from 1), as
+// PickField would cut it from "," + line + ",". The line must outlive it.
 class OrderLineFields {
 public:
-    explicit OrderLineFields(const QString &line)
-        : m_parts((u',' + line + u',').split(u','))
+    explicit OrderLineFields(const QString &line) : m_parts(QStringView(line).split(u',')) {}
+
+    QStringView view(int n) const
     {
+        return n >= 1 && n - 1 < m_parts.size() ? BlanksTrimmed(m_parts[n - 1]) : QStringView();
     }
 
-    QString text(int n) const
-    {
-        return n >= 0 && n < m_parts.size() - 1 ? TrimBlanks(m_parts[n]) : QString();
-    }
+    QString text(int n) const { return view(n).toString(); }
 
     int integer(int n) const
     {
-        const QString value = text(n);
+        const QStringView value = view(n);
         if (const std::optional<int> number = ParseWholeNumber(value))
             return *number;
         throw fbsql::ConversionError(
@@ -38,17 +66,18 @@ public:
     }
 
     // A whole number that its column holds as it stands, never wrapped.
-    int smallInteger(int n, const QString &what) const
+    template <typename What>
+    int smallInteger(int n, const What &what) const
     {
         const int number = integer(n);
         if (number < std::numeric_limits<qint16>::min()
             || number > std::numeric_limits<qint16>::max())
-            throw outOfRange(text(n), what);
+            throw outOfRange(text(n), QString(what));
         return number;
     }
 
 private:
-    QStringList m_parts;
+    QList<QStringView> m_parts;
 };
 
 // A cancel order's rate with its sign turned; the one rate whose negation
@@ -69,6 +98,16 @@ constexpr int WaterTypeField = 6;
 constexpr int FirstRateField = 7;
 constexpr int FirstSlotField = 10;
 constexpr int OpenTimeField = 44;
+
+// What a slot's hours are called when they do not fit, made only then.
+class SlotHoursText {
+public:
+    explicit SlotHoursText(int k) : m_slot(k + 1) {}
+    operator QString() const { return QStringLiteral("the hours of slot %1").arg(m_slot); }
+
+private:
+    int m_slot;
+};
 
 } // namespace
 
@@ -110,12 +149,12 @@ QString PickField(const QString &line, const QString &delimiter, int n)
 
 QString OrderLineField(const QString &line, int n)
 {
-    return OrderLineFields(line).text(n);
+    return LineField(line, n).toString();
 }
 
 bool OrderLineBelongsTo(const QString &line, const QString &userId)
 {
-    return OrderLineField(line, UserIdField) == userId;
+    return LineField(line, UserIdField) == userId;
 }
 
 DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
@@ -137,16 +176,11 @@ DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
         rates[i] = fields.integer(FirstRateField + i);
 
     for (int k = 0; k < SlotCount; ++k) {
-        const QString letter = fields.text(FirstSlotField + 2 * k);
-        const int hours = fields.smallInteger(FirstSlotField + 2 * k + 1,
-                                              QStringLiteral("the hours of slot %1").arg(k + 1));
+        const QStringView letter = fields.view(FirstSlotField + 2 * k);
+        const int hours = fields.smallInteger(FirstSlotField + 2 * k + 1, SlotHoursText(k));
         int rate = 0;
-        if (letter == u'A')
-            rate = rates[0];
-        else if (letter == u'B')
-            rate = rates[1];
-        else if (letter == u'C')
-            rate = rates[2];
+        if (letter.size() == 1 && letter[0] >= u'A' && letter[0] <= u'C')
+            rate = rates[letter[0].unicode() - u'A'];
         if (cancel)
             rate = negated(rate, k + 1);
         // Without a rate the slot is empty, whatever its hours field says.
@@ -173,7 +207,9 @@ OrderFileIndex::OrderFileIndex(const QStringList &lines)
     // A line too long to import still goes to its user, whose import it then
     // ends; its user id is read from the line's start alone.
     for (const QString &line : lines)
-        m_byUser[OrderLineField(line.left(MaxExchangeLineLength), UserIdField)].append(line);
+        m_byUser[LineField(QStringView(line).left(MaxExchangeLineLength), UserIdField)
+                     .toString()]
+            .append(line);
 }
 
 OrderFileIndex OrderFileIndex::fromBytes(const QByteArray &bytes)

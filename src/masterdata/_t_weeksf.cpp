@@ -173,7 +173,7 @@ void Tt_weeksf::FillDialog(QDialog *dialog, WriteMode mode)
     if (mode != wmUpdate)
         return;
     const fbsql::Query &q = List();
-    const auto field = [&q](const char *name) -> const Value & {
+    const auto field = [&q](const char *name) -> Value {
         return q.field(QLatin1String(name));
     };
     d->PERIODEBox->setText(field("PERIODE").asString());

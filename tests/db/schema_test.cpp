@@ -4,9 +4,12 @@
 #include "db_fixture.h"
 
 #include "db/_dm.h"
+#include "db/list_queries.h"
 #include "db/lookups.h"
 
 #include <QDate>
+
+#include <functional>
 
 #include <utility>
 #include <vector>
@@ -262,6 +265,47 @@ TEST_F(SchemaTest, YearDescriptionIsTheTwoCalendarYears)
                            {{"D", Txt(c.descr)}}),
                       QStringList{QStringLiteral("%1|%2").arg(c.yr).arg(QLatin1String(c.descr))});
         }
+    }
+}
+
+// The list windows' statements find a year's rows through the index on the
+// view's year description, never by reading every row of the scheme.
+TEST_F(SchemaTest, ListsFindTheirWaterYearByIndex)
+{
+    const QString year = QStringLiteral("2026/2027");
+    OrderListFilter week;
+    week.Week = QStringLiteral("25");
+    const struct {
+        const char *name;
+        std::function<void(fbsql::Query &)> open;
+        const char *index;
+    } cases[] = {
+        {"day and night orders",
+         [&](fbsql::Query &q) { OpenOrderList(q, OrderList::DayNight, 1, year, {}); },
+         "IX_T_ORDERS_YRDESCR"},
+        {"day and night orders of a week",
+         [&](fbsql::Query &q) { OpenOrderList(q, OrderList::DayNight, 1, year, week); },
+         "IX_T_ORDERS_YRDESCR"},
+        {"flow rate orders",
+         [&](fbsql::Query &q) { OpenOrderList(q, OrderList::FlowRate, 1, year, {}); },
+         "IX_T_QH_YRDESCR"},
+        {"flow rate total",
+         [&](fbsql::Query &q) { FlowRateOrderTotal(q, 1, year, {}); }, "IX_T_QH_YRDESCR"},
+        {"users", [&](fbsql::Query &q) { OpenUserList(q, ListAll, year, QStringLiteral("NAME")); },
+         "IX_T_USERS_YRDESCR"},
+        {"users of a scheme",
+         [&](fbsql::Query &q) { OpenUserList(q, QStringLiteral("Demo"), year, QString()); },
+         "IX_T_USERS_YRDESCR"},
+        {"user totals", [&](fbsql::Query &q) { OpenUserTotals(q, ListAll, year); },
+         "IX_T_USERS_YRDESCR"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = m_dm.NewQuery();
+        c.open(*q);
+        const QString plan = q->plan();
+        EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("NATURAL"))) << plan.toStdString();
     }
 }
 

@@ -8,8 +8,10 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using namespace Firebird;
 
@@ -710,6 +712,116 @@ struct Column {
     int scale;
 };
 
+// Where each column of a result sits in a compact row record: a bit per
+// column for NULL, then each column's fixed part (numbers at their own size,
+// for a text the end of its bytes), then the texts' bytes one after another.
+struct RowLayout {
+    struct Cell {
+        unsigned type;     // SQL type; any other is read as NULL
+        int scale;
+        unsigned length;   // declared length of a CHAR
+        unsigned offset;   // of the fixed part
+        int prevText;      // the text column before this one, -1 for none
+    };
+    std::vector<Cell> cells;
+    unsigned nullBytes = 0;
+    unsigned fixedSize = 0;
+};
+
+namespace {
+
+bool isTextType(unsigned type)
+{
+    return type == SQL_VARYING || type == SQL_TEXT || type == SQL_BLOB;
+}
+
+unsigned fixedSizeOf(unsigned type)
+{
+    switch (type) {
+    case SQL_BOOLEAN:
+        return 1;
+    case SQL_SHORT:
+        return 2;
+    case SQL_LONG:
+    case SQL_FLOAT:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+        return 4;
+    case SQL_INT64:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+    case SQL_TIMESTAMP:
+        return 8;
+    default:
+        return isTextType(type) ? 4 : 0;
+    }
+}
+
+std::shared_ptr<const RowLayout> layoutOf(const std::vector<Column> &cols)
+{
+    auto layout = std::make_shared<RowLayout>();
+    layout->nullBytes = unsigned(cols.size() + 7) / 8;
+    unsigned offset = layout->nullBytes;
+    int prevText = -1;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const Column &c = cols[i];
+        const unsigned size = fixedSizeOf(c.type);
+        const unsigned type = size ? c.type : 0;
+        layout->cells.push_back({type, c.scale, c.length, offset, isTextType(type) ? prevText : -1});
+        if (isTextType(type))
+            prevText = int(i);
+        offset += size;
+    }
+    layout->fixedSize = offset;
+    return layout;
+}
+
+} // namespace
+
+// The records of an open query, in blocks that grow with the result.
+struct Query::RowStore {
+    explicit RowStore(std::shared_ptr<const RowLayout> l) : layout(std::move(l)) {}
+
+    std::shared_ptr<const RowLayout> layout;
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    size_t used = 0;
+    size_t capacity = 0;
+    std::vector<QByteArray> blobs;   // scratch: blob texts of the row being kept
+
+    unsigned char *allocate(size_t n)
+    {
+        if (capacity - used < n) {
+            const size_t grown = std::min<size_t>(size_t(1) << 20, std::max<size_t>(4096, capacity * 2));
+            capacity = std::max(n, grown);
+            blocks.emplace_back(new unsigned char[capacity]);
+            used = 0;
+        }
+        unsigned char *p = blocks.back().get() + used;
+        used += n;
+        return p;
+    }
+
+    const unsigned char *keep(const std::vector<Column> &cols, const unsigned char *msg,
+                              IAttachment *att, ITransaction *tra);
+
+    // The bytes of text column col of a record.
+    std::pair<const char *, unsigned> text(const unsigned char *rec, int col) const
+    {
+        const RowLayout::Cell &c = layout->cells[size_t(col)];
+        const unsigned end = readU32(rec + c.offset);
+        const unsigned begin =
+            c.prevText < 0 ? 0 : readU32(rec + layout->cells[size_t(c.prevText)].offset);
+        return {reinterpret_cast<const char *>(rec) + layout->fixedSize + begin, end - begin};
+    }
+
+    static unsigned readU32(const unsigned char *p)
+    {
+        quint32 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+};
+
 struct Query::Impl {
     Ref<IStatement> stmt;
     Ref<IMessageMetadata> declared;   // input message as the server describes it
@@ -727,6 +839,7 @@ struct Query::Impl {
 
     // What the prepared statement returns never changes: read once at prepare.
     std::vector<Column> cols;
+    std::shared_ptr<const RowLayout> layout;
     std::vector<QString> fields;
     QHash<QString, int> fieldIndex;
     std::vector<unsigned char> outBuf;
@@ -737,6 +850,7 @@ struct Query::Impl {
     Status status;
     std::vector<const Value *> values;
     std::vector<size_t> found;   // where each marker's name was found last time
+    size_t foundFor = size_t(-1);   // how many parameters were bound then
     std::vector<std::pair<unsigned, unsigned>> nextShape;
     std::vector<QByteArray> texts;
 };
@@ -758,7 +872,7 @@ std::vector<Column> columnsOf(IMessageMetadata *meta)
     return cols;
 }
 
-QString readBlobText(IAttachment *att, ITransaction *tra, ISC_QUAD id)
+QByteArray readBlobBytes(IAttachment *att, ITransaction *tra, ISC_QUAD id)
 {
     Status st;
     return guarded([&] {
@@ -775,7 +889,7 @@ QString readBlobText(IAttachment *att, ITransaction *tra, ISC_QUAD id)
         }
         blob->close(&st);
         (void)blob.release();   // close() released it
-        return QString::fromUtf8(data);
+        return data;
     });
 }
 
@@ -798,63 +912,82 @@ ISC_QUAD writeBlobText(IAttachment *att, ITransaction *tra, const QString &text)
     });
 }
 
-Value readColumn(const Column &c, const unsigned char *buf, IAttachment *att, ITransaction *tra)
+} // namespace
+
+// A record of one row: NULL bits, the fixed parts, the texts' bytes.
+const unsigned char *Query::RowStore::keep(const std::vector<Column> &cols,
+                                          const unsigned char *msg, IAttachment *att,
+                                          ITransaction *tra)
 {
-    if (*reinterpret_cast<const short *>(buf + c.nullOffset))
-        return Value();
-    const unsigned char *p = buf + c.offset;
-    auto scaled = [&](qint64 raw) {
-        if (c.scale < 0)
-            return Value::real(double(raw) / double(pow10(-c.scale)));
-        return Value();
+    const RowLayout &l = *layout;
+    const size_t n = cols.size();
+    const auto isNull = [&](size_t i) {
+        return l.cells[i].type == 0 || *reinterpret_cast<const short *>(msg + cols[i].nullOffset);
     };
-    switch (c.type) {
-    case SQL_VARYING: {
-        const auto len = *reinterpret_cast<const unsigned short *>(p);
-        return Value::text(QString::fromUtf8(reinterpret_cast<const char *>(p + 2), len));
+    // The texts' lengths first, so the record is allocated once.
+    blobs.resize(n);
+    size_t tail = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned type = l.cells[i].type;
+        if (!isTextType(type) || isNull(i))
+            continue;
+        const unsigned char *p = msg + cols[i].offset;
+        if (type == SQL_VARYING) {
+            tail += *reinterpret_cast<const unsigned short *>(p);
+        } else if (type == SQL_TEXT) {
+            unsigned len = cols[i].length;
+            while (len > 0 && p[len - 1] == ' ')
+                --len;
+            tail += len;
+        } else {
+            blobs[i] = readBlobBytes(att, tra, *reinterpret_cast<const ISC_QUAD *>(p));
+            tail += size_t(blobs[i].size());
+        }
     }
-    case SQL_TEXT: {
-        QString s = QString::fromUtf8(reinterpret_cast<const char *>(p), int(c.length));
-        int end = s.size();
-        while (end > 0 && s[end - 1] == QLatin1Char(' '))
-            --end;
-        s.truncate(end);
-        return Value::text(s);
+    unsigned char *rec = allocate(l.fixedSize + tail);
+    std::memset(rec, 0, l.nullBytes);
+    unsigned char *text = rec + l.fixedSize;
+    quint32 textEnd = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const RowLayout::Cell &c = l.cells[i];
+        const unsigned char *p = msg + cols[i].offset;
+        const bool null = isNull(i);
+        if (null)
+            rec[i >> 3] |= static_cast<unsigned char>(1u << (i & 7));
+        if (isTextType(c.type)) {
+            if (!null) {
+                const char *from = reinterpret_cast<const char *>(p);
+                unsigned len = 0;
+                if (c.type == SQL_VARYING) {
+                    len = *reinterpret_cast<const unsigned short *>(p);
+                    from += 2;
+                } else if (c.type == SQL_TEXT) {
+                    len = c.length;
+                    while (len > 0 && p[len - 1] == ' ')
+                        --len;
+                } else {
+                    from = blobs[i].constData();
+                    len = unsigned(blobs[i].size());
+                    if (len)
+                        std::memcpy(text + textEnd, from, len);
+                    blobs[i].clear();
+                    textEnd += len;
+                    std::memcpy(rec + c.offset, &textEnd, sizeof textEnd);
+                    continue;
+                }
+                if (len)
+                    std::memcpy(text + textEnd, from, len);
+                textEnd += len;
+            }
+            std::memcpy(rec + c.offset, &textEnd, sizeof textEnd);
+        } else if (!null) {
+            std::memcpy(rec + c.offset, p, fixedSizeOf(c.type));
+        }
     }
-    case SQL_SHORT: {
-        const qint16 v = *reinterpret_cast<const qint16 *>(p);
-        return c.scale < 0 ? scaled(v) : Value::int16(v);
-    }
-    case SQL_LONG: {
-        const qint32 v = *reinterpret_cast<const qint32 *>(p);
-        return c.scale < 0 ? scaled(v) : Value::int32(v);
-    }
-    case SQL_INT64: {
-        const qint64 v = *reinterpret_cast<const qint64 *>(p);
-        return c.scale < 0 ? scaled(v) : Value::int64(v);
-    }
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-        return Value::real(*reinterpret_cast<const double *>(p));
-    case SQL_FLOAT:
-        return Value::real(*reinterpret_cast<const float *>(p));
-    case SQL_TYPE_DATE:
-        return Value::date(decodeDate(*reinterpret_cast<const ISC_DATE *>(p)));
-    case SQL_TYPE_TIME:
-        return Value::time(decodeTime(*reinterpret_cast<const ISC_TIME *>(p)));
-    case SQL_TIMESTAMP: {
-        const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(p);
-        return Value::timestamp(QDateTime(decodeDate(ts->timestamp_date),
-                                          decodeTime(ts->timestamp_time)));
-    }
-    case SQL_BOOLEAN:
-        return Value::int16(*p ? 1 : 0);
-    case SQL_BLOB:
-        return Value::text(readBlobText(att, tra, *reinterpret_cast<const ISC_QUAD *>(p)));
-    default:
-        return Value();
-    }
+    return rec;
 }
+
+namespace {
 
 // Byte form of a text parameter; VARCHAR carries it with its exact length.
 // Codes and user ids are plain ASCII: those are copied into the buffer kept
@@ -897,7 +1030,7 @@ void Query::clear()
     m_impl = std::make_unique<Impl>();
 }
 
-void Query::setParam(const QString &name, const Value &v)
+int Query::paramPlace(const QString &name)
 {
     // Names are nearly always written in upper case already.
     bool upper = true;
@@ -907,14 +1040,18 @@ void Query::setParam(const QString &name, const Value &v)
             break;
         }
     const QString key = upper ? name : name.toUpper();
-    // A statement has a handful of parameters, set again for every row:
-    // a short list is cheaper than hashing each name each time.
-    for (auto &p : m_params)
-        if (p.first == key) {
-            p.second = v;
-            return;
-        }
-    m_params.emplace_back(key, v);
+    // A statement has a handful of parameters: a short list is cheaper than
+    // hashing each name.
+    for (size_t i = 0; i < m_params.size(); ++i)
+        if (m_params[i].first == key)
+            return int(i);
+    m_params.emplace_back(key, Value());
+    return int(m_params.size()) - 1;
+}
+
+void Query::setParam(const QString &name, const Value &v)
+{
+    setParamAt(paramPlace(name), v);
 }
 
 QStringList Query::paramNames() const
@@ -1004,6 +1141,7 @@ void Query::prepare()
     Impl &im = *m_impl;
     IMessageMetadata *outMeta = im.outMeta.get();
     im.cols = columnsOf(outMeta);
+    im.layout = layoutOf(im.cols);
     guarded([&] {
         const unsigned n = outMeta->getCount(&st);
         for (unsigned i = 0; i < n; ++i) {
@@ -1016,6 +1154,16 @@ void Query::prepare()
         }
         im.outBuf.assign(outMeta->getMessageLength(&st), 0);
         im.hasCursor = (im.stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
+    });
+}
+
+QString Query::plan()
+{
+    prepare();
+    Status st;
+    return guarded([&] {
+        const char *text = m_impl->stmt->getPlan(&st, false);
+        return QString::fromUtf8(text ? text : "").trimmed();
     });
 }
 
@@ -1032,7 +1180,8 @@ void Query::open()
 void Query::close()
 {
     m_open = false;
-    m_rows.clear();
+    std::vector<const unsigned char *>().swap(m_rows);
+    m_store.reset();
     m_fields.clear();
     m_fieldIndex.clear();
     m_cur = 0;
@@ -1077,11 +1226,15 @@ void Query::run(bool readRows)
         im.found.resize(count, 0);
         texts.resize(count);
         shape.resize(count);
+        // Names once bound keep their places, so the places found last time
+        // hold until a parameter is added.
+        const bool placesKnown = im.foundFor == m_params.size();
+        im.foundFor = m_params.size();
         for (unsigned i = 0; i < count; ++i) {
             static const Value nullValue;
             const QString &name = m_names[int(i)];
             size_t &slot = im.found[i];
-            if (slot >= m_params.size() || m_params[slot].first != name) {
+            if (!placesKnown && (slot >= m_params.size() || m_params[slot].first != name)) {
                 slot = 0;
                 while (slot < m_params.size() && m_params[slot].first != name)
                     ++slot;
@@ -1212,16 +1365,13 @@ void Query::run(bool readRows)
     m_fieldIndex = im.fieldIndex;
     std::vector<unsigned char> &outBuf = im.outBuf;
     const bool hasCursor = im.hasCursor;
+    m_store = std::make_unique<RowStore>(im.layout);
+    RowStore &store = *m_store;
     if (readRows && hasCursor) {
         guarded([&] {
             Ref<IResultSet> rs(stmt->openCursor(&st, tra, inMeta, inBuf, outMeta, 0));
-            while (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK) {
-                std::vector<Value> row;
-                row.reserve(cols.size());
-                for (const Column &c : cols)
-                    row.push_back(readColumn(c, outBuf.data(), att, tra));
-                m_rows.push_back(std::move(row));
-            }
+            while (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK)
+                m_rows.push_back(store.keep(cols, outBuf.data(), att, tra));
             rs->close(&st);
             (void)rs.release();
         });
@@ -1231,12 +1381,8 @@ void Query::run(bool readRows)
                           cols.empty() ? nullptr : outBuf.data());
             m_affected = int(stmt->getAffectedRecords(&st));
         });
-        if (!cols.empty() && !hasCursor) {
-            std::vector<Value> row;
-            for (const Column &c : cols)
-                row.push_back(readColumn(c, outBuf.data(), att, tra));
-            m_rows.push_back(std::move(row));
-        }
+        if (!cols.empty() && !hasCursor)
+            m_rows.push_back(store.keep(cols, outBuf.data(), att, tra));
     }
     m_open = true;
     m_cur = 0;
@@ -1286,33 +1432,112 @@ void Query::prior()
 
 int Query::fieldIndex(const QString &name) const
 {
+    // Names are nearly always asked in upper case, as the server gives them:
+    // a report asking for every cell of thousands of rows makes no copy then.
+    const auto it = m_fieldIndex.constFind(name);
+    if (it != m_fieldIndex.constEnd())
+        return *it;
     return m_fieldIndex.value(name.toUpper(), -1);
 }
 
-const Value &Query::field(const QString &name) const
+Value Query::field(const QString &name) const
 {
-    static const Value nullValue;
     const int i = fieldIndex(name);
     if (i < 0)
         throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
     if (m_rows.empty())
-        return nullValue;
-    return m_rows[size_t(m_cur)][size_t(i)];
+        return Value();
+    return value(m_cur, i);
+}
+
+Value Query::value(int row, int col) const
+{
+    const RowLayout &l = *m_store->layout;
+    const unsigned char *rec = m_rows[size_t(row)];
+    if (rec[col >> 3] & (1u << (col & 7)))
+        return Value();
+    const RowLayout::Cell &c = l.cells[size_t(col)];
+    const unsigned char *p = rec + c.offset;
+    const auto read = [p](auto v) {
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const auto number = [&](qint64 raw, Value (*plain)(qint64)) {
+        return c.scale < 0 ? Value::real(double(raw) / double(pow10(-c.scale))) : plain(raw);
+    };
+    switch (c.type) {
+    case SQL_VARYING:
+    case SQL_TEXT:
+    case SQL_BLOB: {
+        const auto [text, len] = m_store->text(rec, col);
+        return Value::text(QString::fromUtf8(text, qsizetype(len)));
+    }
+    case SQL_SHORT:
+        return number(read(qint16()), [](qint64 v) { return Value::int16(qint16(v)); });
+    case SQL_LONG:
+        return number(read(qint32()), [](qint64 v) { return Value::int32(qint32(v)); });
+    case SQL_INT64:
+        return number(read(qint64()), [](qint64 v) { return Value::int64(v); });
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return Value::real(read(double()));
+    case SQL_FLOAT:
+        return Value::real(read(float()));
+    case SQL_TYPE_DATE:
+        return Value::date(decodeDate(read(ISC_DATE())));
+    case SQL_TYPE_TIME:
+        return Value::time(decodeTime(read(ISC_TIME())));
+    case SQL_TIMESTAMP: {
+        const auto ts = read(ISC_TIMESTAMP());
+        return Value::timestamp(QDateTime(decodeDate(ts.timestamp_date),
+                                          decodeTime(ts.timestamp_time)));
+    }
+    case SQL_BOOLEAN:
+        return Value::int16(*p ? 1 : 0);
+    default:
+        return Value();
+    }
 }
 
 bool Query::locate(const QStringList &fields, const std::vector<Value> &values)
 {
-    std::vector<int> idx;
-    for (const QString &f : fields) {
-        const int i = fieldIndex(f);
+    // Text columns compare their bytes with the value's, so walking a long
+    // list decodes only the other columns.
+    struct Key {
+        int col;
+        const Value *value;
+        bool asBytes;
+        QByteArray bytes;
+    };
+    std::vector<Key> keys;
+    for (int k = 0; k < fields.size(); ++k) {
+        const int i = fieldIndex(fields[k]);
         if (i < 0)
-            throw DatabaseError(QStringLiteral("Field '%1' not found").arg(f));
-        idx.push_back(i);
+            throw DatabaseError(QStringLiteral("Field '%1' not found").arg(fields[k]));
+        if (size_t(k) >= values.size())
+            return false;
+        const Value &v = values[size_t(k)];
+        const bool asBytes = m_store && isTextType(m_store->layout->cells[size_t(i)].type)
+                             && !v.isNull();
+        keys.push_back({i, &v, asBytes, asBytes ? v.asString().toUtf8() : QByteArray()});
     }
     for (size_t r = 0; r < m_rows.size(); ++r) {
+        const unsigned char *rec = m_rows[r];
         bool match = true;
-        for (size_t k = 0; k < idx.size() && match; ++k)
-            match = k < values.size() && m_rows[r][size_t(idx[k])] == values[k];
+        for (size_t k = 0; k < keys.size() && match; ++k) {
+            const Key &key = keys[k];
+            if (key.asBytes) {
+                if (rec[key.col >> 3] & (1u << (key.col & 7))) {
+                    match = false;
+                } else {
+                    const auto [text, len] = m_store->text(rec, key.col);
+                    match = qsizetype(len) == key.bytes.size()
+                            && std::memcmp(text, key.bytes.constData(), len) == 0;
+                }
+            } else {
+                match = value(int(r), key.col) == *key.value;
+            }
+        }
         if (match) {
             setRecNo(int(r));
             return true;
@@ -1357,18 +1582,21 @@ void StoredProc::execute()
     for (auto it = m_inputs.constBegin(); it != m_inputs.constEnd(); ++it)
         if (!inputs.contains(it.key()))
             throw DatabaseError(QStringLiteral("Procedure %1 has no parameter %2").arg(name, it.key()));
-    QStringList markers;
-    for (const QString &p : inputs)
-        markers << QLatin1Char(':') + p;
-    m_query = std::make_unique<Query>(m_db, m_tr);
-    m_query->add(QStringLiteral("EXECUTE PROCEDURE ") + name
-                 + (markers.isEmpty() ? QString() : QLatin1Char('(') + markers.join(QLatin1Char(',')) + QLatin1Char(')')));
+    // Called again, the procedure runs on the statement prepared the first time.
+    if (!m_query) {
+        QStringList markers;
+        for (const QString &p : inputs)
+            markers << QLatin1Char(':') + p;
+        m_query = std::make_unique<Query>(m_db, m_tr);
+        m_query->add(QStringLiteral("EXECUTE PROCEDURE ") + name
+                     + (markers.isEmpty() ? QString() : QLatin1Char('(') + markers.join(QLatin1Char(',')) + QLatin1Char(')')));
+    }
     for (const QString &p : inputs)
         m_query->setParam(p, m_inputs.value(p));
     m_query->execute();
 }
 
-const Value &StoredProc::output(const QString &name) const
+Value StoredProc::output(const QString &name) const
 {
     if (!m_query)
         throw DatabaseError(QStringLiteral("Procedure %1 has not run").arg(m_name));

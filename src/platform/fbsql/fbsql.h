@@ -195,6 +195,10 @@ public:
     void setTimestamp(const QString &name, const QDateTime &v) { setParam(name, Value::timestamp(v)); }
     void setNull(const QString &name) { setParam(name, Value::null()); }
     QStringList paramNames() const;   // distinct names in order of first use
+    // The place of a named parameter (NULL until set), for a statement bound
+    // again for every row: setParamAt then skips comparing names.
+    int paramPlace(const QString &name);
+    void setParamAt(int place, const Value &v) { m_params[size_t(place)].second = v; }
 
     void prepare();
     // Runs the statement; a row it returns (EXECUTE PROCEDURE, RETURNING) is kept as row 0.
@@ -222,14 +226,16 @@ public:
     int fieldCount() const { return int(m_fields.size()); }
     QString fieldName(int i) const { return m_fields[i]; }
     int fieldIndex(const QString &name) const;   // -1 when absent
-    const Value &field(const QString &name) const;   // current row; throws on unknown name
-    const Value &value(int row, int col) const { return m_rows[row][col]; }
+    Value field(const QString &name) const;   // current row; throws on unknown name
+    Value value(int row, int col) const;
 
     // Moves to the first row whose columns equal the values exactly; false leaves the cursor.
     bool locate(const QStringList &fields, const std::vector<Value> &values);
 
     // Converted text of the prepared statement (positional markers), for tests.
     QString preparedText() const { return m_converted; }
+    // How the server will read the rows of the prepared statement ("PLAN ...").
+    QString plan();
 
     // Turns ":NAME" into "?" outside quotes and comments; names in order of appearance.
     static QString convertNamed(const QString &sql, QStringList *names);
@@ -245,7 +251,11 @@ private:
     std::unique_ptr<Impl> m_impl;
     std::vector<QString> m_fields;
     QHash<QString, int> m_fieldIndex;
-    std::vector<std::vector<Value>> m_rows;
+    // Rows as fetched, each one compact record (numbers as the server sends
+    // them, texts only as long as they are), decoded when a value is read.
+    struct RowStore;
+    std::unique_ptr<RowStore> m_store;
+    std::vector<const unsigned char *> m_rows;
     int m_cur = 0;
     bool m_eof = true;
     bool m_bof = true;
@@ -262,7 +272,7 @@ public:
     void setName(const QString &name);
     void setParam(const QString &name, const Value &v) { m_inputs[name.toUpper()] = v; }
     void execute();
-    const Value &output(const QString &name) const;
+    Value output(const QString &name) const;
 
 private:
     Database &m_db;

@@ -20,6 +20,8 @@ void PainterCanvas<Base>::forgetFont() const
 {
     m_applied.reset();
     m_metrics.reset();
+    m_appliedWidths = nullptr;
+    m_widths.clear();
 }
 
 template <class Base>
@@ -31,6 +33,15 @@ void PainterCanvas<Base>::applyFont() const
     m_metrics.emplace(m_painter.fontMetrics());
     m_ascent = m_metrics->ascent();
     m_applied = FontKey{this->m_fontName, this->m_fontSize, this->m_bold, this->m_italic};
+    m_appliedWidths = nullptr;
+    for (auto &[key, widths] : m_widths)
+        if (key.points == m_applied->points && key.bold == m_applied->bold
+            && key.italic == m_applied->italic && key.name == m_applied->name)
+            m_appliedWidths = &widths;
+    if (!m_appliedWidths) {
+        m_widths.emplace_back(*m_applied, QHash<QString, int>());
+        m_appliedWidths = &m_widths.back().second;
+    }
 }
 
 template <class Base>
@@ -50,7 +61,14 @@ int PainterCanvas<Base>::textWidth(const QString &text) const
         return QFontMetrics(this->qfont(), device()).horizontalAdvance(text);
     // The painter's metrics are the ones the text is drawn with.
     applyFont();
-    return m_metrics->horizontalAdvance(text);
+    const auto known = m_appliedWidths->constFind(text);
+    if (known != m_appliedWidths->constEnd())
+        return *known;
+    const int width = m_metrics->horizontalAdvance(text);
+    if (m_appliedWidths->size() >= 65536)   // a bound on memory for endless listings
+        m_appliedWidths->clear();
+    m_appliedWidths->insert(text, width);
+    return width;
 }
 
 template <class Base>

@@ -5,11 +5,14 @@
 #include "platform/print/Canvas.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPrinter;
 
@@ -51,6 +54,11 @@ private:
     mutable std::optional<FontKey> m_applied;
     mutable std::optional<QFontMetrics> m_metrics;   // of the applied font
     mutable int m_ascent = 0;
+    // Widths measured per font since the painter began: a report's columns
+    // of numbers repeat their texts, and shaping a text costs about as much
+    // as drawing it, so each text is measured once.
+    mutable std::vector<std::pair<FontKey, QHash<QString, int>>> m_widths;
+    mutable QHash<QString, int> *m_appliedWidths = nullptr;
 };
 
 // A bitmap page, for the print preview. The painter is active while the

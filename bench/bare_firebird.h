@@ -1,0 +1,93 @@
+#pragma once
+// The baselines of the benchmarks: Firebird's OO API called straight, on the
+// attachment and transaction the program itself holds, with positional
+// parameters laid into the message buffer by hand.
+
+#include "platform/fbsql/fbsql.h"
+
+#include <firebird/Interface.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace bare {
+
+// One prepared statement with its input and output messages.
+class Statement {
+public:
+    Statement(fbsql::Database &db, fbsql::Transaction &tr, const char *sql)
+        : m_status(Firebird::fb_get_master_interface()->getStatus()), m_st(m_status),
+          m_att(db.handle()), m_tra(tr.handle())
+    {
+        m_stmt = m_att->prepare(&m_st, m_tra, 0, sql, 3,
+                                Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        m_in = m_stmt->getInputMetadata(&m_st);
+        m_out = m_stmt->getOutputMetadata(&m_st);
+        m_inBuf.assign(m_in->getMessageLength(&m_st), 0);
+        m_outBuf.assign(m_out->getMessageLength(&m_st), 0);
+        for (unsigned i = 0; i < m_in->getCount(&m_st); ++i)
+            m_inPlace.push_back({m_in->getOffset(&m_st, i), m_in->getNullOffset(&m_st, i)});
+    }
+    ~Statement()
+    {
+        m_in->release();
+        m_out->release();
+        m_stmt->free(&m_st);
+        m_status->dispose();
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void setNull(unsigned i) { *nullAt(i) = -1; }
+    template <typename T>
+    void set(unsigned i, T v)
+    {
+        *nullAt(i) = 0;
+        std::memcpy(m_inBuf.data() + m_inPlace[i].first, &v, sizeof v);
+    }
+    void setText(unsigned i, std::string_view v)
+    {
+        *nullAt(i) = 0;
+        unsigned char *p = m_inBuf.data() + m_inPlace[i].first;
+        const auto len = static_cast<unsigned short>(v.size());
+        std::memcpy(p, &len, 2);
+        std::memcpy(p + 2, v.data(), v.size());
+    }
+
+    void execute() { m_stmt->execute(&m_st, m_tra, m_in, m_inBuf.data(), nullptr, nullptr); }
+
+    // Every row of the result kept as the server sent it, one after the
+    // other in one buffer; returns the number of rows.
+    size_t fetchAll(std::vector<unsigned char> &rows)
+    {
+        Firebird::IResultSet *rs =
+            m_stmt->openCursor(&m_st, m_tra, m_in, m_inBuf.data(), m_out, 0);
+        size_t n = 0;
+        while (rs->fetchNext(&m_st, m_outBuf.data()) == Firebird::IStatus::RESULT_OK) {
+            rows.insert(rows.end(), m_outBuf.begin(), m_outBuf.end());
+            ++n;
+        }
+        rs->close(&m_st);
+        return n;
+    }
+
+private:
+    Firebird::IStatus *m_status;
+    Firebird::ThrowStatusWrapper m_st;
+    Firebird::IAttachment *m_att;
+    Firebird::ITransaction *m_tra;
+    Firebird::IStatement *m_stmt = nullptr;
+    Firebird::IMessageMetadata *m_in = nullptr;
+    Firebird::IMessageMetadata *m_out = nullptr;
+    std::vector<unsigned char> m_inBuf, m_outBuf;
+    std::vector<std::pair<unsigned, unsigned>> m_inPlace;
+
+    short *nullAt(unsigned i)
+    {
+        return reinterpret_cast<short *>(m_inBuf.data() + m_inPlace[i].second);
+    }
+};
+
+} // namespace bare

@@ -1,0 +1,38 @@
+// The baseline of the client's start: a bare Qt window that attaches to the
+// database file through Firebird's OO API, ending once it has been painted;
+// run by bench_cold_start.
+#include "first_paint.h"
+
+#include <firebird/Interface.h>
+
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    using namespace Firebird;
+    IMaster *master = fb_get_master_interface();
+    ThrowStatusWrapper status(master->getStatus());
+    IProvider *provider = master->getDispatcher();
+    IXpbBuilder *dpb =
+        master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+    dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+    IAttachment *attachment = provider->attachDatabase(
+        &status, argv[1], dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    dpb->dispose();
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bare"));
+    window.resize(500, 337);
+    new startbench::FirstPaint(&window);
+    window.show();
+    const int rc = app.exec();
+    attachment->detach(&status);
+    provider->release();
+    status.dispose();
+    return rc;
+}

@@ -1,0 +1,45 @@
+#include "app/client_start.h"
+
+#include "app/_mainf.h"
+#include "app/end_on_signal.h"
+#include "app/window_hooks.h"
+#include "core/State.h"
+#include "core/install_settings.h"
+#include "core/settings.h"
+#include "db/_dm.h"
+
+#include <QApplication>
+#include <QLocale>
+
+int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
+{
+    LoadProgramState();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ovraclient"));
+    // Dates and numbers with decimals are shown the program's way, whatever the desktop.
+    QLocale::setDefault(QLocale::c());
+    install::InitInstallSettings(QApplication::arguments());
+
+    Tmainf mainf;
+    Tdm data;
+    const install::DatabaseLogin login = install::ReadDatabaseLogin();
+    fbsql::Database::Params params;
+    params.user = login.user;
+    params.password = login.password;
+    params.role = login.role;
+    data.SetConnectionParams(params);
+    dm = &data;
+    InstallWindowHooks();
+
+    HoldEndSignals();
+    mainf.show();
+    EndOnSignals();   // after the main window attached the database
+    if (shown)
+        shown(mainf);
+    const int rc = app.exec();
+    // Ended by a signal: the main window closes as a click on Exit closes it.
+    if (mainf.isVisible())
+        mainf.close();
+    dm = nullptr;
+    return rc;
+}
