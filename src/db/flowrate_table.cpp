@@ -60,17 +60,7 @@ void Delete(fbsql::Query &q, const FlowRateOrderKey &key)
 void DeleteRange(fbsql::Query &q, int scheme, int yr, const QString &userId, int fromWeek,
                  int toWeek)
 {
-    q.clear();
-    q.add(QStringLiteral("DELETE FROM T_QH WHERE SCHEME = :SCHEME AND YR = :YR AND "
-                         "WEEKNO >= :FROMWEEKNO AND WEEKNO <= :TOWEEKNO"));
-    if (userId != QLatin1String("*ALL*")) {
-        q.add(QStringLiteral("AND USERID = :USERID"));
-        q.setText(QStringLiteral("USERID"), userId);
-    }
-    q.setInt(QStringLiteral("SCHEME"), scheme);
-    q.setInt(QStringLiteral("YR"), yr);
-    q.setInt(QStringLiteral("FROMWEEKNO"), fromWeek);
-    q.setInt(QStringLiteral("TOWEEKNO"), toWeek);
+    PrepareWeekRangeDelete(q, "T_QH", scheme, yr, userId, fromWeek, toWeek);
     run(q);
 }
 

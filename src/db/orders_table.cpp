@@ -243,12 +243,13 @@ void OrdersTable::Store(const DayNightOrder &order)
                                        .arg(order.WEEKNO));
 }
 
-void OrdersTable::DeleteRange(int scheme, int yr, const QString &userId, int fromWeek,
-                              int toWeek)
+void PrepareWeekRangeDelete(fbsql::Query &q, const char *table, int scheme, int yr,
+                            const QString &userId, int fromWeek, int toWeek)
 {
-    fbsql::Query q(m_db, m_tr);
-    q.add(QStringLiteral("DELETE FROM T_ORDERS WHERE SCHEME = :SCHEME AND YR = :YR AND "
-                         "WEEKNO >= :FROMWEEKNO AND WEEKNO <= :TOWEEKNO"));
+    q.clear();
+    q.add(QStringLiteral("DELETE FROM %1 WHERE SCHEME = :SCHEME AND YR = :YR AND "
+                         "WEEKNO >= :FROMWEEKNO AND WEEKNO <= :TOWEEKNO")
+              .arg(QLatin1String(table)));
     if (userId != QLatin1String("*ALL*")) {
         q.add(QStringLiteral("AND USERID = :USERID"));
         q.setText(QStringLiteral("USERID"), userId);
@@ -257,6 +258,13 @@ void OrdersTable::DeleteRange(int scheme, int yr, const QString &userId, int fro
     q.setInt(QStringLiteral("YR"), yr);
     q.setInt(QStringLiteral("FROMWEEKNO"), fromWeek);
     q.setInt(QStringLiteral("TOWEEKNO"), toWeek);
+}
+
+void OrdersTable::DeleteRange(int scheme, int yr, const QString &userId, int fromWeek,
+                              int toWeek)
+{
+    fbsql::Query q(m_db, m_tr);
+    PrepareWeekRangeDelete(q, "T_ORDERS", scheme, yr, userId, fromWeek, toWeek);
     q.execute();
 }
 

@@ -26,6 +26,12 @@ struct OrderKey {
 // Binds the six key columns, named with an optional prefix ("OLD").
 void BindOrderKey(fbsql::Query &q, const OrderKey &key, const QString &prefix = QString());
 
+// Puts into `q` the deletion of the orders of `table` (T_ORDERS or T_QH, the
+// program's own names) of a scheme and year from one week to another, of one
+// user or of every user ("*ALL*"), and binds it.
+void PrepareWeekRangeDelete(fbsql::Query &q, const char *table, int scheme, int yr,
+                            const QString &userId, int fromWeek, int toWeek);
+
 // Reads orders from the rows of a list over V_ORDERS (or any list with its
 // columns); the column numbers are looked up once. NULL slots stay NULL;
 // columns the list lacks (the DESCR ones) stay empty.

@@ -54,7 +54,7 @@ QStringList ExchangeTextLines(const QByteArray &bytes)
     return lines;
 }
 
-QString TrimBlanks(const QString &text)
+QStringView BlanksTrimmed(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -63,4 +63,10 @@ QString TrimBlanks(const QString &text)
     while (end > begin && text[end - 1].unicode() <= u' ')
         --end;
     return text.mid(begin, end - begin);
+}
+
+QString TrimBlanks(const QString &text)
+{
+    const QStringView trimmed = BlanksTrimmed(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <stdexcept>
 
@@ -37,5 +38,7 @@ QString LineTooLongText();
 // that the rest is UTF-8 (read as ISO 8859-1 when it is not).
 QStringList ExchangeTextLines(const QByteArray &bytes);
 
-// Blanks (spaces and control characters) removed from both ends.
+// Blanks (spaces and control characters) removed from both ends; the view
+// form copies nothing.
 QString TrimBlanks(const QString &text);
+QStringView BlanksTrimmed(QStringView text);

@@ -14,19 +14,6 @@ fbsql::ConversionError outOfRange(const QString &value, const QString &what)
         QStringLiteral("'%1' is out of range for %2").arg(value, what));
 }
 
-// Blanks (spaces and control characters) removed from both ends, as
-// TrimBlanks does, without copying the text.
-QStringView BlanksTrimmed(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // Field n (from 1) of a line, as PickField cuts it from "," + line + ",".
 QStringView LineField(QStringView line, int n)
 {

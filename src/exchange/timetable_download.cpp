@@ -1,6 +1,7 @@
 #include "exchange/timetable_download.h"
 
 #include "db/_dm.h"
+#include "db/savepoint.h"
 #include "db/weeks_table.h"
 #include "exchange/exchange_text.h"
 #include "exchange/timetable_script.h"
@@ -13,43 +14,6 @@
 #include <vector>
 
 namespace {
-
-// The time table's statements run inside a savepoint of the one transaction:
-// a statement the database refuses takes the deletion and the earlier inserts
-// back with it, and leaves whatever else the transaction holds alone.
-class Savepoint {
-public:
-    Savepoint() : m_query(dm->NewQuery()) { run(QStringLiteral("SAVEPOINT WEEK_TIMETABLE")); }
-    ~Savepoint()
-    {
-        if (m_open) {
-            try {
-                run(QStringLiteral("ROLLBACK TO SAVEPOINT WEEK_TIMETABLE"));
-            } catch (const std::exception &) {
-                // The error on its way out is the one to report.
-            }
-        }
-    }
-    Savepoint(const Savepoint &) = delete;
-    Savepoint &operator=(const Savepoint &) = delete;
-
-    void release()
-    {
-        run(QStringLiteral("RELEASE SAVEPOINT WEEK_TIMETABLE"));
-        m_open = false;
-    }
-
-private:
-    void run(const QString &sql)
-    {
-        m_query->clear();
-        m_query->add(sql);
-        m_query->execute();
-    }
-
-    std::unique_ptr<fbsql::Query> m_query;
-    bool m_open = true;
-};
 
 void bindValue(fbsql::Query &q, const TimetableField &field)
 {
@@ -151,7 +115,9 @@ int TimetableDownload::RunScript(const QStringList &lines)
         return 0;
     }
 
-    Savepoint savepoint;
+    // A statement the database refuses takes the deletion and the earlier
+    // inserts back with it, and leaves whatever else the transaction holds.
+    Savepoint savepoint(dm->IBDatabase1, dm->IBTransaction1, "WEEK_TIMETABLE");
     DeleteWeeksOfYear(*dm, m_context.SchemeId, m_context.YearIndex);
 
     // Lines with the same columns share one prepared statement.
