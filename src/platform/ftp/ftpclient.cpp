@@ -5,10 +5,9 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <curl/curl.h>
+#include "platform/ftp/curl_library.h"
 
 #include <exception>
-#include <mutex>
 
 namespace ftp {
 
@@ -17,12 +16,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct EasyDeleter {
-    void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL *easy) const { Curl()->easy_cleanup(easy); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 struct ListDeleter {
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist *list) const { Curl()->slist_free_all(list); }
 };
 using CommandList = std::unique_ptr<curl_slist, ListDeleter>;
 
@@ -31,13 +30,13 @@ using CommandList = std::unique_ptr<curl_slist, ListDeleter>;
 class MultiAttachment {
 public:
     MultiAttachment(CURLM *multi, CURL *easy)
-        : m_multi(multi), m_easy(easy), m_code(curl_multi_add_handle(multi, easy))
+        : m_multi(multi), m_easy(easy), m_code(Curl()->multi_add_handle(multi, easy))
     {
     }
     ~MultiAttachment()
     {
         if (m_code == CURLM_OK)
-            curl_multi_remove_handle(m_multi, m_easy);
+            Curl()->multi_remove_handle(m_multi, m_easy);
     }
     MultiAttachment(const MultiAttachment &) = delete;
     MultiAttachment &operator=(const MultiAttachment &) = delete;
@@ -103,22 +102,16 @@ QString collapseSlashes(const QString &path)
 
 } // namespace
 
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 void FtpClient::MultiDeleter::operator()(void *multi) const
 {
     // Closes the cached control connection, which sends QUIT.
-    curl_multi_cleanup(static_cast<CURLM *>(multi));
+    Curl()->multi_cleanup(static_cast<CURLM *>(multi));
 }
 
 // One easy handle set up for one operation, and what its callbacks gather.
 class FtpClient::Transfer {
 public:
-    explicit Transfer(FtpClient &client) : m_client(client), m_easy(curl_easy_init())
+    explicit Transfer(FtpClient &client) : m_client(client), m_easy(Curl() ? Curl()->easy_init() : nullptr)
     {
         m_errorBuffer[0] = '\0';
         if (!m_easy)
@@ -162,7 +155,9 @@ public:
     bool isValid() const { return m_easy && m_setupCode == CURLE_OK; }
     QString setupError() const
     {
-        return m_easy ? QString::fromUtf8(curl_easy_strerror(m_setupCode))
+        if (!Curl())
+            return CurlLoadError();
+        return m_easy ? QString::fromUtf8(Curl()->easy_strerror(m_setupCode))
                       : QStringLiteral("Cannot create a transfer handle");
     }
 
@@ -181,7 +176,7 @@ public:
     {
         for (const QString &command : commands) {
             const QByteArray bytes = command.toUtf8();
-            curl_slist *head = curl_slist_append(m_commands.get(), bytes.constData());
+            curl_slist *head = Curl()->slist_append(m_commands.get(), bytes.constData());
             if (!head) {
                 if (m_setupCode == CURLE_OK)
                     m_setupCode = CURLE_OUT_OF_MEMORY;
@@ -213,7 +208,7 @@ public:
     // reply when that is a refusal the detail does not already quote.
     QString describe(CURLcode code) const
     {
-        QString text = QString::fromUtf8(curl_easy_strerror(code));
+        QString text = QString::fromUtf8(Curl()->easy_strerror(code));
         const QString detail = QString::fromUtf8(m_errorBuffer).trimmed();
         if (!detail.isEmpty() && detail != text)
             text += QStringLiteral(": ") + detail;
@@ -247,7 +242,7 @@ private:
     {
         if (!m_easy)
             return;
-        const CURLcode code = curl_easy_setopt(m_easy.get(), option, value);
+        const CURLcode code = Curl()->easy_setopt(m_easy.get(), option, value);
         if (code != CURLE_OK && m_setupCode == CURLE_OK)
             m_setupCode = code;
     }
@@ -354,10 +349,7 @@ private:
     bool m_stalled = false;
 };
 
-FtpClient::FtpClient()
-{
-    globalInit();
-}
+FtpClient::FtpClient() = default;
 
 FtpClient::~FtpClient()
 {
@@ -579,7 +571,7 @@ qint64 FtpClient::fileSize(const QString &remotePath)
     FtpResult result = run(transfer);
     curl_off_t size = -1;
     if (result.ok()
-        && (curl_easy_getinfo(transfer.handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size)
+        && (Curl()->easy_getinfo(transfer.handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size)
                 != CURLE_OK
             || size < 0)) {
         size = -1;
@@ -682,7 +674,7 @@ FtpResult FtpClient::run(Transfer &transfer)
     if (!transfer.isValid())
         return failure(transfer.setupError());
     if (!m_multi)
-        m_multi.reset(curl_multi_init());
+        m_multi.reset(Curl()->multi_init());
     if (!m_multi)
         return failure(QStringLiteral("Cannot create an FTP session"));
     CURLM *multi = static_cast<CURLM *>(m_multi.get());
@@ -691,26 +683,26 @@ FtpResult FtpClient::run(Transfer &transfer)
     m_cancelRequested = false;
     MultiAttachment attachment(multi, transfer.handle());
     if (attachment.code() != CURLM_OK)
-        return failure(QString::fromUtf8(curl_multi_strerror(attachment.code())));
+        return failure(QString::fromUtf8(Curl()->multi_strerror(attachment.code())));
 
     m_lastBeat = Clock::now();
     transfer.restartWatch();
     int running = 1;
     while (running > 0 && !m_cancelRequested && !transfer.pendingException()
            && !transfer.stalled()) {
-        CURLMcode code = curl_multi_perform(multi, &running);
+        CURLMcode code = Curl()->multi_perform(multi, &running);
         if (code == CURLM_OK && running > 0) {
             const auto sinceBeat = Clock::now() - m_lastBeat;
             const auto wait = std::max<std::chrono::milliseconds::rep>(
                 1, (m_heartbeatInterval
                     - std::chrono::duration_cast<std::chrono::milliseconds>(sinceBeat))
                        .count());
-            code = curl_multi_poll(multi, nullptr, 0, int(wait), nullptr);
+            code = Curl()->multi_poll(multi, nullptr, 0, int(wait), nullptr);
             beatIfDue();
             transfer.checkStalled();
         }
         if (code != CURLM_OK)
-            return failure(QString::fromUtf8(curl_multi_strerror(code)));
+            return failure(QString::fromUtf8(Curl()->multi_strerror(code)));
     }
     if (transfer.pendingException())
         std::rethrow_exception(transfer.pendingException());
@@ -724,7 +716,7 @@ FtpResult FtpClient::run(Transfer &transfer)
     CURLcode result = CURLE_OK;
     bool done = false;
     int left = 0;
-    while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg *message = Curl()->multi_info_read(multi, &left)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == transfer.handle()) {
             result = message->data.result;
             done = true;

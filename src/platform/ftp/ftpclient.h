@@ -13,10 +13,6 @@
 
 namespace ftp {
 
-// Initialises libcurl for the process. Programs call it first thing in main;
-// calling it again (or from each client) does nothing more.
-void globalInit();
-
 enum class TlsMode {
     Off,     // plain FTP only
     Try,     // TLS when the server offers it, plain FTP otherwise

@@ -6,7 +6,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
-#include <zip.h>
+#include "platform/zip/zip_library.h"
 
 #include <vector>
 
@@ -15,16 +15,16 @@ namespace archive {
 namespace {
 
 struct FileCloser {
-    void operator()(zip_file_t *file) const { zip_fclose(file); }
+    void operator()(zip_file_t *file) const { Zip()->fclose(file); }
 };
 using EntryFile = std::unique_ptr<zip_file_t, FileCloser>;
 
 QString openErrorText(int code)
 {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
+    Zip()->error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(Zip()->error_strerror(&error));
+    Zip()->error_fini(&error);
     return text;
 }
 
@@ -88,7 +88,7 @@ QString safeRelativePath(const QString &entryName)
 void ZipArchive::Closer::operator()(void *archive) const
 {
     // Read only: nothing to write back.
-    zip_discard(static_cast<zip_t *>(archive));
+    Zip()->discard(static_cast<zip_t *>(archive));
 }
 
 ZipArchive::ZipArchive(const QString &path, qint64 maxArchiveBytes) : m_path(path)
@@ -100,8 +100,10 @@ ZipArchive::ZipArchive(const QString &path, qint64 maxArchiveBytes) : m_path(pat
                            .arg(maxArchiveBytes)
                            .arg(size));
     }
+    if (!Zip())
+        throw ZipError(ZipLoadError());
     int code = 0;
-    zip_t *opened = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS,
+    zip_t *opened = Zip()->open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS,
                              &code);
     if (!opened)
         throw ZipError(QStringLiteral("Cannot open %1: %2").arg(path, openErrorText(code)));
@@ -114,12 +116,12 @@ QList<ZipEntry> ZipArchive::entries() const
 {
     zip_t *zip = static_cast<zip_t *>(m_archive.get());
     QList<ZipEntry> list;
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    const zip_int64_t count = Zip()->get_num_entries(zip, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
-        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0)
+        if (Zip()->stat_index(zip, zip_uint64_t(index), 0, &stat) != 0)
             throw ZipError(QStringLiteral("Cannot read %1: %2")
-                               .arg(m_path, QString::fromUtf8(zip_strerror(zip))));
+                               .arg(m_path, QString::fromUtf8(Zip()->strerror(zip))));
         ZipEntry entry;
         entry.name = QString::fromUtf8(stat.name);
         entry.size = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
@@ -132,7 +134,7 @@ QList<ZipEntry> ZipArchive::entries() const
 ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes) const
 {
     zip_t *zip = static_cast<zip_t *>(m_archive.get());
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    const zip_int64_t count = Zip()->get_num_entries(zip, 0);
     const ZipError tooLarge(
         QStringLiteral("%1 expands to more than %2 bytes").arg(m_path).arg(maxTotalBytes));
     // The stated sizes are checked before anything is written; the bytes
@@ -141,7 +143,7 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
         // An entry that cannot be read is reported below, with its reason.
-        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0
+        if (Zip()->stat_index(zip, zip_uint64_t(index), 0, &stat) != 0
             || !(stat.valid & ZIP_STAT_SIZE))
             continue;
         if (stat.size > zip_uint64_t(maxTotalBytes) - stated)
@@ -157,9 +159,9 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
     std::vector<char> buffer(64 * 1024);
     for (zip_int64_t index = 0; index < count; ++index) {
         ExtractedEntry entry;
-        const char *name = zip_get_name(zip, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
+        const char *name = Zip()->get_name(zip, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
         if (!name) {
-            entry.reason = QString::fromUtf8(zip_strerror(zip));
+            entry.reason = QString::fromUtf8(Zip()->strerror(zip));
             report.entries << entry;
             continue;
         }
@@ -191,9 +193,9 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
             continue;
         }
 
-        EntryFile file(zip_fopen_index(zip, zip_uint64_t(index), 0));
+        EntryFile file(Zip()->fopen_index(zip, zip_uint64_t(index), 0));
         if (!file) {
-            entry.reason = QString::fromUtf8(zip_strerror(zip));
+            entry.reason = QString::fromUtf8(Zip()->strerror(zip));
             report.entries << entry;
             continue;
         }
@@ -207,9 +209,9 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
             continue;
         }
         for (;;) {
-            const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
+            const zip_int64_t got = Zip()->fread(file.get(), buffer.data(), buffer.size());
             if (got < 0) {
-                entry.reason = QString::fromUtf8(zip_file_strerror(file.get()));
+                entry.reason = QString::fromUtf8(Zip()->file_strerror(file.get()));
                 break;
             }
             if (got == 0)

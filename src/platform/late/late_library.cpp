@@ -1,0 +1,23 @@
+#include "platform/late/late_library.h"
+
+namespace platform {
+
+LateLibrary::LateLibrary(const QString &name, int version)
+    : m_library(name, version)
+{
+    if (!m_library.load())
+        m_error = QStringLiteral("Cannot load %1: %2").arg(name, m_library.errorString());
+}
+
+QFunctionPointer LateLibrary::find(const char *symbol)
+{
+    if (!m_error.isEmpty())
+        return nullptr;
+    const QFunctionPointer f = m_library.resolve(symbol);
+    if (!f)
+        m_error = QStringLiteral("%1 has no function %2")
+                      .arg(m_library.fileName(), QLatin1String(symbol));
+    return f;
+}
+
+} // namespace platform
