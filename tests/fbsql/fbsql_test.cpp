@@ -172,6 +172,52 @@ TEST_F(FbsqlTest, TypesRoundTripAndNullsReadAsZeroOrEmpty)
     EXPECT_FALSE(q->field("DT").asDate().isValid());
 }
 
+// A wide number bound to a narrow column is stored exactly when it fits and
+// refused when it does not, also on a kept statement that bound fitting rows
+// before; a refused row leaves nothing.
+TEST_F(FbsqlTest, WideNumbersInNarrowColumnsFitOrAreRefused)
+{
+    Exec(QStringLiteral("CREATE TABLE N (S SMALLINT, I INTEGER, M NUMERIC(9,2))"));
+    m_tr.commitRetaining();
+    auto ins = NewQuery();
+    ins->add(QStringLiteral("INSERT INTO N VALUES (:S, :I, :M)"));
+    struct Case {
+        qint64 s, i;
+        bool stored;
+    };
+    const Case cases[] = {
+        {-32768, -2147483648LL, true},
+        {32767, 2147483647LL, true},
+        {32768, 0, false},
+        {0, 2147483648LL, false},
+        {-32769, 0, false},
+        {12, 960, true},
+    };
+    for (const Case &c : cases) {
+        ins->setInt64(QStringLiteral("S"), c.s);
+        ins->setInt64(QStringLiteral("I"), c.i);
+        ins->setInt64(QStringLiteral("M"), 7);
+        if (c.stored) {
+            EXPECT_NO_THROW(ins->execute()) << c.s << " " << c.i;
+        } else {
+            EXPECT_THROW(ins->execute(), fbsql::DatabaseError) << c.s << " " << c.i;
+        }
+    }
+    auto q = NewQuery();
+    q->add(QStringLiteral("SELECT S, I, M FROM N ORDER BY S"));
+    q->open();
+    ASSERT_EQ(q->rowCount(), 3);
+    EXPECT_EQ(q->field("S").asInt64(), -32768);
+    EXPECT_EQ(q->field("I").asInt64(), -2147483648LL);
+    EXPECT_DOUBLE_EQ(q->field("M").asDouble(), 7.0);
+    q->next();
+    EXPECT_EQ(q->field("S").asInt64(), 12);
+    EXPECT_EQ(q->field("I").asInt64(), 960);
+    q->next();
+    EXPECT_EQ(q->field("S").asInt64(), 32767);
+    EXPECT_EQ(q->field("I").asInt64(), 2147483647LL);
+}
+
 TEST_F(FbsqlTest, RepeatedNamesAndNavigation)
 {
     auto q = NewQuery();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 using namespace Firebird;
@@ -1008,6 +1009,21 @@ void paramText(const Value &v, QByteArray &out)
         dst[i] = char(in[i].unicode());
 }
 
+// Whether a whole number fits a column of the given whole-number type.
+bool fitsWhole(qint64 v, unsigned type)
+{
+    switch (type) {
+    case SQL_SHORT:
+        return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max();
+    case SQL_LONG:
+        return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    case SQL_INT64:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 Query::Query(Database &db, Transaction &tr) : m_db(db), m_tr(tr), m_impl(std::make_unique<Impl>()) {}
@@ -1247,13 +1263,19 @@ void Query::run(bool readRows)
                 shape[i] = im.declaredShape[i];
                 break;
             case Value::Type::Int16:
-                shape[i] = {SQL_SHORT, sizeof(qint16)};
-                break;
             case Value::Type::Int32:
-                shape[i] = {SQL_LONG, sizeof(qint32)};
-                break;
             case Value::Type::Int64:
-                shape[i] = {SQL_INT64, sizeof(qint64)};
+                // A whole number that fits its whole-number column goes in the
+                // column's own type, sparing the server a conversion per row;
+                // one that does not fit goes as it is, for the server to refuse.
+                if (im.declaredPlain[i] && fitsWhole(v.asInt64(), declaredType))
+                    shape[i] = im.declaredShape[i];
+                else if (v.type() == Value::Type::Int16)
+                    shape[i] = {SQL_SHORT, sizeof(qint16)};
+                else if (v.type() == Value::Type::Int32)
+                    shape[i] = {SQL_LONG, sizeof(qint32)};
+                else
+                    shape[i] = {SQL_INT64, sizeof(qint64)};
                 break;
             case Value::Type::Double:
                 shape[i] = {SQL_DOUBLE, sizeof(double)};
