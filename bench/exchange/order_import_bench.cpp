@@ -77,7 +77,11 @@ void AddUsers(Tdm &data)
 void ClearOrders()
 {
     dm->ExecSql(QStringLiteral("DELETE FROM T_ORDERS"));
-    // Read the deleted rows once, so their garbage goes before the next timing.
+    // A hard commit lets the engine collect the deleted rows (a retained
+    // transaction holds them); reading them once collects them, so each side
+    // starts from a table that is empty, not full of dead rows to step over.
+    dm->IBTransaction1.commit();
+    dm->IBTransaction1.start();
     dm->ExecSql(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS"));
 }
 

@@ -34,7 +34,17 @@ QStringView LineField(QStringView line, int n)
 // PickField would cut it from "," + line + ",". The line must outlive it.
 class OrderLineFields {
 public:
-    explicit OrderLineFields(const QString &line) : m_parts(QStringView(line).split(u',')) {}
+    // Cut by hand into room for a whole order line: splitting grows the list
+    // field by field, which showed in imports of many thousand lines.
+    explicit OrderLineFields(const QString &line)
+    {
+        m_parts.reserve(48);
+        const QStringView all(line);
+        qsizetype from = 0;
+        for (qsizetype comma; (comma = all.indexOf(u',', from)) >= 0; from = comma + 1)
+            m_parts.append(all.sliced(from, comma - from));
+        m_parts.append(all.sliced(from));
+    }
 
     QStringView view(int n) const
     {
