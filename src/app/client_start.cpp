@@ -20,7 +20,6 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     QLocale::setDefault(QLocale::c());
     install::InitInstallSettings(QApplication::arguments());
 
-    Tmainf mainf;
     Tdm data;
     const install::DatabaseLogin login = install::ReadDatabaseLogin();
     fbsql::Database::Params params;
@@ -29,9 +28,14 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     params.role = login.role;
     data.SetConnectionParams(params);
     dm = &data;
-    InstallWindowHooks();
 
+    // The engine's threads are born with the end signals held (see
+    // HoldEndSignals); the attach runs while the main window is built, and
+    // the window's show takes it.
     HoldEndSignals();
+    data.BeginOpenDatabase(State.DBFileName);
+    Tmainf mainf;
+    InstallWindowHooks();
     mainf.show();
     EndOnSignals();   // after the main window attached the database
     if (shown)

@@ -97,6 +97,12 @@ bool Tdm::OpenDatabase(const QString &fileName)
     return false;
 }
 
+void Tdm::BeginOpenDatabase(const QString &fileName)
+{
+    if (!IBDatabase1.isOpen())
+        IBDatabase1.beginOpen(fileName);
+}
+
 void Tdm::CloseDatabase()
 {
     if (!IBDatabase1.isOpen())

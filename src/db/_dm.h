@@ -75,6 +75,9 @@ public:
     // Takes back everything since the last commit; for a run that failed.
     void RollbackAll();
     bool OpenDatabase(const QString &fileName);   // never raises
+    // Starts attaching the file while the program builds its windows; the
+    // next OpenDatabase of the same file takes that attachment.
+    void BeginOpenDatabase(const QString &fileName);
     // Why the last OpenDatabase failed, in plain words; empty after a success.
     QString OpenError() const { return m_openError; }
     void CloseDatabase();

@@ -218,6 +218,70 @@ TEST_F(FbsqlTest, WideNumbersInNarrowColumnsFitOrAreRefused)
     EXPECT_EQ(q->field("I").asInt64(), 2147483647LL);
 }
 
+// An attach begun ahead is what the next open of the same file takes: the
+// same data, or the same error as an open that attaches there and then. One
+// begun for another file, or never taken, is ended without a trace.
+TEST_F(FbsqlTest, AnAttachBegunAheadIsTakenByTheOpenOfItsFile)
+{
+    m_tr.commit();
+    m_db.close();
+
+    fbsql::Database ahead;
+    ahead.setParams(Params());
+    ahead.beginOpen(m_file);
+    EXPECT_FALSE(ahead.isOpen());
+    ahead.open(m_file);
+    ASSERT_TRUE(ahead.isOpen());
+    {
+        fbsql::Transaction tr(ahead);
+        Query q(ahead, tr);
+        q.add(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUP WHERE GRP = 'MONTHS'"));
+        q.open();
+        EXPECT_EQ(q.value(0, 0).asInt(), 12);
+        tr.commit();
+    }
+    ahead.close();
+
+    const QString missing = m_dir.filePath(QStringLiteral("missing.fdb"));
+    QString direct;
+    try {
+        ahead.open(missing);
+    } catch (const fbsql::DatabaseError &e) {
+        direct = e.message();
+    }
+    ASSERT_FALSE(direct.isEmpty());
+    ahead.beginOpen(missing);
+    try {
+        ahead.open(missing);
+        ADD_FAILURE() << "a missing file was opened";
+    } catch (const fbsql::DatabaseError &e) {
+        EXPECT_EQ(e.message(), direct);
+    }
+    EXPECT_FALSE(ahead.isOpen());
+
+    // Begun for one file, opened for another: the other is the one attached.
+    const QString second = m_dir.filePath(QStringLiteral("second.fdb"));
+    {
+        fbsql::Database creator;
+        creator.setParams(Params());
+        creator.create(second);
+    }
+    ahead.beginOpen(m_file);
+    ahead.open(second);
+    EXPECT_EQ(ahead.connection(), fbsql::Database::normalizeConnection(second));
+    ahead.close();
+
+    // Never taken: closing ends it, and the file can be dropped after.
+    ahead.beginOpen(second);
+    ahead.close();
+    fbsql::Database dropper;
+    dropper.setParams(Params());
+    dropper.open(second);
+    EXPECT_NO_THROW(dropper.drop());
+
+    m_db.open(m_file);   // for TearDown
+}
+
 TEST_F(FbsqlTest, RepeatedNamesAndNavigation)
 {
     auto q = NewQuery();

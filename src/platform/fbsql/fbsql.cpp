@@ -460,17 +460,52 @@ QByteArray Database::makeDpb(bool creating, int pageSize) const
     });
 }
 
-void Database::open(const QString &connection)
+IAttachment *Database::attach(const QString &conn) const
 {
-    close();
-    const QString conn = normalizeConnection(connection);
     const QByteArray dpb = makeDpb(false, 0);
     Status st;
-    guarded([&] {
+    return guarded([&] {
         Ref<IProvider> prov(master()->getDispatcher());
-        m_att = prov->attachDatabase(&st, conn.toUtf8().constData(), unsigned(dpb.size()),
-                                     reinterpret_cast<const unsigned char *>(dpb.constData()));
+        return prov->attachDatabase(&st, conn.toUtf8().constData(), unsigned(dpb.size()),
+                                    reinterpret_cast<const unsigned char *>(dpb.constData()));
     });
+}
+
+void Database::beginOpen(const QString &connection)
+{
+    close();
+    m_begunConnection = normalizeConnection(connection);
+    m_begun = std::async(std::launch::async,
+                         [this, conn = m_begunConnection] { return attach(conn); });
+}
+
+// An attachment begun and not taken is ended once it is there.
+void Database::dropBegun()
+{
+    if (!m_begun.valid())
+        return;
+    std::future<IAttachment *> begun = std::move(m_begun);
+    try {
+        IAttachment *att = begun.get();
+        Status st;
+        att->detach(&st);
+        att->release();
+    } catch (...) {
+        // It failed, or ending it did: there is nothing left to end.
+    }
+}
+
+void Database::open(const QString &connection)
+{
+    const QString conn = normalizeConnection(connection);
+    if (m_begun.valid() && m_begunConnection == conn) {
+        std::future<IAttachment *> begun = std::move(m_begun);
+        close();
+        m_att = begun.get();   // the attach's error, if it failed
+    } else {
+        close();
+        m_att = attach(conn);
+    }
     m_connection = conn;
     m_procInputs.clear();
 }
@@ -508,6 +543,7 @@ void Database::drop()
 
 void Database::close()
 {
+    dropBegun();
     if (!m_att)
         return;
     IAttachment *att = m_att;

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -116,6 +117,10 @@ public:
     void setParams(const Params &p) { m_params = p; }
     const Params &params() const { return m_params; }
 
+    // Starts attaching on a thread of its own, so a program can build its
+    // windows meanwhile; the next open() of the same connection takes this
+    // attachment (or its error) instead of attaching again.
+    void beginOpen(const QString &connection);
     void open(const QString &connection);
     // Closes every statement of the attachment; transactions must be ended first.
     void close();
@@ -143,7 +148,11 @@ private:
     QString m_connection;
     Firebird::IAttachment *m_att = nullptr;
     QHash<QString, QStringList> m_procInputs;
+    std::future<Firebird::IAttachment *> m_begun;   // the attachment beginOpen started
+    QString m_begunConnection;
     QByteArray makeDpb(bool creating, int pageSize) const;
+    Firebird::IAttachment *attach(const QString &connection) const;
+    void dropBegun();
 };
 
 // Read-write, read-committed, record-version, no-wait unless told otherwise.
