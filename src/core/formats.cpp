@@ -3,6 +3,7 @@
 #include <QTime>
 #include <QtNumeric>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,9 +19,13 @@ struct Decimal {
 Decimal toDecimal(double magnitude)
 {
     // 15 significant digits, as the office's program showed doubles.
+    // Written as printf's "%.14e" writes it, without printf's locale and
+    // format parsing: a report formats thousands of these.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
-    const QByteArray text(buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude,
+                                       std::chars_format::scientific, 14);
+    *written.ptr = '\0';
+    const QByteArray text(buffer, written.ptr - buffer);
     const qsizetype e = text.indexOf('e');
     Decimal d;
     d.digits = text.left(e);
