@@ -35,6 +35,9 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     HoldEndSignals();
     data.BeginOpenDatabase(State.DBFileName);
     Tmainf mainf;
+    // Drawn once off screen while the attach runs: the style's pixmaps and the
+    // glyphs are then ready when the window is shown and painted for real.
+    mainf.grab();
     InstallWindowHooks();
     mainf.show();
     EndOnSignals();   // after the main window attached the database
