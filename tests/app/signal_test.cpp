@@ -24,7 +24,8 @@ const SignalCase kSignals[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHU
 // desktop session waits before it kills what is left.
 constexpr int kEndsWithinMs = 3000;
 
-class EndingOnASignal : public ::testing::TestWithParam<SignalCase> {
+// The built client on a demo database of its own, started as users start it.
+class ClientProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -45,6 +46,23 @@ protected:
     QString m_settings;
     QProcessEnvironment m_env;
 };
+
+class EndingOnASignal : public ClientProcess, public ::testing::WithParamInterface<SignalCase> {};
+
+// FTP and archives are loaded when a transfer or an archive needs them: a
+// start that shows the main window and opens the database does without them.
+TEST_F(ClientProcess, StartsWithoutTheFtpAndArchiveLibraries)
+{
+    testprog::Background client(testprog::ClientPath(),
+                                {QStringLiteral("--settings"), m_settings}, m_env, m_dir.path());
+    ASSERT_TRUE(client.started());
+    ASSERT_TRUE(client.waitHolding(m_database, 60000)) << client.output().toStdString();
+    const QStringList loaded = client.loadedLibraries();
+    ASSERT_FALSE(loaded.filter(QStringLiteral("libQt6Widgets")).isEmpty()) << "maps not read";
+    EXPECT_TRUE(loaded.filter(QStringLiteral("libcurl")).isEmpty());
+    EXPECT_TRUE(loaded.filter(QStringLiteral("libzip")).isEmpty());
+    EXPECT_EQ(client.signalAndWait(SIGTERM, kEndsWithinMs), 0) << client.output().toStdString();
+}
 
 TEST_P(EndingOnASignal, TheClientClosesAsOnExitWritesItsSettingsAndLetsGoOfTheDatabase)
 {

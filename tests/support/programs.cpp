@@ -139,6 +139,23 @@ bool Background::started() const
     return m_process->state() == QProcess::Running;
 }
 
+QStringList Background::loadedLibraries() const
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_process->processId()));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList libraries;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(slash));
+        if (path.contains(QStringLiteral(".so")) && !libraries.contains(path))
+            libraries << path;
+    }
+    return libraries;
+}
+
 bool Background::waitHolding(const QString &file, int timeoutMs)
 {
     const QString wanted = QFileInfo(file).canonicalFilePath();

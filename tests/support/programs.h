@@ -49,6 +49,8 @@ public:
     // program is still running then (it is killed) or crashed.
     int signalAndWait(int signo, int withinMs);
     QString output();   // standard output and error so far
+    // The shared libraries the running program has loaded (/proc/PID/maps).
+    QStringList loadedLibraries() const;
 
 private:
     std::unique_ptr<QProcess> m_process;
