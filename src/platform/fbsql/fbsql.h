@@ -119,7 +119,8 @@ public:
 
     // Starts attaching on a thread of its own, so a program can build its
     // windows meanwhile; the next open() of the same connection takes this
-    // attachment (or its error) instead of attaching again.
+    // attachment (or its error) instead of attaching again. The attach reads
+    // the params on its thread: set them before.
     void beginOpen(const QString &connection);
     void open(const QString &connection);
     // Closes every statement of the attachment; transactions must be ended first.
