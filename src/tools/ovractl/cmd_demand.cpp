@@ -62,12 +62,9 @@ int demandCommand(const QStringList &arguments)
         return Fail(QStringLiteral("demand writes --csv or --pdf, not both"));
 
     Session session;
-    if (!session.open())
-        return Fail(session.openFailure());
     try {
-        const QString error = ChooseSchemeAndYear(scheme, year);
-        if (!error.isEmpty())
-            return Fail(error);
+        if (const QString why = session.openFor(scheme, year); !why.isEmpty())
+            return Fail(why);
         const bool monday = dm->SchemeRec.STARTDAY != 0;
         const WeekDemand demand = ReadWeekDemand(*dm, State.SchemeId, State.YearIndex, week);
         if (!csvFile.isEmpty()) {

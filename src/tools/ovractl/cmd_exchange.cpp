@@ -37,13 +37,10 @@ int runExchange(QStringList args, const std::function<int(QStringList &, TextRep
     const QString scheme = OptionValue(args, QStringLiteral("--scheme"));
     const QString year = OptionValue(args, QStringLiteral("--year"));
     Session session;
-    if (!session.open())
-        return Fail(session.openFailure());
     TextReport report(stdout, stderr);
     try {
-        const QString error = ChooseSchemeAndYear(scheme, year);
-        if (!error.isEmpty())
-            return Fail(error);
+        if (const QString why = session.openFor(scheme, year); !why.isEmpty())
+            return Fail(why);
         const int rc = body(args, report);
         // A failed run keeps nothing it did; the session rolls it back.
         if (rc == 0 || rc == SentWithoutLetters || rc == ImportsStopped)

@@ -79,13 +79,10 @@ int exportCommand(const QStringList &arguments)
         filter.UserId = user.toUpper();
 
     Session session;
-    if (!session.open())
-        return Fail(session.openFailure());
     int rows = 0;
     try {
-        const QString error = ChooseSchemeAndYear(QString(), QString());
-        if (!error.isEmpty())
-            return Fail(error);
+        if (const QString why = session.openFor(QString(), QString()); !why.isEmpty())
+            return Fail(why);
         auto list = dm->NewQuery();
         OpenKind(*list, kind->kind, filter);
         rows = list->rowCount();

@@ -86,12 +86,9 @@ int printCommand(const QStringList &arguments)
         return Fail(QStringLiteral("--font takes NAME or NAME,PIXELS"));
 
     Session session;
-    if (!session.open())
-        return Fail(session.openFailure());
     try {
-        const QString error = ChooseSchemeAndYear(scheme, year);
-        if (!error.isEmpty())
-            return Fail(error);
+        if (const QString why = session.openFor(scheme, year); !why.isEmpty())
+            return Fail(why);
         auto list = dm->NewQuery();
         const QFont &f = *font;
         PrintPdfFile(pdf, [&](QPrinter &printer) {

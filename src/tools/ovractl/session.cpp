@@ -114,9 +114,7 @@ std::optional<int> yearIndex(const QString &descr)
     return Tdm::YearFromDescr(descr);
 }
 
-} // namespace
-
-QString ChooseSchemeAndYear(const QString &schemeText, const QString &yearText)
+QString chooseSchemeAndYear(const QString &schemeText, const QString &yearText)
 {
     const QString scheme = schemeText.isEmpty()
         ? dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME"))
@@ -145,4 +143,13 @@ QString ChooseSchemeAndYear(const QString &schemeText, const QString &yearText)
     State.AppDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
         + QDir::separator();
     return QString();
+}
+
+} // namespace
+
+QString Session::openFor(const QString &schemeText, const QString &yearText)
+{
+    if (!open())
+        return openFailure();
+    return chooseSchemeAndYear(schemeText, yearText);
 }

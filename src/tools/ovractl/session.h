@@ -23,19 +23,20 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    bool open();
+    // Opens the database and sets the program state as the main window does
+    // for a scheme and water year ("2013/2014"; an empty text takes the
+    // database's default, files go below the program directory). Returns the
+    // failure as one line, or nothing. Choosing reads the database, so it may
+    // throw as any statement does.
+    QString openFor(const QString &schemeText, const QString &yearText);
     // What the command did stays; without it, the end of the session takes it back.
     void commit();
+
+private:
+    bool open();
     // "cannot open the database X: why", on one line.
     QString openFailure() const;
 
-private:
     Tdm m_dm;
     bool m_committed = false;
 };
-
-// Sets the program state as the main window does for a scheme and water year
-// ("2013/2014"); an empty text takes the database's default. Files go below
-// the program directory, as the windows put them. Returns an error text, or
-// nothing.
-QString ChooseSchemeAndYear(const QString &schemeText, const QString &yearText);
