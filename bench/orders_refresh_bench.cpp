@@ -9,6 +9,7 @@
 #include "bare_firebird.h"
 #include "db_fixture.h"
 #include "water_year.h"
+#include "timed.h"
 
 #include "core/State.h"
 #include "ui/ui_support.h"
@@ -157,23 +158,9 @@ void YearsKept(benchmark::State &state, Side *many, Side *one, bool bareRead)
                   "ten_years_ms", "one_year_ms");
 }
 
-double Min(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-double Max(const std::vector<double> &v)
-{
-    return *std::max_element(v.begin(), v.end());
-}
-
 benchmark::internal::Benchmark *Timed(benchmark::internal::Benchmark *b)
 {
-    return b->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(4)
-        ->ComputeStatistics("min", Min)
-        ->ComputeStatistics("max", Max);
+    return benchrun::Timed(b, 4);
 }
 
 bool Open(Side &side, int firstYear)

@@ -8,6 +8,7 @@
 // alternates per iteration.
 
 #include "../bare_firebird.h"
+#include "../timed.h"
 #include "db_fixture.h"
 
 #include "core/State.h"
@@ -260,16 +261,6 @@ void Import(benchmark::State &state, Tt_ordersf *window, const Files *files)
     state.counters["growth_200k_20k"] = imported > 0 ? importedLarge / imported : 0;
 }
 
-double Min(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-double Max(const std::vector<double> &v)
-{
-    return *std::max_element(v.begin(), v.end());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -300,12 +291,7 @@ int main(int argc, char **argv)
     {
         Tt_ordersf window;
         window.show();
-        benchmark::RegisterBenchmark("OrderImport/500Users", Import, &window, &files)
-            ->UseManualTime()
-            ->Iterations(2)
-            ->ComputeStatistics("min", Min)
-            ->ComputeStatistics("max", Max)
-            ->Unit(benchmark::kMillisecond);
+        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users", Import, &window, &files), 2);
         benchmark::RunSpecifiedBenchmarks();
         window.close();
     }

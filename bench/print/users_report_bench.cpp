@@ -4,6 +4,7 @@
 // iteration; the ratio is the page printer's cost over the bare drawing.
 
 #include "db_fixture.h"
+#include "../timed.h"
 
 #include "core/State.h"
 #include "db/_dm.h"
@@ -198,16 +199,7 @@ int main(int argc, char **argv)
     data.ExecSql(QStringLiteral("DELETE FROM T_USERS"));
     FillUsers(data);
 
-    benchmark::RegisterBenchmark("UsersReport/5000", UsersReport, &data)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(4)
-        ->ComputeStatistics("min", [](const std::vector<double> &v) {
-            return *std::min_element(v.begin(), v.end());
-        })
-        ->ComputeStatistics("max", [](const std::vector<double> &v) {
-            return *std::max_element(v.begin(), v.end());
-        });
+    benchrun::Timed(benchmark::RegisterBenchmark("UsersReport/5000", UsersReport, &data), 4);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     data.CloseDatabase();

@@ -3,6 +3,7 @@
 // fresh process started the same way. Which runs first alternates.
 #include "db_fixture.h"
 #include "first_paint.h"
+#include "../timed.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,16 +77,6 @@ void ColdStart(benchmark::State &state, const Setup *setup)
     state.counters["ratio"] = bareSeconds > 0 ? clientSeconds / bareSeconds : 0;
 }
 
-double Min(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-double Max(const std::vector<double> &v)
-{
-    return *std::max_element(v.begin(), v.end());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -102,12 +93,7 @@ int main(int argc, char **argv)
         return 1;
     }
     cfg.close();
-    benchmark::RegisterBenchmark("ColdStart/MainWindowPainted", ColdStart, &setup)
-        ->UseManualTime()
-        ->Iterations(6)
-        ->ComputeStatistics("min", Min)
-        ->ComputeStatistics("max", Max)
-        ->Unit(benchmark::kMillisecond);
+    benchrun::Timed(benchmark::RegisterBenchmark("ColdStart/MainWindowPainted", ColdStart, &setup), 6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
