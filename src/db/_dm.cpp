@@ -40,8 +40,8 @@ void Tdm::ExecSql(const QString &sql)
 {
     RequireOpen();
     struct Closer {
-        fbsql::Query &q;
-        ~Closer() { q.clear(); }
+        fbsql::Query &query;
+        ~Closer() { query.clear(); }
     } closer{XQ};
     XQ.clear();
     XQ.add(sql);

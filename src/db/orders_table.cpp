@@ -145,7 +145,7 @@ struct OrdersTable::Places {
           week(q.paramPlace(QStringLiteral("WEEKNO"))),
           type(q.paramPlace(QStringLiteral("ORDERTYPE"))),
           water(q.paramPlace(QStringLiteral("WATERTYPE"))),
-          open(q.paramPlace(QStringLiteral("OPENTIME"))),
+          openTime(q.paramPlace(QStringLiteral("OPENTIME"))),
           totalQ(q.paramPlace(QStringLiteral("TOTALQ"))),
           totalH(q.paramPlace(QStringLiteral("TOTALH"))),
           note(q.paramPlace(QStringLiteral("NOTE")))
@@ -165,7 +165,7 @@ struct OrdersTable::Places {
         q.setParamAt(week, Value::int32(order.WEEKNO));
         q.setParamAt(type, Value::text(order.ORDERTYPE));
         q.setParamAt(water, Value::text(order.WATERTYPE));
-        q.setParamAt(open, Value::text(order.OPENTIME));
+        q.setParamAt(openTime, Value::text(order.OPENTIME));
         for (int k = 0; k < SlotCount; ++k) {
             q.setParamAt(slotQ[k], optionalValue(order.Slots[k].Q));
             q.setParamAt(slotH[k], optionalValue(order.Slots[k].H));
@@ -175,7 +175,7 @@ struct OrdersTable::Places {
         q.setParamAt(note, Value::text(order.NOTE));
     }
 
-    int scheme, yr, user, week, type, water, open, totalQ, totalH, note;
+    int scheme, yr, user, week, type, water, openTime, totalQ, totalH, note;
     std::array<int, SlotCount> slotQ{}, slotH{};
 };
 

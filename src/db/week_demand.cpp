@@ -30,7 +30,7 @@ QString sums(const QString &measure, const QString &name)
     return text + QStringLiteral("       COALESCE(SUM(%1), 0) AS %2ALL").arg(measure, name);
 }
 
-QString number(qint64 value, DemandText style)
+QString demandNumber(qint64 value, DemandText style)
 {
     return style == DemandText::Plain ? QString::number(value)
                                       : FormatFloat(QStringLiteral("### ### ### ##0"), value);
@@ -117,11 +117,11 @@ QList<QStringList> WeekDemandRows(const WeekDemand &demand, bool weekStartsMonda
                         style == DemandText::Plain ? h.Date.toString(Qt::ISODate)
                                                    : FormatShortDate(h.Date)};
         for (qint64 flow : h.Flow)
-            row << number(flow, style);
-        row << number(h.FlowTotal, style);
+            row << demandNumber(flow, style);
+        row << demandNumber(h.FlowTotal, style);
         for (qint64 volume : h.Volume)
-            row << number(volume, style);
-        row << number(h.VolumeTotal, style);
+            row << demandNumber(volume, style);
+        row << demandNumber(h.VolumeTotal, style);
         rows << row;
     }
     return rows;
@@ -132,6 +132,6 @@ QStringList WeekDemandTotalRow(const WeekDemand &demand, DemandText style)
     QStringList row{QStringLiteral("Week"), QString(), QString(), QString(), QString(),
                     QString()};
     for (int t = 0; t <= DemandWaterTypes; ++t)
-        row << number(demand.WeekVolume(t), style);
+        row << demandNumber(demand.WeekVolume(t), style);
     return row;
 }

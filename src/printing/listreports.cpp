@@ -16,12 +16,12 @@ struct ReportTexts {
     QString Footer;
 };
 
-QString Text(const fbsql::Query &q, const char *field)
+QString FieldText(const fbsql::Query &q, const char *field)
 {
     return q.field(QLatin1String(field)).asString();
 }
 
-QString Number(const char *format, const fbsql::Query &q, const char *field)
+QString FieldNumber(const char *format, const fbsql::Query &q, const char *field)
 {
     return FormatFloat(QLatin1String(format), q.field(QLatin1String(field)).asDouble());
 }
@@ -130,10 +130,10 @@ void PrintWeeksReport(print::PageCanvas &printer, fbsql::Query &list, const QFon
     const ReportTexts texts{QStringLiteral("WEEK TIME TABLE: ") + yearText, schemeName, {}};
     PrintListReport(printer, WeeksReportLayout(), texts, list, font,
                     [](TPrn &prn, const fbsql::Query &q) {
-                        prn.Cells[1] = Text(q, "PERIODE");
-                        prn.Cells[2] = Text(q, "FROMDTE");
-                        prn.Cells[3] = Text(q, "TODTE");
-                        prn.Cells[4] = Text(q, "NOTE");
+                        prn.Cells[1] = FieldText(q, "PERIODE");
+                        prn.Cells[2] = FieldText(q, "FROMDTE");
+                        prn.Cells[3] = FieldText(q, "TODTE");
+                        prn.Cells[4] = FieldText(q, "NOTE");
                     },
                     {});
 }
@@ -149,7 +149,7 @@ void PrintSchemesReport(print::PageCanvas &printer, fbsql::Query &list, const QF
                                                 "FTPREMOTEPATH"};
                         int i = 1;
                         for (const char *f : fields)
-                            prn.Cells[i++] = Text(q, f);
+                            prn.Cells[i++] = FieldText(q, f);
                     },
                     {});
 }
@@ -161,37 +161,37 @@ void PrintUsersReport(print::PageCanvas &printer, fbsql::Query &list, fbsql::Que
     PrintListReport(
         printer, UsersReportLayout(), texts, list, font,
         [](TPrn &prn, const fbsql::Query &q) {
-            prn.Cells[1] = Text(q, "USERID");
-            prn.Cells[2] = Text(q, "NAME");
-            prn.Cells[3] = Number("0.000", q, "AREA");
-            prn.Cells[4] = Text(q, "QUOTA");
-            prn.Cells[5] = Number("0", q, "QUOTAVOL");
-            prn.Cells[6] = Text(q, "QUOTAUSED");
-            prn.Cells[7] = Number("0", q, "QUOTAAVAIL");
-            prn.Cells[8] = Number("0.0", q, "QPERCENTUSED");
-            prn.Cells[9] = Number("0.0", q, "QPERCENTAVAIL");
+            prn.Cells[1] = FieldText(q, "USERID");
+            prn.Cells[2] = FieldText(q, "NAME");
+            prn.Cells[3] = FieldNumber("0.000", q, "AREA");
+            prn.Cells[4] = FieldText(q, "QUOTA");
+            prn.Cells[5] = FieldNumber("0", q, "QUOTAVOL");
+            prn.Cells[6] = FieldText(q, "QUOTAUSED");
+            prn.Cells[7] = FieldNumber("0", q, "QUOTAAVAIL");
+            prn.Cells[8] = FieldNumber("0.0", q, "QPERCENTUSED");
+            prn.Cells[9] = FieldNumber("0.0", q, "QPERCENTAVAIL");
             const char *rest[] = {"EXTRAVOL", "EXTRAUSED", "EXTRAAVAIL",
                                   "FLEXYVOL", "FLEXYUSED", "FLEXYAVAIL"};
             int i = 10;
             for (const char *f : rest)
-                prn.Cells[i++] = Text(q, f);
+                prn.Cells[i++] = FieldText(q, f);
         },
         [&totals](TPrn &prn) {
             const fbsql::Query &t = totals;
             prn.Cells[1] = QStringLiteral("Totals");
             prn.Cells[2].clear();
-            prn.Cells[3] = Number("0.000", t, "SUM_AREA");
+            prn.Cells[3] = FieldNumber("0.000", t, "SUM_AREA");
             prn.Cells[4].clear();
-            prn.Cells[5] = Number("0", t, "SUM_QUOTAVOL");
-            prn.Cells[6] = Text(t, "SUM_QUOTAUSED");
-            prn.Cells[7] = Number("0", t, "SUM_QUOTAAVAIL");
+            prn.Cells[5] = FieldNumber("0", t, "SUM_QUOTAVOL");
+            prn.Cells[6] = FieldText(t, "SUM_QUOTAUSED");
+            prn.Cells[7] = FieldNumber("0", t, "SUM_QUOTAAVAIL");
             prn.Cells[8].clear();
             prn.Cells[9].clear();
             const char *rest[] = {"SUM_EXTRAVOL", "SUM_EXTRAUSED", "SUM_EXTRAAVAIL",
                                   "SUM_FLEXYVOL", "SUM_FLEXYUSED", "SUM_FLEXYAVAIL"};
             int i = 10;
             for (const char *f : rest)
-                prn.Cells[i++] = Text(t, f);
+                prn.Cells[i++] = FieldText(t, f);
         });
 }
 
@@ -204,14 +204,14 @@ void PrintFlowRateOrdersReport(print::PageCanvas &printer, fbsql::Query &list,
     PrintListReport(
         printer, FlowRateOrdersReportLayout(), texts, list, font,
         [&](TPrn &prn, const fbsql::Query &q) {
-            prn.Cells[1] = Text(q, "USERID");
-            prn.Cells[2] = Text(q, "WEEKNO") + twoSpaces;
-            prn.Cells[3] = Text(q, "ORDERTYPEDESCR");
-            prn.Cells[4] = Text(q, "WATERTYPEDESCR");
-            prn.Cells[5] = Text(q, "Q");
-            prn.Cells[6] = Text(q, "H");
-            prn.Cells[7] = Text(q, "VOLUME") + twoSpaces;
-            prn.Cells[8] = Text(q, "TIMEVAL");
+            prn.Cells[1] = FieldText(q, "USERID");
+            prn.Cells[2] = FieldText(q, "WEEKNO") + twoSpaces;
+            prn.Cells[3] = FieldText(q, "ORDERTYPEDESCR");
+            prn.Cells[4] = FieldText(q, "WATERTYPEDESCR");
+            prn.Cells[5] = FieldText(q, "Q");
+            prn.Cells[6] = FieldText(q, "H");
+            prn.Cells[7] = FieldText(q, "VOLUME") + twoSpaces;
+            prn.Cells[8] = FieldText(q, "TIMEVAL");
         },
         [&](TPrn &prn) {
             prn.Cells.fill(QString());
