@@ -6,6 +6,10 @@
 
 namespace {
 
+// The water types in the order of the demand's columns.
+const QLatin1StringView DemandCodes[DemandWaterTypes] = {WaterType::Quota, WaterType::Extra,
+                                                          WaterType::Flexy};
+
 // DECODE(S.SLOT, 1, O.SOD1Q, 2, O.SON1Q, ...): the Q or H column of the slot
 // that row S stands for.
 QString slotColumn(bool hours)
@@ -21,11 +25,10 @@ QString slotColumn(bool hours)
 // The sums of one measure: per water type, then over every order.
 QString sums(const QString &measure, const QString &name)
 {
-    static const char *const codes[DemandWaterTypes] = {"K", "E", "F"};
     QString text;
-    for (const char *code : codes) {
+    for (const QLatin1StringView code : DemandCodes) {
         text += QStringLiteral("       COALESCE(SUM(IIF(P.WATERTYPE = '%1', %2, 0)), 0) AS %3%1,")
-                    .arg(QLatin1String(code), measure, name);
+                    .arg(code, measure, name);
     }
     return text + QStringLiteral("       COALESCE(SUM(%1), 0) AS %2ALL").arg(measure, name);
 }
@@ -76,7 +79,6 @@ WeekDemand ReadWeekDemand(Tdm &dm, int scheme, int yr, int week)
     q->setInt(QStringLiteral("WEEKNO"), week);
     q->open();
 
-    static const char *const codes[DemandWaterTypes] = {"K", "E", "F"};
     WeekDemand demand;
     demand.Week = week;
     for (; !q->eof(); q->next()) {
@@ -86,8 +88,8 @@ WeekDemand ReadWeekDemand(Tdm &dm, int scheme, int yr, int week)
         HalfDayDemand &h = demand.HalfDays[size_t(slot - 1)];
         h.Date = q->field(QStringLiteral("SLOTDATE")).asDate();
         for (int t = 0; t < DemandWaterTypes; ++t) {
-            h.Flow[size_t(t)] = q->field(QStringLiteral("FLOW") + QLatin1String(codes[t])).asInt64();
-            h.Volume[size_t(t)] = q->field(QStringLiteral("VOL") + QLatin1String(codes[t])).asInt64();
+            h.Flow[size_t(t)] = q->field(QStringLiteral("FLOW") + DemandCodes[t]).asInt64();
+            h.Volume[size_t(t)] = q->field(QStringLiteral("VOL") + DemandCodes[t]).asInt64();
         }
         h.FlowTotal = q->field(QStringLiteral("FLOWALL")).asInt64();
         h.VolumeTotal = q->field(QStringLiteral("VOLALL")).asInt64();
