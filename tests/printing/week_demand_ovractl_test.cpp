@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 class OvractlDemand : public testdb::DemoDbTest {
@@ -105,6 +107,20 @@ TEST_F(OvractlDemand, PdfAndStandardOutputShowTheSameFigures)
     EXPECT_EQ(lines[0], "Week demand: Demo irrigation scheme: 2026/2027, week 7");
     EXPECT_EQ(lines[2].simplified(), "Sun D 2026-11-15 150 0 40 190 1800 0 480 2280");
     EXPECT_EQ(lines[18].simplified(), "Week 2880 0 680 3560");
+}
+
+// A new PDF gets the rights any new file of the clerk gets: those the umask
+// leaves, read from the process without changing it.
+TEST_F(OvractlDemand, ANewPdfGetsTheRightsTheUmaskLeaves)
+{
+    const QString pdf = m_out.filePath("rights.pdf");
+    const mode_t before = umask(027);
+    const testprog::Run run = Demand({"7", "--pdf", pdf});
+    umask(before);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QFileDevice::Permissions rights =
+        QFile::permissions(pdf) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    EXPECT_EQ(rights, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
 }
 
 TEST_F(OvractlDemand, RefusesBadArgumentsWithOneLineAndNoFile)
