@@ -12,6 +12,9 @@
 
 namespace {
 
+// A desktop logout, a shutdown, Ctrl+C.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_requested{false};
 
@@ -58,7 +61,7 @@ sigset_t endSignals()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int signo : {SIGTERM, SIGINT, SIGHUP})
+    for (int signo : kEndSignals)
         sigaddset(&set, signo);
     return set;
 }
@@ -79,7 +82,7 @@ void EndOnSignals()
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (int signo : {SIGTERM, SIGINT, SIGHUP})
+        for (int signo : kEndSignals)
             ::sigaction(signo, &action, nullptr);
     }
     // A signal held back during the attach arrives now, at the new handler.
