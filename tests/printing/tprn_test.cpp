@@ -494,3 +494,37 @@ TEST(TPrnPdf, TableReadsBackFromThePdf)
             QStringLiteral("U%1\\s+Name %2\\s+%3").arg(i, 3, 10, QLatin1Char('0')).arg(i).arg(i * 100))))
             << i;
 }
+
+// Widths on a printing canvas are what the printer's own metrics give for the
+// same font, for the numbers of a report's columns and for other texts.
+TEST(TPrnPdf, WidthsWhilePrintingAreThePrintersMetrics)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto printer = testpdf::PdfPrinter(dir.filePath(QStringLiteral("widths.pdf")));
+    print::PrinterCanvas canvas(*printer);
+    const QStringList texts{
+        QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("11"), QStringLiteral("1.5"),
+        QStringLiteral("-0.125"), QStringLiteral("12345678901234"), QStringLiteral("4,711.00"),
+        QStringLiteral("99.9 %"), QStringLiteral("13/12/2026 10:00:00"), QStringLiteral("+17"),
+        QStringLiteral("25  "), QStringLiteral(" 1"), QStringLiteral("1e5"), QStringLiteral("Page 12"),
+        QStringLiteral("Quota used"), QStringLiteral("AVAV 1.1"), QStringLiteral("7.")};
+    struct FontCase { const char *family; int points; bool bold; };
+    const FontCase fonts[] = {{"DejaVu Sans", 10, false}, {"DejaVu Sans", 10, true},
+                              {"DejaVu Serif", 7, false},  {"Liberation Sans", 9, false},
+                              {"Liberation Serif", 12, true}};
+    for (const FontCase &f : fonts) {
+        canvas.setFontName(QString::fromLatin1(f.family));
+        canvas.setFontSize(f.points);
+        canvas.setBold(f.bold);
+        QList<int> expected;
+        for (const QString &t : texts)
+            expected.append(canvas.textWidth(t));   // not printing: the device's metrics
+        canvas.beginDoc();
+        for (int round = 0; round < 2; ++round)   // measured, then known
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                EXPECT_EQ(canvas.textWidth(texts[i]), expected[i])
+                    << f.family << ' ' << f.points << (f.bold ? " bold " : " ") << qPrintable(texts[i]);
+        canvas.endDoc();
+    }
+}

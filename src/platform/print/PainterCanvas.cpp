@@ -1,6 +1,9 @@
 #include "platform/print/PainterCanvas.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+
+#include <iterator>
 #include <QPageLayout>
 #include <QPen>
 #include <QPrinter>
@@ -39,7 +42,7 @@ void PainterCanvas<Base>::applyFont() const
             && key.italic == m_applied->italic && key.name == m_applied->name)
             m_appliedWidths = &widths;
     if (!m_appliedWidths) {
-        m_widths.emplace_back(*m_applied, QHash<QString, int>());
+        m_widths.emplace_back(*m_applied, FontWidths());
         m_appliedWidths = &m_widths.back().second;
     }
 }
@@ -54,20 +57,92 @@ void PainterCanvas<Base>::textOut(int x, int y, const QString &text)
     m_painter.drawText(QPoint(x, y + m_ascent), text);
 }
 
+namespace {
+
+// The characters a report's numbers, dates and times are written with.
+constexpr char16_t kNumberChars[] = u"0123456789.,-+ %:/";
+constexpr int kNumberCharCount = int(std::size(kNumberChars)) - 1;
+
+int NumberChar(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    for (int i = 10; i < kNumberCharCount; ++i)
+        if (kNumberChars[i] == c)
+            return i;
+    return -1;
+}
+
+qint64 Sixtyfourths(qreal advance)
+{
+    return qRound64(advance * 64);
+}
+
+} // namespace
+
+template <class Base>
+void PainterCanvas<Base>::checkNumbers(FontWidths &widths) const
+{
+    static_assert(std::tuple_size_v<decltype(widths.numberAdvances)> >= kNumberCharCount);
+    widths.numbersChecked = true;
+    widths.numbersAdditive = false;
+    const QFontMetricsF metrics(*m_metrics);
+    for (int i = 0; i < kNumberCharCount; ++i)
+        widths.numberAdvances[size_t(i)] =
+            Sixtyfourths(metrics.horizontalAdvance(QString(QChar(kNumberChars[i]))));
+    QString pair(2, QChar());
+    for (int i = 0; i < kNumberCharCount; ++i) {
+        for (int j = 0; j < kNumberCharCount; ++j) {
+            pair[0] = QChar(kNumberChars[i]);
+            pair[1] = QChar(kNumberChars[j]);
+            if (Sixtyfourths(metrics.horizontalAdvance(pair))
+                != widths.numberAdvances[size_t(i)] + widths.numberAdvances[size_t(j)])
+                return;   // kerned: every number is shaped
+        }
+    }
+    widths.numbersAdditive = true;
+}
+
+template <class Base>
+int PainterCanvas<Base>::numberWidth(const FontWidths &widths, const QString &text) const
+{
+    qint64 sum = 0;
+    for (QChar c : text) {
+        const int i = NumberChar(c.unicode());
+        if (i < 0)
+            return -1;
+        sum += widths.numberAdvances[size_t(i)];
+    }
+    // Rounded as the shaper rounds a text's advance: halves up.
+    return int((sum + 32) >> 6);
+}
+
 template <class Base>
 int PainterCanvas<Base>::textWidth(const QString &text) const
 {
     if (!m_painter.isActive())
         return QFontMetrics(this->qfont(), device()).horizontalAdvance(text);
+    if (text.isEmpty())
+        return 0;
     // The painter's metrics are the ones the text is drawn with.
     applyFont();
-    const auto known = m_appliedWidths->constFind(text);
-    if (known != m_appliedWidths->constEnd())
+    FontWidths &widths = *m_appliedWidths;
+    if (NumberChar(text.front().unicode()) >= 0) {
+        if (!widths.numbersChecked)
+            checkNumbers(widths);
+        if (widths.numbersAdditive) {
+            const int width = numberWidth(widths, text);
+            if (width >= 0)
+                return width;
+        }
+    }
+    const auto known = widths.texts.constFind(text);
+    if (known != widths.texts.constEnd())
         return *known;
     const int width = m_metrics->horizontalAdvance(text);
-    if (m_appliedWidths->size() >= 65536)   // a bound on memory for endless listings
-        m_appliedWidths->clear();
-    m_appliedWidths->insert(text, width);
+    if (widths.texts.size() >= 65536)   // a bound on memory for endless listings
+        widths.texts.clear();
+    widths.texts.insert(text, width);
     return width;
 }
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPoint>
 
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -51,14 +52,28 @@ private:
     // Puts the canvas font on the active painter unless it is there already.
     void applyFont() const;
 
+    // Widths of the texts a report sets in one font since the painter began.
+    // Numbers are the bulk of them and rarely repeat: when the font sets the
+    // characters of numbers side by side without kerning, a number's width is
+    // the sum of its characters' advances, as the shaper would sum them. Other
+    // texts are measured once and kept.
+    struct FontWidths {
+        QHash<QString, int> texts;
+        bool numbersChecked = false;
+        bool numbersAdditive = false;
+        std::array<qint64, 19> numberAdvances{};   // 1/64 pixel, by NumberChar
+    };
+    // Fills the number advances of the applied font and checks every pair of
+    // them sets to the sum of its two advances.
+    void checkNumbers(FontWidths &widths) const;
+    // Width of a number from the advances, or -1 for a text that is not one.
+    int numberWidth(const FontWidths &widths, const QString &text) const;
+
     mutable std::optional<FontKey> m_applied;
     mutable std::optional<QFontMetrics> m_metrics;   // of the applied font
     mutable int m_ascent = 0;
-    // Widths measured per font since the painter began: a report's columns
-    // of numbers repeat their texts, and shaping a text costs about as much
-    // as drawing it, so each text is measured once.
-    mutable std::vector<std::pair<FontKey, QHash<QString, int>>> m_widths;
-    mutable QHash<QString, int> *m_appliedWidths = nullptr;
+    mutable std::vector<std::pair<FontKey, FontWidths>> m_widths;
+    mutable FontWidths *m_appliedWidths = nullptr;
 };
 
 // A bitmap page, for the print preview. The painter is active while the
