@@ -3,9 +3,11 @@
 #include <QTime>
 #include <QtNumeric>
 
+#include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,15 +24,15 @@ Decimal toDecimal(double magnitude)
     // Written as printf's "%.14e" writes it, without printf's locale and
     // format parsing: a report formats thousands of these.
     char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude,
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
                                        std::chars_format::scientific, 14);
-    *written.ptr = '\0';
-    const QByteArray text(buffer, written.ptr - buffer);
-    const qsizetype e = text.indexOf('e');
+    const char *const e = std::find(buffer, written.ptr, 'e');
     Decimal d;
-    d.digits = text.left(e);
-    d.digits.remove(1, 1);   // the decimal point after the first digit
-    const int exponent = std::atoi(buffer + e + 1);
+    d.digits.reserve(32);
+    d.digits.append(buffer[0]);
+    d.digits.append(buffer + 2, e - (buffer + 2));   // the digits after the point
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), written.ptr, exponent);
     d.intDigits = exponent + 1;
     if (d.intDigits <= 0) {
         d.digits.prepend(QByteArray(-d.intDigits, '0'));
@@ -161,57 +163,92 @@ NumberPattern parsePattern(const QString &section)
     return p;
 }
 
-QString group(const QString &digits, QChar separator)
+// A number format taken apart: the section for positive numbers, and the
+// ones for negative numbers and zero when the format has them.
+struct NumberFormat {
+    NumberPattern positive;
+    std::optional<NumberPattern> negative;   // carries its own sign
+    std::optional<NumberPattern> zero;
+};
+
+// Reports format thousands of numbers with a few formats; each is taken
+// apart once per thread.
+const NumberFormat &parsedFormat(const QString &format)
 {
-    if (separator.isNull() || digits.size() <= 3)
-        return digits;
-    QString out;
-    const qsizetype lead = digits.size() % 3;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (i - lead) % 3 == 0)
-            out += separator;
-        out += digits.at(i);
-    }
-    return out;
+    thread_local std::vector<std::pair<QString, NumberFormat>> known;
+    for (const auto &[text, parsed] : known)
+        if (text == format)
+            return parsed;
+    if (known.size() >= 32)
+        known.clear();
+    const QStringList sections = format.split(QLatin1Char(';'));
+    NumberFormat f;
+    f.positive = parsePattern(sections.at(0));
+    if (sections.size() > 1 && !sections.at(1).isEmpty())
+        f.negative = parsePattern(sections.at(1));
+    if (sections.size() > 2 && !sections.at(2).isEmpty())
+        f.zero = parsePattern(sections.at(2));
+    known.emplace_back(format, std::move(f));
+    return known.back().second;
 }
 
 QString formatNumber(const QString &format, bool negative, bool zero, Decimal magnitude)
 {
-    const QStringList sections = format.split(QLatin1Char(';'));
-    QString section = sections.at(0);
+    const NumberFormat &f = parsedFormat(format);
+    const NumberPattern *pattern = &f.positive;
     bool signInFormat = false;
-    if (zero && sections.size() > 2 && !sections.at(2).isEmpty()) {
-        section = sections.at(2);
-    } else if (negative && sections.size() > 1 && !sections.at(1).isEmpty()) {
-        section = sections.at(1);
+    if (zero && f.zero) {
+        pattern = &*f.zero;
+    } else if (negative && f.negative) {
+        pattern = &*f.negative;
         signInFormat = true;
     }
-
-    const NumberPattern p = parsePattern(section);
+    const NumberPattern &p = *pattern;
     if (!p.hasDigits)
         return p.prefix;
 
     roundTo(magnitude, p.maxFrac);
-    QString whole = QString::fromLatin1(magnitude.digits.left(magnitude.intDigits));
-    while (!whole.isEmpty() && whole.at(0) == QLatin1Char('0'))
-        whole.remove(0, 1);
-    if (whole.size() < p.minInt)
-        whole.prepend(QString(p.minInt - whole.size(), QLatin1Char('0')));
+    const QByteArray &digits = magnitude.digits;
+    // The whole part without its leading zeros, then zeros up to the minimum.
+    qsizetype first = 0;
+    while (first < magnitude.intDigits && digits.at(first) == '0')
+        ++first;
+    const qsizetype significant = magnitude.intDigits - first;
+    const qsizetype padding = qMax<qsizetype>(0, p.minInt - significant);
+    const qsizetype wholeSize = padding + significant;
+    // The fraction to its maximum places, trailing zeros dropped down to the minimum.
+    const qsizetype fractionKnown =
+        qBound<qsizetype>(0, digits.size() - magnitude.intDigits, qsizetype(p.maxFrac));
+    const auto fractionDigit = [&](qsizetype i) {
+        return i < fractionKnown ? digits.at(magnitude.intDigits + i) : '0';
+    };
+    qsizetype fractionSize = p.maxFrac;
+    while (fractionSize > p.minFrac && fractionDigit(fractionSize - 1) == '0')
+        --fractionSize;
 
-    QString fraction = QString::fromLatin1(magnitude.digits.mid(magnitude.intDigits, p.maxFrac));
-    fraction.append(QString(p.maxFrac - fraction.size(), QLatin1Char('0')));
-    while (fraction.size() > p.minFrac && fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-
-    QString number = group(whole, p.groupChar);
-    if (!fraction.isEmpty())
-        number += QLatin1Char('.') + fraction;
-    if (number.isEmpty())
-        number = QStringLiteral("0");
-
-    const bool allZero = magnitude.digits.count('0') == magnitude.digits.size();
-    const QString sign = negative && !signInFormat && !allZero ? QStringLiteral("-") : QString();
-    return sign + p.prefix + number + p.suffix;
+    const bool allZero = digits.count('0') == digits.size();
+    QString out;
+    out.reserve(1 + p.prefix.size() + wholeSize * 4 / 3 + 1 + fractionSize + p.suffix.size());
+    if (negative && !signInFormat && !allZero)
+        out += QLatin1Char('-');
+    out += p.prefix;
+    const qsizetype numberStart = out.size();
+    const bool grouped = !p.groupChar.isNull() && wholeSize > 3;
+    const qsizetype lead = wholeSize % 3;
+    for (qsizetype i = 0; i < wholeSize; ++i) {
+        if (grouped && i > 0 && (i - lead) % 3 == 0)
+            out += p.groupChar;
+        out += QLatin1Char(i < padding ? '0' : digits.at(first + i - padding));
+    }
+    if (fractionSize > 0) {
+        out += QLatin1Char('.');
+        for (qsizetype i = 0; i < fractionSize; ++i)
+            out += QLatin1Char(fractionDigit(i));
+    }
+    if (out.size() == numberStart)
+        out += QLatin1Char('0');
+    out += p.suffix;
+    return out;
 }
 
 const char *const kShortDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};

@@ -39,6 +39,12 @@ TEST(Formats, NumbersAsTheOfficeReadsThem)
         {"#.##", 0.5, ".5"},
         {"0;(0);'nil'", -7, "(7)"},
         {"0;(0);'nil'", 0, "nil"},
+        {"#,##0.00", 1234.5, "1,234.50"},
+        {"#,##0.00", 0.001, "0.00"},
+        {"0.00", 1e-20, "0.00"},
+        {"0", 1e20, "100000000000000000000"},
+        {"0.0", 123456789012345.6, "123456789012346.0"},   // 15 digits
+        {"0;(0);'nil'", 5, "5"},
     };
     for (const NumberCase &c : cases) {
         EXPECT_EQ(FormatFloat(QString::fromLatin1(c.format), c.value), c.expected)
