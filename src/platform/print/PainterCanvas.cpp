@@ -53,7 +53,9 @@ void PainterCanvas<Base>::textOut(int x, int y, const QString &text)
     if (!m_painter.isActive() || text.isEmpty())
         return;
     applyFont();
-    m_painter.setPen(QPen(this->m_fontColor));
+    if (m_textPen.color() != this->m_fontColor)
+        m_textPen.setColor(this->m_fontColor);
+    m_painter.setPen(m_textPen);
     m_painter.drawText(QPoint(x, y + m_ascent), text);
 }
 
@@ -151,11 +153,10 @@ void PainterCanvas<Base>::lineTo(int x, int y)
 {
     const QPoint to(x, y);
     if (m_painter.isActive()) {
-        QPen pen(Qt::black);
-        pen.setWidth(qMax(1, this->m_penWidth));
-        pen.setCapStyle(Qt::SquareCap);
-        pen.setJoinStyle(Qt::MiterJoin);
-        m_painter.setPen(pen);
+        const int width = qMax(1, this->m_penWidth);
+        if (m_linePen.width() != width)
+            m_linePen.setWidth(width);
+        m_painter.setPen(m_linePen);
         m_painter.drawLine(m_pos, to);
     }
     m_pos = to;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QPoint>
 
 #include <array>
@@ -37,6 +38,12 @@ protected:
 
     mutable QPainter m_painter;   // textWidth asks it for metrics
     QPoint m_pos;
+
+private:
+    // The pens of texts and lines, kept so that a painter given the one it
+    // holds already has nothing to do.
+    QPen m_textPen{QColor(Qt::black)};
+    QPen m_linePen{QBrush(Qt::black), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin};
 
 private:
     // What makes the font on the painter; a report sets the same one for
