@@ -221,6 +221,42 @@ TEST_F(FbsqlTest, WideNumbersInNarrowColumnsFitOrAreRefused)
 // An attach begun ahead is what the next open of the same file takes: the
 // same data, or the same error as an open that attaches there and then. One
 // begun for another file, or never taken, is ended without a trace.
+// The count of changed rows belongs to the last run of the statement, also
+// when it is asked after other statements ran or the query was cleared.
+TEST_F(FbsqlTest, RowsAffectedCountTheLastRunOfTheirStatement)
+{
+    Exec(QStringLiteral("CREATE TABLE R (K INTEGER, V INTEGER)"));
+    m_tr.commitRetaining();
+    auto ins = NewQuery();
+    ins->add(QStringLiteral("INSERT INTO R VALUES (:K, 0)"));
+    for (int k = 1; k <= 5; ++k) {
+        ins->setInt64(QStringLiteral("K"), k);
+        ins->execute();
+    }
+    EXPECT_EQ(ins->rowsAffected(), 1);
+    auto upd = NewQuery();
+    upd->add(QStringLiteral("UPDATE R SET V = V + 1 WHERE K <= :K"));
+    struct Case {
+        int upTo;
+        int changed;
+    };
+    for (const Case c : {Case{3, 3}, Case{0, 0}, Case{9, 7}}) {
+        upd->setInt64(QStringLiteral("K"), c.upTo);
+        upd->execute();
+        ins->setInt64(QStringLiteral("K"), 6);
+        ins->execute();   // another statement ran since
+        EXPECT_EQ(upd->rowsAffected(), c.changed) << c.upTo;
+        EXPECT_EQ(upd->rowsAffected(), c.changed) << c.upTo;   // asked twice
+    }
+    upd->execute();   // K <= 9: the five and the three added since
+    upd->clear();
+    EXPECT_EQ(upd->rowsAffected(), 8);
+    auto sel = NewQuery();
+    sel->add(QStringLiteral("SELECT COUNT(*) FROM R"));
+    sel->open();
+    EXPECT_EQ(sel->rowsAffected(), 0);
+}
+
 TEST_F(FbsqlTest, AnAttachBegunAheadIsTakenByTheOpenOfItsFile)
 {
     m_tr.commit();

@@ -1074,6 +1074,13 @@ void Query::setSql(const QStringList &lines)
 
 void Query::clear()
 {
+    if (m_affectedUnread) {
+        try {
+            rowsAffected();   // read before the statement goes
+        } catch (const DatabaseError &) {
+            // The attachment is gone; so is the count. Nothing was changed by asking.
+        }
+    }
     close();
     m_sql.clear();
     m_params.clear();
@@ -1244,6 +1251,7 @@ void Query::run(bool readRows)
 {
     close();
     m_affected = 0;
+    m_affectedUnread = false;
     prepare();
     m_tr.start();
     Status &st = m_impl->status;
@@ -1437,7 +1445,7 @@ void Query::run(bool readRows)
         guarded([&] {
             stmt->execute(&st, tra, inMeta, inBuf, cols.empty() ? nullptr : outMeta,
                           cols.empty() ? nullptr : outBuf.data());
-            m_affected = int(stmt->getAffectedRecords(&st));
+            m_affectedUnread = true;
         });
         if (!cols.empty() && !hasCursor)
             m_rows.push_back(store.keep(cols, outBuf.data(), att, tra));
@@ -1446,6 +1454,15 @@ void Query::run(bool readRows)
     m_cur = 0;
     m_bof = true;
     m_eof = m_rows.empty();
+}
+
+int Query::rowsAffected() const
+{
+    if (m_affectedUnread) {
+        m_affectedUnread = false;
+        guarded([&] { m_affected = int(m_impl->stmt->getAffectedRecords(&m_impl->status)); });
+    }
+    return m_affected;
 }
 
 void Query::setRecNo(int row)

@@ -217,8 +217,9 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_open; }
-    // Rows that the last execute() inserted, updated or deleted.
-    int rowsAffected() const { return m_affected; }
+    // Rows that the last execute() inserted, updated or deleted. Asked of the
+    // server only when wanted: an import runs thousands of inserts that nobody counts.
+    int rowsAffected() const;
 
     // Rows in memory.
     int rowCount() const { return int(m_rows.size()); }
@@ -270,7 +271,8 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_open = false;
-    int m_affected = 0;
+    mutable int m_affected = 0;
+    mutable bool m_affectedUnread = false;   // the statement holds the count
 
     void run(bool readRows);
 };
