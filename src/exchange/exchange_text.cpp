@@ -21,37 +21,49 @@ QString LineTooLongText()
 
 namespace {
 
-QString decodeText(const QByteArray &bytes)
+const QByteArray &Utf8Bom()
 {
-    static const QByteArray utf8Bom("\xEF\xBB\xBF");
-    if (!bytes.startsWith(utf8Bom))
-        return QString::fromLatin1(bytes);
-    const QByteArrayView rest = QByteArrayView(bytes).sliced(utf8Bom.size());
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(rest);
-    return utf8.hasError() ? QString::fromLatin1(rest) : text;
+    static const QByteArray bom("\xEF\xBB\xBF");
+    return bom;
+}
+
+// Cuts text at CR, LF and CR LF; a last line without an end counts too.
+template <typename View, typename Line>
+QStringList SplitLines(View text, Line line)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines << line(text.sliced(start, i - start));
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << line(text.sliced(start));
+    return lines;
 }
 
 } // namespace
 
 QStringList ExchangeTextLines(const QByteArray &bytes)
 {
-    const QString text = decodeText(bytes);
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    if (bytes.startsWith(Utf8Bom())) {
+        // UTF-8 only when all of it is; otherwise the whole file is Latin-1.
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(Utf8Bom().size());
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(rest);
+        if (utf8.hasError())
+            text = QString::fromLatin1(rest);
+        return SplitLines(QStringView(text), [](QStringView line) { return line.toString(); });
     }
-    if (start < n)
-        lines << text.mid(start);
-    return lines;
+    // Latin-1 line by line: a large order file is not held twice.
+    return SplitLines(QByteArrayView(bytes),
+                      [](QByteArrayView line) { return QString::fromLatin1(line); });
 }
 
 QStringView BlanksTrimmed(QStringView text)

@@ -202,11 +202,19 @@ OrderFileIndex::OrderFileIndex(const QStringList &lines)
     : m_lineCount(int(lines.size()))
 {
     // A line too long to import still goes to its user, whose import it then
-    // ends; its user id is read from the line's start alone.
-    for (const QString &line : lines)
-        m_byUser[LineField(QStringView(line).left(MaxExchangeLineLength), UserIdField)
-                     .toString()]
-            .append(line);
+    // ends; its user id is read from the line's start alone. A file comes
+    // sorted by user, so a line mostly goes where the one before it went.
+    QString lastUser;
+    QStringList *lastLines = nullptr;
+    for (const QString &line : lines) {
+        const QStringView user =
+            LineField(QStringView(line).left(MaxExchangeLineLength), UserIdField);
+        if (!lastLines || user != lastUser) {
+            lastUser = user.toString();
+            lastLines = &m_byUser[lastUser];
+        }
+        lastLines->append(line);
+    }
 }
 
 OrderFileIndex OrderFileIndex::fromBytes(const QByteArray &bytes)
