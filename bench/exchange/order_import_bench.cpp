@@ -5,7 +5,8 @@
 // also indexes the file, checks every line, deletes the year's orders and
 // recalculates each user's water used. The same import through the statements
 // ovractl uses (no window) is reported beside it. Which side runs first
-// alternates per iteration.
+// alternates per iteration; the two sizes are separate benchmarks, so a side
+// never follows a large run the other side does not.
 
 #include "../bare_firebird.h"
 #include "../timed.h"
@@ -28,6 +29,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -220,21 +222,76 @@ struct Files {
     QByteArray large;   // 200,000 lines
 };
 
-void Import(benchmark::State &state, Tt_ordersf *window, const Files *files)
+double Median(std::vector<double> v)
 {
-    double bare = 0, imported = 0, headless = 0, bareLarge = 0, importedLarge = 0;
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+struct ImportSetup {
+    Tt_ordersf *window;
+    const Files *files;
+};
+
+// The 20,000-line file, many times: the figure the office meets every week.
+void Import(benchmark::State &state, const ImportSetup *setup)
+{
+    const QByteArray &file = setup->files->small;
+    double bare = 0, imported = 0, headless = 0;
+    std::vector<double> ratios, headlessRatios;   // per iteration: a busy moment spoils one
     bool stopped = false;
     bool bareFirst = true;
     for (auto _ : state) {
-        const auto bareSide = [&] {
-            bare += Run([&] { return Seconds([&] { BareImport(files->small); }); });
-            bareLarge += Run([&] { return Seconds([&] { BareImport(files->large); }); });
-        };
-        double s = 0;
+        double s = 0, b = 0, h = 0;
+        const auto bareSide = [&] { b = Run([&] { return Seconds([&] { BareImport(file); }); }); };
         const auto importSide = [&] {
-            s = Run([&] { return WindowImport(window, files->small, &stopped); });
-            headless += Run([&] { return HeadlessImport(files->small, &stopped); });
-            importedLarge += Run([&] { return WindowImport(window, files->large, &stopped); });
+            s = Run([&] { return WindowImport(setup->window, file, &stopped); });
+            h = Run([&] { return HeadlessImport(file, &stopped); });
+        };
+        if (bareFirst) {
+            bareSide();
+            importSide();
+        } else {
+            importSide();
+            bareSide();
+        }
+        bareFirst = !bareFirst;
+        imported += s;
+        bare += b;
+        headless += h;
+        ratios.push_back(s / b);
+        headlessRatios.push_back(h / b);
+        state.SetIterationTime(s);
+    }
+    if (stopped)
+        state.SkipWithError("an import stopped");
+    const double n = double(state.iterations());
+    state.counters["bare_ms"] = bare / n * 1e3;
+    state.counters["import_ms"] = imported / n * 1e3;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["headless_ms"] = headless / n * 1e3;
+    state.counters["headless_ratio"] = Median(headlessRatios);
+}
+
+// The 200,000-line file against the bare loop, and against the window's
+// import of the 20,000-line file in the same iteration: an import that stays
+// linear takes ten times as long.
+void ImportLarge(benchmark::State &state, const ImportSetup *setup)
+{
+    double bare = 0, imported = 0, small = 0;
+    bool stopped = false;
+    bool bareFirst = true;
+    for (auto _ : state) {
+        double s = 0;
+        const auto bareSide = [&] {
+            bare += Run([&] { return Seconds([&] { BareImport(setup->files->large); }); });
+        };
+        const auto importSide = [&] {
+            small += Run([&] { return WindowImport(setup->window, setup->files->small, &stopped); });
+            s = Run([&] { return WindowImport(setup->window, setup->files->large, &stopped); });
         };
         if (bareFirst) {
             bareSide();
@@ -250,15 +307,10 @@ void Import(benchmark::State &state, Tt_ordersf *window, const Files *files)
     if (stopped)
         state.SkipWithError("an import stopped");
     const double n = double(state.iterations());
-    state.counters["bare_ms"] = bare / n * 1e3;
-    state.counters["import_ms"] = imported / n * 1e3;
-    state.counters["ratio"] = bare > 0 ? imported / bare : 0;
-    state.counters["headless_ms"] = headless / n * 1e3;
-    state.counters["headless_ratio"] = bare > 0 ? headless / bare : 0;
-    state.counters["bare_200k_ms"] = bareLarge / n * 1e3;
-    state.counters["import_200k_ms"] = importedLarge / n * 1e3;
-    state.counters["ratio_200k"] = bareLarge > 0 ? importedLarge / bareLarge : 0;
-    state.counters["growth_200k_20k"] = imported > 0 ? importedLarge / imported : 0;
+    state.counters["bare_200k_ms"] = bare / n * 1e3;
+    state.counters["import_200k_ms"] = imported / n * 1e3;
+    state.counters["ratio_200k"] = bare > 0 ? imported / bare : 0;
+    state.counters["growth_200k_20k"] = small > 0 ? imported / small : 0;
 }
 
 } // namespace
@@ -291,7 +343,9 @@ int main(int argc, char **argv)
     {
         Tt_ordersf window;
         window.show();
-        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users", Import, &window, &files), 2);
+        const ImportSetup setup{&window, &files};
+        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/20k", Import, &setup), 8);
+        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/200k", ImportLarge, &setup), 2);
         benchmark::RunSpecifiedBenchmarks();
         window.close();
     }
