@@ -338,6 +338,17 @@ TEST_F(FbsqlTest, RepeatedNamesAndNavigation)
     EXPECT_FALSE(q->locate({QStringLiteral("GRP"), QStringLiteral("ID")},
                            {Value::text(QStringLiteral("months")), Value::int32(5)}));
     EXPECT_EQ(q->recNo(), 4);
+
+    // Names written in the program find the same cells, in any case.
+    EXPECT_EQ(q->field(QLatin1String("ID")).asInt(), 5);
+    EXPECT_EQ(q->field(QLatin1String("id")).asInt(), 5);
+    EXPECT_EQ(q->field(QLatin1String("GRP")).asString(), QStringLiteral("MONTHS"));
+    try {
+        q->field(QLatin1String("NOPE"));
+        ADD_FAILURE() << "an unknown field was read";
+    } catch (const fbsql::DatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Field 'NOPE' not found"));
+    }
 }
 
 TEST_F(FbsqlTest, ErrorsCarryTheServerMessage)

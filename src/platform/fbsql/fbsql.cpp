@@ -1525,6 +1525,14 @@ Value Query::field(const QString &name) const
     return value(m_cur, i);
 }
 
+Value Query::field(QLatin1StringView name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i] == name)
+            return m_rows.empty() ? Value() : value(m_cur, int(i));
+    return field(QString(name));   // another case, or the error that names it
+}
+
 Value Query::value(int row, int col) const
 {
     const RowLayout &l = *m_store->layout;

@@ -238,6 +238,9 @@ public:
     QString fieldName(int i) const { return m_fields[i]; }
     int fieldIndex(const QString &name) const;   // -1 when absent
     Value field(const QString &name) const;   // current row; throws on unknown name
+    // The same for a name written in the program: found without making a string,
+    // as a report asks for every cell of thousands of rows.
+    Value field(QLatin1StringView name) const;
     Value value(int row, int col) const;
 
     // Moves to the first row whose columns equal the values exactly; false leaves the cursor.
