@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -272,7 +273,7 @@ QString FormatFloat(const QString &format, double value)
     if (format.isEmpty() || !qIsFinite(value))
         return FormatDisplay(QVariant(value));
     const bool negative = value < 0;
-    const double magnitude = negative ? -value : value;
+    const double magnitude = std::fabs(value);   // also a zero that carries a sign
     return formatNumber(format, negative, value == 0, toDecimal(magnitude));
 }
 

@@ -45,6 +45,8 @@ TEST(Formats, NumbersAsTheOfficeReadsThem)
         {"0", 1e20, "100000000000000000000"},
         {"0.0", 123456789012345.6, "123456789012346.0"},   // 15 digits
         {"0;(0);'nil'", 5, "5"},
+        {"0.00", -0.0, "0.00"},   // a zero computed from a negative number
+        {"0;(0);'nil'", -0.0, "nil"},
     };
     for (const NumberCase &c : cases) {
         EXPECT_EQ(FormatFloat(QString::fromLatin1(c.format), c.value), c.expected)

@@ -2,11 +2,11 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
-
-#include <iterator>
 #include <QPageLayout>
 #include <QPen>
 #include <QPrinter>
+
+#include <iterator>
 
 namespace print {
 
@@ -85,7 +85,7 @@ qint64 Sixtyfourths(qreal advance)
 template <class Base>
 void PainterCanvas<Base>::checkNumbers(FontWidths &widths) const
 {
-    static_assert(std::tuple_size_v<decltype(widths.numberAdvances)> >= kNumberCharCount);
+    static_assert(std::tuple_size_v<decltype(widths.numberAdvances)> == kNumberCharCount);
     widths.numbersChecked = true;
     widths.numbersAdditive = false;
     const QFontMetricsF metrics(*m_metrics);

@@ -68,7 +68,7 @@ private:
         QHash<QString, int> texts;
         bool numbersChecked = false;
         bool numbersAdditive = false;
-        std::array<qint64, 19> numberAdvances{};   // 1/64 pixel, by NumberChar
+        std::array<qint64, 18> numberAdvances{};   // 1/64 pixel, by NumberChar
     };
     // Fills the number advances of the applied font and checks every pair of
     // them sets to the sum of its two advances.
