@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -231,49 +232,69 @@ double Median(std::vector<double> v)
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
+double Sum(const std::vector<double> &v)
+{
+    return std::accumulate(v.begin(), v.end(), 0.0);
+}
+
+// Seconds of one side over the other's, iteration by iteration.
+std::vector<double> Ratios(const std::vector<double> &side, const std::vector<double> &base)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < side.size() && i < base.size(); ++i)
+        r.push_back(base[i] > 0 ? side[i] / base[i] : 0);
+    return r;
+}
+
 struct ImportSetup {
     Tt_ordersf *window;
     const Files *files;
 };
 
-// The 20,000-line file, many times: the figure the office meets every week.
-void Import(benchmark::State &state, const ImportSetup *setup)
+// Each iteration runs the bare side and the import side, which of them first
+// alternating; the import side returns the iteration's time.
+template <typename Bare, typename Imported>
+void Alternating(benchmark::State &state, const bool &stopped, Bare bareSide,
+                 Imported importSide)
 {
-    const QByteArray &file = setup->files->small;
-    double bare = 0, imported = 0, headless = 0;
-    std::vector<double> ratios, headlessRatios;   // per iteration: a busy moment spoils one
-    bool stopped = false;
     bool bareFirst = true;
     for (auto _ : state) {
-        double s = 0, b = 0, h = 0;
-        const auto bareSide = [&] { b = Run([&] { return Seconds([&] { BareImport(file); }); }); };
-        const auto importSide = [&] {
-            s = Run([&] { return WindowImport(setup->window, file, &stopped); });
-            h = Run([&] { return HeadlessImport(file, &stopped); });
-        };
+        double s = 0;
         if (bareFirst) {
             bareSide();
-            importSide();
+            s = importSide();
         } else {
-            importSide();
+            s = importSide();
             bareSide();
         }
         bareFirst = !bareFirst;
-        imported += s;
-        bare += b;
-        headless += h;
-        ratios.push_back(s / b);
-        headlessRatios.push_back(h / b);
         state.SetIterationTime(s);
     }
     if (stopped)
         state.SkipWithError("an import stopped");
+}
+
+// The 20,000-line file, many times: the figure the office meets every week.
+// Its ratios are the medians of the iterations': a busy moment spoils one.
+void Import(benchmark::State &state, const ImportSetup *setup)
+{
+    const QByteArray &file = setup->files->small;
+    std::vector<double> bare, imported, headless;
+    bool stopped = false;
+    Alternating(
+        state, stopped,
+        [&] { bare.push_back(Run([&] { return Seconds([&] { BareImport(file); }); })); },
+        [&] {
+            imported.push_back(Run([&] { return WindowImport(setup->window, file, &stopped); }));
+            headless.push_back(Run([&] { return HeadlessImport(file, &stopped); }));
+            return imported.back();
+        });
     const double n = double(state.iterations());
-    state.counters["bare_ms"] = bare / n * 1e3;
-    state.counters["import_ms"] = imported / n * 1e3;
-    state.counters["ratio"] = Median(ratios);
-    state.counters["headless_ms"] = headless / n * 1e3;
-    state.counters["headless_ratio"] = Median(headlessRatios);
+    state.counters["bare_ms"] = Sum(bare) / n * 1e3;
+    state.counters["import_ms"] = Sum(imported) / n * 1e3;
+    state.counters["ratio"] = Median(Ratios(imported, bare));
+    state.counters["headless_ms"] = Sum(headless) / n * 1e3;
+    state.counters["headless_ratio"] = Median(Ratios(headless, bare));
 }
 
 // The 200,000-line file against the bare loop, and against the window's
@@ -281,36 +302,22 @@ void Import(benchmark::State &state, const ImportSetup *setup)
 // linear takes ten times as long.
 void ImportLarge(benchmark::State &state, const ImportSetup *setup)
 {
-    double bare = 0, imported = 0, small = 0;
+    const Files &files = *setup->files;
+    std::vector<double> bare, imported, small;
     bool stopped = false;
-    bool bareFirst = true;
-    for (auto _ : state) {
-        double s = 0;
-        const auto bareSide = [&] {
-            bare += Run([&] { return Seconds([&] { BareImport(setup->files->large); }); });
-        };
-        const auto importSide = [&] {
-            small += Run([&] { return WindowImport(setup->window, setup->files->small, &stopped); });
-            s = Run([&] { return WindowImport(setup->window, setup->files->large, &stopped); });
-        };
-        if (bareFirst) {
-            bareSide();
-            importSide();
-        } else {
-            importSide();
-            bareSide();
-        }
-        bareFirst = !bareFirst;
-        imported += s;
-        state.SetIterationTime(s);
-    }
-    if (stopped)
-        state.SkipWithError("an import stopped");
+    Alternating(
+        state, stopped,
+        [&] { bare.push_back(Run([&] { return Seconds([&] { BareImport(files.large); }); })); },
+        [&] {
+            small.push_back(Run([&] { return WindowImport(setup->window, files.small, &stopped); }));
+            imported.push_back(Run([&] { return WindowImport(setup->window, files.large, &stopped); }));
+            return imported.back();
+        });
     const double n = double(state.iterations());
-    state.counters["bare_200k_ms"] = bare / n * 1e3;
-    state.counters["import_200k_ms"] = imported / n * 1e3;
-    state.counters["ratio_200k"] = bare > 0 ? imported / bare : 0;
-    state.counters["growth_200k_20k"] = small > 0 ? imported / small : 0;
+    state.counters["bare_200k_ms"] = Sum(bare) / n * 1e3;
+    state.counters["import_200k_ms"] = Sum(imported) / n * 1e3;
+    state.counters["ratio_200k"] = Sum(bare) > 0 ? Sum(imported) / Sum(bare) : 0;
+    state.counters["growth_200k_20k"] = Sum(small) > 0 ? Sum(imported) / Sum(small) : 0;
 }
 
 } // namespace
