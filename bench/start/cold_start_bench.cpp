@@ -1,6 +1,8 @@
 // Cold start of the client until its main window is shown and painted,
 // against a bare Qt window that attaches to the same database file, each a
-// fresh process started the same way. Which runs first alternates.
+// fresh process started the same way. Both attach with the login the client
+// reads from its settings. Which runs first alternates.
+#include "core/install_settings.h"
 #include "db_fixture.h"
 #include "first_paint.h"
 #include "../timed.h"
@@ -21,10 +23,12 @@ namespace {
 struct Setup {
     QTemporaryDir dir;
     QString file;
+    QByteArray bareInput;   // the login, handed to the bare window on its standard input
 };
 
 // Seconds from starting the program until it reported its first paint.
-double StartSeconds(const Setup &setup, const QString &program, const QStringList &args)
+double StartSeconds(const Setup &setup, const QString &program, const QStringList &args,
+                    const QByteArray &input = {})
 {
     QProcess p;
     p.setWorkingDirectory(setup.dir.path());
@@ -34,6 +38,9 @@ double StartSeconds(const Setup &setup, const QString &program, const QStringLis
     p.setProcessEnvironment(env);
     const long long t0 = startbench::MonotonicNs();
     p.start(program, args);
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
     if (!p.waitForFinished(120000))
         return -1;
     const QByteArray out = p.readAllStandardOutput();
@@ -57,9 +64,9 @@ void ColdStart(benchmark::State &state, const Setup *setup)
         double c = 0, b = 0;
         if (clientFirst) {
             c = StartSeconds(*setup, client, clientArgs);
-            b = StartSeconds(*setup, bare, {setup->file});
+            b = StartSeconds(*setup, bare, {setup->file}, setup->bareInput);
         } else {
-            b = StartSeconds(*setup, bare, {setup->file});
+            b = StartSeconds(*setup, bare, {setup->file}, setup->bareInput);
             c = StartSeconds(*setup, client, clientArgs);
         }
         clientFirst = !clientFirst;
@@ -93,6 +100,14 @@ int main(int argc, char **argv)
         return 1;
     }
     cfg.close();
+    // The login as the client reads it from the same settings (no keychain,
+    // as for the started programs).
+    qputenv("OVRA_NO_KEYCHAIN", "1");
+    install::InitInstallSettings(
+        {app.applicationFilePath(), QStringLiteral("--settings"), setup.dir.filePath(QStringLiteral("ovraclient.ini"))});
+    const install::DatabaseLogin login = install::ReadDatabaseLogin();
+    setup.bareInput = (login.user + QLatin1Char('\n') + login.role + QLatin1Char('\n')
+                       + login.password + QLatin1Char('\n')).toUtf8();
     benchrun::Timed(benchmark::RegisterBenchmark("ColdStart/MainWindowPainted", ColdStart, &setup), 6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
