@@ -34,10 +34,9 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     // the window's show takes it.
     HoldEndSignals();
     data.BeginOpenDatabase(State.DBFileName);
+    // Built while the attach runs. It is not drawn before it is shown: drawing
+    // it off screen beside the attach slowed the attach more than it saved.
     Tmainf mainf;
-    // Drawn once off screen while the attach runs: the style's pixmaps and the
-    // glyphs are then ready when the window is shown and painted for real.
-    mainf.grab();
     InstallWindowHooks();
     mainf.show();
     EndOnSignals();   // after the main window attached the database
