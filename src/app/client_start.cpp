@@ -9,6 +9,7 @@
 #include "db/_dm.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLocale>
 
 int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
@@ -34,9 +35,12 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     // the window's show takes it.
     HoldEndSignals();
     data.BeginOpenDatabase(State.DBFileName);
-    // Built while the attach runs. It is not drawn before it is shown: drawing
-    // it off screen beside the attach slowed the attach more than it saved.
+    // Built while the attach runs. Only the scheme box is drawn once off screen
+    // there: the style draws its frame from an image, and the first image read
+    // loads Qt's image format plugins, which then stay out of the first paint.
+    // Drawing the whole window there slowed the attach more than it saved.
     Tmainf mainf;
+    mainf.GroupBox1->grab();
     InstallWindowHooks();
     mainf.show();
     EndOnSignals();   // after the main window attached the database
