@@ -3,7 +3,7 @@
 Savepoint::Savepoint(fbsql::Database &db, fbsql::Transaction &tr, const char *name)
     : m_query(db, tr), m_name(QString::fromLatin1(name))
 {
-    run(QStringLiteral("SAVEPOINT ") + m_name);
+    send(QStringLiteral("SAVEPOINT ") + m_name);
 }
 
 Savepoint::~Savepoint()
@@ -11,19 +11,19 @@ Savepoint::~Savepoint()
     if (!m_open)
         return;
     try {
-        run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
+        send(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
     } catch (const std::exception &) {
         // The error on its way out is the one to report.
     }
 }
 
-void Savepoint::release()
+void Savepoint::keep()
 {
-    run(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    send(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
     m_open = false;
 }
 
-void Savepoint::run(const QString &sql)
+void Savepoint::send(const QString &sql)
 {
     m_query.clear();
     m_query.add(sql);

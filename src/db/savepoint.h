@@ -1,7 +1,7 @@
 #pragma once
 // A savepoint of the one transaction, held by scope: work that must land
 // whole (a download's deletion and its imports) is taken back on every path
-// that does not release it, and whatever else the transaction holds stays.
+// that does not keep it, and whatever else the transaction holds stays.
 
 #include "platform/fbsql/fbsql.h"
 
@@ -16,12 +16,12 @@ public:
     Savepoint &operator=(const Savepoint &) = delete;
 
     // The work stays in the transaction.
-    void release();
+    void keep();
 
 private:
     fbsql::Query m_query;
     QString m_name;
     bool m_open = true;
 
-    void run(const QString &sql);
+    void send(const QString &sql);
 };

@@ -143,7 +143,7 @@ void OrderDownload::Import(const OrderFileIndex &orders)
         m_report.Log(userId);
         ImportUser(userId, orders.linesOf(userId));
     }
-    whole.release();
+    whole.keep();
 }
 
 void OrderDownload::ImportUser(const QString &userId, const QStringList &lines)

@@ -133,7 +133,7 @@ int TimetableDownload::RunScript(const QStringList &lines)
             bindValue(*insert, field);
         insert->execute();
     }
-    savepoint.release();
+    savepoint.keep();
     dm->CommitAll();
     return int(accepted.size());
 }

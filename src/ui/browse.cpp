@@ -618,7 +618,7 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
         ReadDialog(d);
         Savepoint writing(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
         WriteRecord(mode);
-        writing.release();
+        writing.keep();
     };
     if (auto *capture = qobject_cast<CaptureDialog *>(dialog.get())) {
         capture->setCheck([capture, &readAndWrite] { readAndWrite(capture); });

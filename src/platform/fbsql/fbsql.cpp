@@ -649,7 +649,8 @@ void Database::runScript(const QString &script)
                                nullptr, nullptr);
             });
         } catch (const DatabaseError &e) {
-            throw DatabaseError(e.message() + QStringLiteral("\nStatement: ") + stmt.left(200),
+            throw DatabaseError(QString::fromStdString(e.what()) + QStringLiteral("\nStatement: ")
+                                    + stmt.left(200),
                                 e.sqlCode(), e.codes());
         }
         tr.commit();
@@ -669,8 +670,8 @@ QStringList Database::procedureInputs(Transaction &tr, const QString &procName)
     q.setText(QStringLiteral("PROC"), key);
     q.open();
     QStringList names;
-    for (int r = 0; r < q.rowCount(); ++r)
-        names << q.value(r, 0).asString();
+    for (q.first(); !q.eof(); q.next())
+        names << q.value(q.recNo(), 0).asString();
     m_procInputs.insert(key, names);
     return names;
 }
@@ -869,7 +870,7 @@ struct Query::Impl {
     std::vector<std::pair<unsigned, unsigned>> shape;
     std::vector<std::pair<unsigned, unsigned>> offsets;   // value, null indicator
     std::vector<std::pair<unsigned, unsigned>> declaredShape;
-    // Parameters the server takes as bound (no scale, texts in UTF8): a row
+    // Parameters the server takes as they are (no scale, texts in UTF8): a row
     // bound exactly so is sent with the declared message itself.
     std::vector<bool> declaredPlain;
     std::vector<unsigned char> inBuf;
@@ -1040,7 +1041,7 @@ void paramText(const Value &v, QByteArray &out)
             return;
         }
     out.resize(n);
-    char *dst = out.data();
+    char *dst = out.begin();
     for (qsizetype i = 0; i < n; ++i)
         dst[i] = char(in[i].unicode());
 }
@@ -1375,10 +1376,11 @@ void Query::run(bool readRows)
                 im.offsets[i] = {im.inMeta->getOffset(&st, i), im.inMeta->getNullOffset(&st, i)};
             im.inBuf.assign(im.inMeta->getMessageLength(&st), 0);
         }
+        unsigned char *const message = std::to_address(im.inBuf.begin());
         for (unsigned i = 0; i < count; ++i) {
             const Value &v = *values[i];
-            unsigned char *p = im.inBuf.data() + im.offsets[i].first;
-            *reinterpret_cast<short *>(im.inBuf.data() + im.offsets[i].second) = v.isNull() ? -1 : 0;
+            unsigned char *p = message + im.offsets[i].first;
+            *reinterpret_cast<short *>(message + im.offsets[i].second) = v.isNull() ? -1 : 0;
             if (v.isNull())
                 continue;
             switch (shape[i].first) {
@@ -1423,32 +1425,32 @@ void Query::run(bool readRows)
         }
     });
     IMessageMetadata *inMeta = im.inMeta.get();
-    unsigned char *inBuf = im.inBuf.data();
+    unsigned char *inBuf = std::to_address(im.inBuf.begin());
 
     IMessageMetadata *outMeta = im.outMeta.get();
     const std::vector<Column> &cols = im.cols;
     m_fields = im.fields;
     m_fieldIndex = im.fieldIndex;
-    std::vector<unsigned char> &outBuf = im.outBuf;
+    unsigned char *const outBuf = std::to_address(im.outBuf.begin());
     const bool hasCursor = im.hasCursor;
     m_store = std::make_unique<RowStore>(im.layout);
     RowStore &store = *m_store;
     if (readRows && hasCursor) {
         guarded([&] {
             Ref<IResultSet> rs(stmt->openCursor(&st, tra, inMeta, inBuf, outMeta, 0));
-            while (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK)
-                m_rows.push_back(store.keep(cols, outBuf.data(), att, tra));
+            while (rs->fetchNext(&st, outBuf) == IStatus::RESULT_OK)
+                m_rows.push_back(store.keep(cols, outBuf, att, tra));
             rs->close(&st);
             (void)rs.release();
         });
     } else {
         guarded([&] {
             stmt->execute(&st, tra, inMeta, inBuf, cols.empty() ? nullptr : outMeta,
-                          cols.empty() ? nullptr : outBuf.data());
+                          cols.empty() ? nullptr : outBuf);
             m_affectedUnread = true;
         });
         if (!cols.empty() && !hasCursor)
-            m_rows.push_back(store.keep(cols, outBuf.data(), att, tra));
+            m_rows.push_back(store.keep(cols, outBuf, att, tra));
     }
     m_open = true;
     m_cur = 0;
@@ -1541,7 +1543,7 @@ Value Query::value(int row, int col) const
         return Value();
     const RowLayout::Cell &c = l.cells[size_t(col)];
     const unsigned char *p = rec + c.offset;
-    const auto read = [p](auto v) {
+    const auto raw = [p](auto v) {
         std::memcpy(&v, p, sizeof v);
         return v;
     };
@@ -1556,22 +1558,22 @@ Value Query::value(int row, int col) const
         return Value::text(QString::fromUtf8(text, qsizetype(len)));
     }
     case SQL_SHORT:
-        return number(read(qint16()), [](qint64 v) { return Value::int16(qint16(v)); });
+        return number(raw(qint16()), [](qint64 v) { return Value::int16(qint16(v)); });
     case SQL_LONG:
-        return number(read(qint32()), [](qint64 v) { return Value::int32(qint32(v)); });
+        return number(raw(qint32()), [](qint64 v) { return Value::int32(qint32(v)); });
     case SQL_INT64:
-        return number(read(qint64()), [](qint64 v) { return Value::int64(v); });
+        return number(raw(qint64()), [](qint64 v) { return Value::int64(v); });
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
-        return Value::real(read(double()));
+        return Value::real(raw(double()));
     case SQL_FLOAT:
-        return Value::real(read(float()));
+        return Value::real(raw(float()));
     case SQL_TYPE_DATE:
-        return Value::date(decodeDate(read(ISC_DATE())));
+        return Value::date(decodeDate(raw(ISC_DATE())));
     case SQL_TYPE_TIME:
-        return Value::time(decodeTime(read(ISC_TIME())));
+        return Value::time(decodeTime(raw(ISC_TIME())));
     case SQL_TIMESTAMP: {
-        const auto ts = read(ISC_TIMESTAMP());
+        const auto ts = raw(ISC_TIMESTAMP());
         return Value::timestamp(QDateTime(decodeDate(ts.timestamp_date),
                                           decodeTime(ts.timestamp_time)));
     }
