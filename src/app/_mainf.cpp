@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -272,11 +273,35 @@ void Tmainf::FormShow()
     State.SchemeName = dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME_NAME"));
     State.YearIndex = fbsql::toInt(dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFYEAR")));
     State.YearDescr = Tdm::YearToDescr(State.YearIndex);
-    dm->LoadScheme(State.SchemeId);
     SchemeBox->setText(State.SchemeName);
     YearBox->setEditText(State.YearDescr);
-    YearBoxChange();
     statusBar()->showMessage(State.DBFileName);
+    // The scheme's settings and the year's first week are not shown here:
+    // they are read just after the first paint, or before it by whatever
+    // needs them first.
+    m_startPending = true;
+    if (m_painted)
+        finishStart();
+}
+
+void Tmainf::finishStart()
+{
+    if (!m_startPending)
+        return;
+    m_startPending = false;
+    dm->LoadScheme(State.SchemeId);
+    YearBoxChange();
+}
+
+bool Tmainf::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // Once the painted window is on the screen: the next turn of the event loop.
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { finishStart(); }); });
+    }
+    return handled;
 }
 
 // Every "ovraclientsetup*.txt" beside the program runs once, in name order.
@@ -302,6 +327,7 @@ void Tmainf::YearBoxChange()
 
 void Tmainf::OpenBtnClick()
 {
+    finishStart();
     QString file;
     if (g_openChooser) {
         file = g_openChooser(this);
@@ -333,6 +359,7 @@ void Tmainf::OpenBtnClick()
 
 void Tmainf::SchemesBtnClick()
 {
+    finishStart();
     OpenSchemesWindow(this);
     SchemeBox->setText(State.SchemeName);
     dm->LoadScheme(State.SchemeId);
@@ -340,21 +367,25 @@ void Tmainf::SchemesBtnClick()
 
 void Tmainf::UserBtnClick()
 {
+    finishStart();
     OpenUsersWindow(this);
 }
 
 void Tmainf::TimeTableBtnClick()
 {
+    finishStart();
     OpenWeeksWindow(this);
 }
 
 void Tmainf::OrdersBtnClick()
 {
+    finishStart();
     OpenOrdersWindow(this);
 }
 
 void Tmainf::BitBtn1Click()
 {
+    finishStart();
     OpenFlowRateWindow(this);
 }
 
@@ -370,6 +401,7 @@ void Tmainf::ExitBtnClick()
 
 void Tmainf::Initialize1Click()
 {
+    finishStart();
     if (!Messages().confirm(tr("Initialize lookups?")))
         return;
     ShowModalWindow<TInitLookupsF>(this);
@@ -377,17 +409,20 @@ void Tmainf::Initialize1Click()
 
 void Tmainf::Lookups1Click()
 {
+    finishStart();
     ShowModalWindow<Tlookupstrf>(this);
 }
 
 void Tmainf::WeekDemand1Click()
 {
+    finishStart();
     // The week the order windows last filtered by, else the first.
     OpenWeekDemandWindow(this, ParseWholeNumber(State.DefWeek).value_or(1));
 }
 
 void Tmainf::MenuItem2Click()
 {
+    finishStart();
     if (!PasswordPrompt(install::PasswordKind::EmptyDatabase))
         return;
     if (!Messages().confirm(tr("Empty tables?")))

@@ -70,13 +70,17 @@ public:
     static QString BackupFileProposal(const QString &connection, const QDate &day);
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     bool m_shown = false;
+    bool m_painted = false;
+    bool m_startPending = false;   // the scheme's settings are still to be read
     bool m_closing = false;
+    void finishStart();
     void setDatabaseButtons(bool enabled);
     void runSetupScripts();
     void storeDefaults();

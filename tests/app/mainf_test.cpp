@@ -84,9 +84,13 @@ TEST_F(MainfTest, ShowLoadsTheDefaultsAndCloseStoresThem)
         EXPECT_EQ(w.YearBox->count(), 8);
         EXPECT_EQ(State.SchemeId, 1);
         EXPECT_EQ(State.YearIndex, 33);
-        EXPECT_EQ(State.WeekFromDate, QDate(2026, 10, 4));
         EXPECT_EQ(w.StatusText(), m_file);
         EXPECT_TRUE(w.SchemesBtn->isEnabled());
+        // The scheme's settings and the year's first week, which the window does
+        // not show, are read once it has been painted.
+        EXPECT_TRUE(m_dm.SchemeRec.FTPREMOTEPATH.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return State.WeekFromDate.isValid(); }, 5000));
+        EXPECT_EQ(State.WeekFromDate, QDate(2026, 10, 4));
         EXPECT_EQ(m_dm.SchemeRec.FTPREMOTEPATH, QStringLiteral("demo"));
         State.SchemeName = QStringLiteral("O'Neill's scheme");
         State.SchemeId = 4;
@@ -297,7 +301,7 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
 namespace {
 
 // "Week demand" in the right-click menu opens on the week the order windows
-// last filtered by; the spec's items keep their places before it.
+// last filtered by; the menu's other items keep their places before it.
 TEST_F(MainfTest, WeekDemandOpensOnTheOrderWindowsWeek)
 {
     State.DefWeek = QStringLiteral("5");
@@ -314,9 +318,12 @@ TEST_F(MainfTest, WeekDemandOpensOnTheOrderWindowsWeek)
     EXPECT_EQ(items, (QStringList{"Initialize", "Lookups", "Empty database", "Week demand",
                                   "Back up database..."}));
     ASSERT_TRUE(demand);
-    QString week;
+    QString week, remotePath;
     int bars = -1;
+    // Chosen before the window's first paint: the scheme's settings are read first.
+    EXPECT_TRUE(m_dm.SchemeRec.FTPREMOTEPATH.isEmpty());
     testui::WhenModal<Tweekdemandf>([&](Tweekdemandf *d) {
+        remotePath = m_dm.SchemeRec.FTPREMOTEPATH;
         week = d->WEEKNOBox->currentText();
         if (auto *series = qobject_cast<QBarSeries *>(d->DemandChart->chart()->series().value(0)))
             bars = int(series->barSets().value(0)->count());
@@ -325,6 +332,7 @@ TEST_F(MainfTest, WeekDemandOpensOnTheOrderWindowsWeek)
     demand->trigger();
     EXPECT_EQ(week, QStringLiteral("5"));
     EXPECT_EQ(bars, 16);
+    EXPECT_EQ(remotePath, QStringLiteral("demo"));
     EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join('\n').toStdString();
     w.close();
 }
