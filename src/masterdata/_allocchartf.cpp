@@ -5,10 +5,6 @@
 #include "db/_dm.h"
 #include "db/chart_queries.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,10 +12,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHorizontalBarSeries>
 #include <QImage>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -27,7 +21,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,15 +37,12 @@ QString Label(const QString &userId, const QString &name)
     return shortName.isEmpty() ? userId : userId + QStringLiteral("  ") + shortName;
 }
 
-QChartView *NewChartView(QWidget *parent, const char *name)
+// Both charts: the legend at the top.
+QWidget *NewChart(QWidget *parent, const char *name, plot::Plot **made)
 {
-    auto *chart = new QChart;
-    chart->setAnimationOptions(QChart::NoAnimation);
-    chart->legend()->setAlignment(Qt::AlignTop);
-    auto *view = new QChartView(chart, parent);
-    view->setObjectName(QLatin1String(name));
-    view->setRenderHint(QPainter::Antialiasing);
-    return view;
+    plot::Frame frame;
+    frame.objectName = QLatin1String(name);
+    return plot::NewChartWidget(parent, frame, made);
 }
 
 QString Reason(const QString &path, const QString &why)
@@ -96,20 +86,21 @@ Tallocchartf::Tallocchartf(QWidget *parent) : QDialog(parent)
     bar->addWidget(CloseBtn);
     layout->addLayout(bar);
 
-    AllocChartView = NewChartView(this, "AllocChartView");
+    AllocChartView = NewChart(this, "AllocChartView", &m_allocChart);
     AllocScroll = new QScrollArea(this);
     AllocScroll->setObjectName(QStringLiteral("AllocScroll"));
     AllocScroll->setWidgetResizable(true);
     AllocScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     AllocScroll->setWidget(AllocChartView);
-    WeekChartView = NewChartView(this, "WeekChartView");
+    WeekChartView = NewChart(this, "WeekChartView", &m_weekChart);
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(AllocScroll);
     split->addWidget(WeekChartView);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     layout->addWidget(split, 1);
-    buildCharts();
+    SavePngBtn->setEnabled(hasCharts(nullptr));
+    SavePdfBtn->setEnabled(hasCharts(nullptr));
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect r = screen->availableGeometry();
@@ -132,42 +123,6 @@ void Tallocchartf::Refresh()
     fillWeeks();
 }
 
-void Tallocchartf::buildCharts()
-{
-    // Series and axes are made once and refilled: a chart that drops an axis
-    // keeps drawing its labels until the event loop deletes it.
-    QChart *bars = AllocChartView->chart();
-    m_bars = new QHorizontalBarSeries;
-    m_bars->setBarWidth(0.8);
-    bars->addSeries(m_bars);
-    m_userAxis = new QBarCategoryAxis;
-    m_allocAxis = new QValueAxis;
-    m_allocAxis->setTitleText(tr("m3"));
-    m_allocAxis->setLabelFormat(QStringLiteral("%.0f"));
-    bars->addAxis(m_userAxis, Qt::AlignLeft);
-    bars->addAxis(m_allocAxis, Qt::AlignBottom);
-    m_bars->attachAxis(m_userAxis);
-    m_bars->attachAxis(m_allocAxis);
-
-    QChart *weeks = WeekChartView->chart();
-    m_line = new QLineSeries;
-    m_line->setName(tr("Ordered volume (m3), day and night orders"));
-    m_line->setPointsVisible(true);
-    weeks->addSeries(m_line);
-    m_weekAxis = new QValueAxis;
-    m_weekAxis->setTitleText(tr("Week"));
-    m_weekAxis->setLabelFormat(QStringLiteral("%d"));
-    m_weekAxis->setTickType(QValueAxis::TicksDynamic);
-    m_weekAxis->setTickAnchor(1);
-    m_weekVolumeAxis = new QValueAxis;
-    m_weekVolumeAxis->setTitleText(tr("m3"));
-    m_weekVolumeAxis->setLabelFormat(QStringLiteral("%.0f"));
-    weeks->addAxis(m_weekAxis, Qt::AlignBottom);
-    weeks->addAxis(m_weekVolumeAxis, Qt::AlignLeft);
-    m_line->attachAxis(m_weekAxis);
-    m_line->attachAxis(m_weekVolumeAxis);
-}
-
 void Tallocchartf::fillAllocation()
 {
     const auto water = ChartWater(WaterTypeBox->currentIndex());
@@ -176,21 +131,23 @@ void Tallocchartf::fillAllocation()
 
     // A horizontal bar chart draws its first category at the bottom: the rows
     // go in from the last, so the highest share used stands at the top.
-    auto *allocation = new QBarSet(tr("Allocation (m3)"));
-    auto *used = new QBarSet(tr("Used (m3)"));
-    allocation->setColor(AllocationColor);
-    used->setColor(UsedColor);
-    used->setSelectedColor(OverColor);
+    plot::BarSet allocation;
+    allocation.name = tr("Allocation (m3)");
+    allocation.color = AllocationColor;
+    plot::BarSet used;
+    used.name = tr("Used (m3)");
+    used.color = UsedColor;
+    used.markedColor = OverColor;
     QStringList labels;
     double top = 0;
     for (int r = q->rowCount() - 1; r >= 0; --r) {
         const double alloc = q->value(r, 2).asDouble();
         const double use = q->value(r, 3).asDouble();
-        allocation->append(alloc);
-        used->append(use);
+        allocation.values << alloc;
+        used.values << use;
         labels << Label(q->value(r, 0).asString(), q->value(r, 1).asString());
         if (use > alloc)
-            used->selectBar(int(labels.size()) - 1);
+            used.marked << int(labels.size()) - 1;
         top = qMax(top, qMax(alloc, use));
     }
     m_users.clear();
@@ -201,15 +158,21 @@ void Tallocchartf::fillAllocation()
         if (q->value(r, 3).asDouble() > q->value(r, 2).asDouble())
             m_overUsers << id;
     }
-    m_bars->clear();
-    m_bars->append(allocation);
-    m_bars->append(used);
-    m_userAxis->setCategories(labels);
-    m_allocAxis->setRange(0, top > 0 ? top : 1);
-    m_allocAxis->applyNiceNumbers();
-    AllocChartView->chart()->setTitle(
-        tr("%1, %2: allocation against use (%3), highest share used at the top")
-            .arg(State.SchemeName, State.YearDescr, WaterTypeBox->currentText()));
+    if (m_allocChart) {
+        plot::Bars bars;
+        bars.horizontal = true;
+        bars.barWidth = 0.8;
+        bars.sets << allocation << used;
+        bars.categories = labels;
+        bars.values.title = tr("m3");
+        bars.values.labelFormat = QStringLiteral("%.0f");
+        bars.values.max = top > 0 ? top : 1;
+        bars.values.niceNumbers = true;
+        m_allocChart->showBars(bars);
+        m_allocChart->setTitle(
+            tr("%1, %2: allocation against use (%3), highest share used at the top")
+                .arg(State.SchemeName, State.YearDescr, WaterTypeBox->currentText()));
+    }
     // Every user keeps a readable row; the list scrolls when they do not fit.
     AllocChartView->setMinimumHeight(160 + BarRowHeight * int(labels.size()));
     OverLabel->setText(m_overUsers.isEmpty()
@@ -222,6 +185,8 @@ void Tallocchartf::fillAllocation()
 
 void Tallocchartf::fillWeeks()
 {
+    if (!m_weekChart)
+        return;
     auto q = dm->NewQuery();
     OpenWeeklyOrderVolume(*q, State.SchemeId, State.YearIndex);
     QList<QPointF> points;
@@ -236,12 +201,22 @@ void Tallocchartf::fillWeeks()
         bottom = qMin(bottom, volume);
         lastWeek = qMax(lastWeek, week);
     }
-    m_line->replace(points);
-    m_weekAxis->setRange(1, qMax(2, lastWeek));
-    m_weekAxis->setTickInterval(lastWeek > 26 ? 4 : 1);
-    m_weekVolumeAxis->setRange(bottom, top > bottom ? top : bottom + 1);
-    m_weekVolumeAxis->applyNiceNumbers();
-    WeekChartView->chart()->setTitle(
+    plot::Line line;
+    line.name = tr("Ordered volume (m3), day and night orders");
+    line.points = points;
+    line.x.title = tr("Week");
+    line.x.labelFormat = QStringLiteral("%d");
+    line.x.min = 1;
+    line.x.max = qMax(2, lastWeek);
+    line.x.tickAnchor = 1;
+    line.x.tickInterval = lastWeek > 26 ? 4 : 1;
+    line.y.title = tr("m3");
+    line.y.labelFormat = QStringLiteral("%.0f");
+    line.y.min = bottom;
+    line.y.max = top > bottom ? top : bottom + 1;
+    line.y.niceNumbers = true;
+    m_weekChart->showLine(line);
+    m_weekChart->setTitle(
         tr("%1, %2: ordered volume per week").arg(State.SchemeName, State.YearDescr));
 }
 
@@ -257,8 +232,19 @@ void SettleCharts()
 
 } // namespace
 
+bool Tallocchartf::hasCharts(QString *error) const
+{
+    if (m_allocChart && m_weekChart)
+        return true;
+    if (error)
+        *error = tr("There are no charts to save.");
+    return false;
+}
+
 bool Tallocchartf::SavePng(const QString &path, QString *error)
 {
+    if (!hasCharts(error))
+        return false;
     SettleCharts();
     const QSize top = AllocChartView->size();
     const QSize bottom = WeekChartView->size();
@@ -268,8 +254,8 @@ bool Tallocchartf::SavePng(const QString &path, QString *error)
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        AllocChartView->render(&painter, QRectF(QPointF(0, 0), QSizeF(top)));
-        WeekChartView->render(&painter, QRectF(QPointF(0, top.height()), QSizeF(bottom)));
+        m_allocChart->render(&painter, QRectF(QPointF(0, 0), QSizeF(top)));
+        m_weekChart->render(&painter, QRectF(QPointF(0, top.height()), QSizeF(bottom)));
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
@@ -282,6 +268,8 @@ bool Tallocchartf::SavePng(const QString &path, QString *error)
 
 bool Tallocchartf::SavePdf(const QString &path, QString *error)
 {
+    if (!hasCharts(error))
+        return false;
     SettleCharts();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -297,15 +285,15 @@ bool Tallocchartf::SavePdf(const QString &path, QString *error)
         pdf.setTitle(windowTitle());
         QPainter painter(&pdf);
         const QRect page = painter.viewport();
-        const auto draw = [&](QChartView *view) {
+        const auto draw = [&](plot::Plot *chart) {
             // The chart keeps its proportions and fills the page's width or height.
-            QSizeF size = view->size();
+            QSizeF size = chart->widget()->size();
             size.scale(page.size(), Qt::KeepAspectRatio);
-            view->render(&painter, QRectF(QPointF(0, 0), size));
+            chart->render(&painter, QRectF(QPointF(0, 0), size));
         };
-        draw(AllocChartView);
+        draw(m_allocChart);
         pdf.newPage();
-        draw(WeekChartView);
+        draw(m_weekChart);
     }
     if (!file.commit()) {
         if (error)

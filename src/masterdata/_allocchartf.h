@@ -4,14 +4,10 @@
 // the top, users beyond their allocation in red) and the scheme's ordered
 // volume per week (a line). Both can be saved as PNG or PDF.
 
+#include "platform/plot/plot.h"
+
 #include <QDialog>
 
-class QBarCategoryAxis;
-class QChart;
-class QChartView;
-class QHorizontalBarSeries;
-class QLineSeries;
-class QValueAxis;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -28,8 +24,8 @@ public:
     QPushButton *SavePdfBtn = nullptr;
     QPushButton *CloseBtn = nullptr;
     QScrollArea *AllocScroll = nullptr;
-    QChartView *AllocChartView = nullptr;
-    QChartView *WeekChartView = nullptr;
+    QWidget *AllocChartView = nullptr;   // each the chart, or why it cannot be drawn
+    QWidget *WeekChartView = nullptr;
     QLabel *OverLabel = nullptr;         // how many users used more than their allocation
 
     // Reads both charts afresh for the current scheme and water year.
@@ -49,13 +45,9 @@ public:
 private:
     QStringList m_users;
     QStringList m_overUsers;
-    QHorizontalBarSeries *m_bars = nullptr;   // owned by the charts
-    QBarCategoryAxis *m_userAxis = nullptr;
-    QValueAxis *m_allocAxis = nullptr;
-    QLineSeries *m_line = nullptr;
-    QValueAxis *m_weekAxis = nullptr;
-    QValueAxis *m_weekVolumeAxis = nullptr;
-    void buildCharts();
+    plot::Plot *m_allocChart = nullptr;   // null without the chart library
+    plot::Plot *m_weekChart = nullptr;
+    bool hasCharts(QString *error) const;
     void fillAllocation();
     void fillWeeks();
     QString chooseFile(const QString &caption, const QString &suffix, const QString &filter);

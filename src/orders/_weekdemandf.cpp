@@ -11,11 +11,6 @@
 #include "ui/browse.h"
 #include "ui/ui_support.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -24,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,13 +79,12 @@ Tweekdemandf::Tweekdemandf(int week, QWidget *parent) : QDialog(parent)
     DemandGrid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     DemandGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    auto *chart = new QChart;
-    chart->setTitle(tr("Total flow rate per half-day (m3/h)"));
-    chart->legend()->hide();
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    DemandChart = new QChartView(chart, this);
-    DemandChart->setObjectName(QStringLiteral("DemandChart"));
-    DemandChart->setRenderHint(QPainter::Antialiasing);
+    plot::Frame frame;
+    frame.objectName = QStringLiteral("DemandChart");
+    frame.title = tr("Total flow rate per half-day (m3/h)");
+    frame.legend = false;
+    frame.margin = 4;
+    DemandChart = plot::NewChartWidget(this, frame, &m_chart);
     DemandChart->setMinimumHeight(260);
 
     PrintBtn = new QPushButton(tr("&Print"), this);
@@ -171,44 +164,35 @@ void Tweekdemandf::showTable()
 
 void Tweekdemandf::showChart()
 {
-    QChart *chart = DemandChart->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes())
-        chart->removeAxis(axis);
-
+    if (!m_chart)
+        return;
     const QStringList titles = HalfDayTitles(m_weekStartsMonday);
-    auto *bars = new QBarSet(tr("Total flow rate (m3/h)"));
-    bars->setColor(QColor(70, 130, 180));
-    QStringList categories;
+    plot::BarSet total;
+    total.name = tr("Total flow rate (m3/h)");
+    total.color = QColor(70, 130, 180);
+    plot::Bars bars;
+    bars.barWidth = 0.7;
+    bars.categoryLabelAngle = -90;   // sixteen labels side by side do not fit level
     qint64 low = 0;
     qint64 high = 0;
     for (const HalfDayDemand &h : m_demand.HalfDays) {
-        bars->append(double(h.FlowTotal));
+        total.values << double(h.FlowTotal);
         low = qMin(low, h.FlowTotal);
         high = qMax(high, h.FlowTotal);
         // Categories must differ: the first and the eighth day share a weekday.
         const QString title = titles.value(h.Slot - 1);
-        categories << (h.Date.isValid()
-                           ? title + QLatin1Char(' ') + FormatDateTime(QStringLiteral("dd/mm"), h.Date)
-                           : title + (h.Slot > 14 ? QStringLiteral(" (2)") : QString()));
+        bars.categories << (h.Date.isValid()
+                                ? title + QLatin1Char(' ')
+                                      + FormatDateTime(QStringLiteral("dd/mm"), h.Date)
+                                : title + (h.Slot > 14 ? QStringLiteral(" (2)") : QString()));
     }
-    auto *series = new QBarSeries;
-    series->append(bars);
-    series->setBarWidth(0.7);
-    chart->addSeries(series);
-
-    auto *x = new QBarCategoryAxis;
-    x->append(categories);
-    x->setLabelsAngle(-90);   // sixteen labels side by side do not fit level
-    chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(x);
-    auto *y = new QValueAxis;
-    y->setRange(double(low), double(qMax<qint64>(high, 10)));
-    y->setLabelFormat(QStringLiteral("%.0f"));
-    y->applyNiceNumbers();
-    y->setTitleText(tr("m3/h"));
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(y);
+    bars.sets << total;
+    bars.values.min = double(low);
+    bars.values.max = double(qMax<qint64>(high, 10));
+    bars.values.labelFormat = QStringLiteral("%.0f");
+    bars.values.niceNumbers = true;
+    bars.values.title = tr("m3/h");
+    m_chart->showBars(bars);
 }
 
 void Tweekdemandf::PrintBtnClick()

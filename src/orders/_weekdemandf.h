@@ -5,12 +5,12 @@
 // bar chart of the total flow rate, for the water bailiff's release plan.
 
 #include "db/week_demand.h"
+#include "platform/plot/plot.h"
 
 #include <QDialog>
 
 #include <functional>
 
-class QChartView;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -26,7 +26,7 @@ public:
     QLabel *StaticText1 = nullptr;    // scheme and water year
     QLabel *DatesLbl = nullptr;       // the week's first and last day
     QTableWidget *DemandGrid = nullptr;
-    QChartView *DemandChart = nullptr;
+    QWidget *DemandChart = nullptr;   // the chart, or why it cannot be drawn
     QPushButton *PrintBtn = nullptr;
     QPushButton *PdfBtn = nullptr;
     QPushButton *CloseBtn = nullptr;
@@ -44,6 +44,7 @@ public:
 private:
     WeekDemand m_demand;
     bool m_weekStartsMonday = false;
+    plot::Plot *m_chart = nullptr;   // null without the chart library
     void showTable();
     void showChart();
 };

@@ -1,4 +1,5 @@
 // The main window against a real database, offscreen.
+#include "chart_series.h"
 #include "db_fixture.h"
 #include "modal.h"
 
@@ -13,7 +14,6 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -325,7 +325,7 @@ TEST_F(MainfTest, WeekDemandOpensOnTheOrderWindowsWeek)
     testui::WhenModal<Tweekdemandf>([&](Tweekdemandf *d) {
         remotePath = m_dm.SchemeRec.FTPREMOTEPATH;
         week = d->WEEKNOBox->currentText();
-        if (auto *series = qobject_cast<QBarSeries *>(d->DemandChart->chart()->series().value(0)))
+        if (auto *series = qobject_cast<QBarSeries *>(testui::ChartSeries(d->DemandChart).value(0)))
             bars = int(series->barSets().value(0)->count());
         d->CloseBtn->click();
     });

@@ -1,5 +1,6 @@
 // The allocation charts of the users window, offscreen against known orders;
 // pictures of the window go to screenshots/ in the build folder for review.
+#include "chart_series.h"
 #include "screenshots.h"
 #include "window_support.h"
 
@@ -15,6 +16,7 @@
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineSeries>
+#include <QTemporaryDir>
 
 using namespace mdtest;
 
@@ -43,13 +45,13 @@ protected:
 
     static QHorizontalBarSeries *Bars(Tallocchartf &w)
     {
-        const QList<QAbstractSeries *> series = w.AllocChartView->chart()->series();
+        const QList<QAbstractSeries *> series = testui::ChartSeries(w.AllocChartView);
         EXPECT_EQ(series.size(), 1);
         return series.isEmpty() ? nullptr : qobject_cast<QHorizontalBarSeries *>(series[0]);
     }
     static QLineSeries *Line(Tallocchartf &w)
     {
-        const QList<QAbstractSeries *> series = w.WeekChartView->chart()->series();
+        const QList<QAbstractSeries *> series = testui::ChartSeries(w.WeekChartView);
         EXPECT_EQ(series.size(), 1);
         return series.isEmpty() ? nullptr : qobject_cast<QLineSeries *>(series[0]);
     }
@@ -152,6 +154,38 @@ TEST_F(AllocationCharts, OpenFromTheUsersWindowAndSaveAsPngAndPdf)
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 2);
+}
+
+// Without the chart library the window still opens and counts the users
+// beyond their allocation; where the charts go it says why, and nothing is saved.
+TEST_F(AllocationCharts, WithoutTheChartLibraryTheWindowSaysWhyAndSavesNothing)
+{
+    QTemporaryDir elsewhere;
+    plot::SetLibraryFolder(elsewhere.path());
+    Tallocchartf w;
+    plot::SetLibraryFolder(QString());
+    w.Refresh();
+    w.show();
+    for (QWidget *chart : {w.AllocChartView, w.WeekChartView}) {
+        auto *why = qobject_cast<QLabel *>(chart);
+        ASSERT_NE(why, nullptr);
+        EXPECT_TRUE(why->text().startsWith("The chart cannot be drawn: Cannot load "))
+            << why->text().toStdString();
+        EXPECT_TRUE(
+            why->text().contains(QDir(elsewhere.path()).filePath("libovra_plot_charts.so")));
+    }
+    EXPECT_EQ(w.OverUsers(), QStringList{"A001"});
+    EXPECT_FALSE(w.SavePngBtn->isEnabled());
+    EXPECT_FALSE(w.SavePdfBtn->isEnabled());
+    const QString png = m_out.filePath(QStringLiteral("none.png"));
+    QString error;
+    EXPECT_FALSE(w.SavePng(png, &error));
+    EXPECT_EQ(error, "There are no charts to save.");
+    EXPECT_FALSE(QFile::exists(png));
+
+    // Found again, the library draws the next window's charts.
+    Tallocchartf again;
+    EXPECT_NE(qobject_cast<QChartView *>(again.AllocChartView), nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // week, the table and the chart of the sixteen half-days, the PDF of the same
 // table, and pictures of the window and of the balance line in screenshots/.
 
+#include "chart_series.h"
 #include "db_fixture.h"
 #include "modal.h"
 #include "screenshots.h"
@@ -18,7 +19,6 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -78,7 +78,7 @@ TEST_F(WeekDemandWindowTest, OpensOnTheOrdersWeekWithSixteenBarsAndPrintsThePdf)
         title = d->windowTitle();
         week = d->WEEKNOBox->currentText();
         dates = d->DatesLbl->text();
-        const QList<QAbstractSeries *> series = d->DemandChart->chart()->series();
+        const QList<QAbstractSeries *> series = testui::ChartSeries(d->DemandChart);
         seriesCount = int(series.size());
         if (auto *barSeries = qobject_cast<QBarSeries *>(series.value(0))) {
             for (int i = 0; i < barSeries->barSets().value(0)->count(); ++i)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -122,12 +123,19 @@ QString InstalledPackage::s_deb;
 TEST_F(InstalledPackage, HoldsTheProgramsHelpDesktopEntryAndSettingsTemplate)
 {
     for (const char *file :
-         {"usr/bin/ovraclient", "usr/bin/ovractl", "usr/share/applications/ovraclient.desktop",
+         {"usr/bin/ovraclient", "usr/bin/ovractl", "usr/lib/ovraclient/libovra_plot_charts.so",
+          "usr/share/applications/ovraclient.desktop",
           "usr/share/icons/hicolor/scalable/apps/ovraclient.svg", "etc/ovraclient.ini",
           "usr/share/ovraclient/docs/zivuvedura_main_form.pdf",
           "usr/share/ovraclient/docs/zivuvedura_water_orders.pdf"})
         EXPECT_TRUE(QFileInfo(installed(file)).isFile()) << file;
     EXPECT_FALSE(QFileInfo::exists(installed("usr/bin/docs")));
+    // The chart library, where the client looks for it from its own folder,
+    // loads with what the package depends on.
+    QLibrary charts(QDir(installed("usr/bin"))
+                        .filePath(QStringLiteral("../lib/ovraclient/libovra_plot_charts.so")));
+    EXPECT_TRUE(charts.load()) << charts.errorString().toStdString();
+    EXPECT_NE(charts.resolve("ovra_make_plot"), nullptr);
     const QString conffiles =
         testprog::RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), s_deb,
                                                           QStringLiteral("conffiles")}).out;
@@ -137,8 +145,8 @@ TEST_F(InstalledPackage, HoldsTheProgramsHelpDesktopEntryAndSettingsTemplate)
 TEST_F(InstalledPackage, DependsOnRuntimePackagesOnly)
 {
     const QString depends = control(QStringLiteral("Depends"));
-    for (const char *package : {"libqt6widgets6", "libfbclient2", "libcurl4", "libzip4",
-                                "firebird3.0-server-core", "qt6-qpa-plugins"})
+    for (const char *package : {"libqt6widgets6", "libqt6charts6", "libfbclient2", "libcurl4",
+                                "libzip4", "firebird3.0-server-core", "qt6-qpa-plugins"})
         EXPECT_TRUE(depends.contains(QLatin1String(package))) << package << " in " << depends.toStdString();
     EXPECT_FALSE(depends.contains(QStringLiteral("-dev"))) << depends.toStdString();
 }

@@ -9,6 +9,12 @@ LateLibrary::LateLibrary(const QString &name, int version)
         m_error = QStringLiteral("Cannot load %1: %2").arg(name, m_library.errorString());
 }
 
+LateLibrary::LateLibrary(const QString &fileName) : m_library(fileName)
+{
+    if (!m_library.load())
+        m_error = QStringLiteral("Cannot load %1: %2").arg(fileName, m_library.errorString());
+}
+
 QFunctionPointer LateLibrary::find(const char *symbol)
 {
     if (!m_error.isEmpty())

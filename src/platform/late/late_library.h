@@ -1,7 +1,8 @@
 #pragma once
 // A shared library loaded when first needed rather than at program start:
 // libraries that only some sessions use (FTP, archives) then cost nothing
-// until they are used. Loaded once, it stays for the life of the process.
+// until they are used, as does the program's own chart library. Loaded once,
+// it stays for the life of the process.
 
 #include <QLibrary>
 #include <QString>
@@ -12,6 +13,8 @@ class LateLibrary {
 public:
     // Loads lib<name>.so.<version>; error() says why when it cannot.
     LateLibrary(const QString &name, int version);
+    // Loads a library of the program's own from its file.
+    explicit LateLibrary(const QString &fileName);
     LateLibrary(const LateLibrary &) = delete;
     LateLibrary &operator=(const LateLibrary &) = delete;
 
