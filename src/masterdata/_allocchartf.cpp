@@ -4,6 +4,7 @@
 #include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "db/chart_queries.h"
+#include "platform/plot/plot.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

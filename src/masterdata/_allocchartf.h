@@ -4,9 +4,11 @@
 // the top, users beyond their allocation in red) and the scheme's ordered
 // volume per week (a line). Both can be saved as PNG or PDF.
 
-#include "platform/plot/plot.h"
-
 #include <QDialog>
+
+namespace plot {
+class Plot;
+}
 
 class QComboBox;
 class QLabel;

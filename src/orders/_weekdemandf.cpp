@@ -5,6 +5,7 @@
 #include "db/_dm.h"
 #include "order_rules/DayNightOrder.h"
 #include "orders/dialog_support.h"
+#include "platform/plot/plot.h"
 #include "platform/print/PainterCanvas.h"
 #include "printing/pdf_file.h"
 #include "printing/week_demand_report.h"

@@ -5,11 +5,14 @@
 // bar chart of the total flow rate, for the water bailiff's release plan.
 
 #include "db/week_demand.h"
-#include "platform/plot/plot.h"
 
 #include <QDialog>
 
 #include <functional>
+
+namespace plot {
+class Plot;
+}
 
 class QComboBox;
 class QLabel;

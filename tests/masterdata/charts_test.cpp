@@ -6,6 +6,7 @@
 
 #include "masterdata/_allocchartf.h"
 #include "masterdata/_t_usersf.h"
+#include "platform/plot/plot.h"
 
 #include <QBarSet>
 #include <QChart>
