@@ -280,8 +280,6 @@ void Tmainf::FormShow()
     // they are read just after the first paint, or before it by whatever
     // needs them first.
     m_startPending = true;
-    if (m_painted)
-        finishStart();
 }
 
 void Tmainf::finishStart()
@@ -296,11 +294,9 @@ void Tmainf::finishStart()
 bool Tmainf::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::Paint && !m_painted) {
-        m_painted = true;
-        // Once the painted window is on the screen: the next turn of the event loop.
+    // Once the painted window is on the screen: the next turn of the event loop.
+    if (event->type() == QEvent::Paint && m_startPending)
         QTimer::singleShot(0, this, [this] { RunGuarded([this] { finishStart(); }); });
-    }
     return handled;
 }
 
@@ -501,6 +497,7 @@ void Tmainf::storeDefaults()
 
 void Tmainf::FormClose()
 {
+    m_startPending = false;   // closed before the scheme's settings were needed
     State.YearDescr = YearBox->currentText();
     // Without a database there is nothing to store; the settings file is still written.
     if (dm->Connected())

@@ -77,7 +77,6 @@ protected:
 
 private:
     bool m_shown = false;
-    bool m_painted = false;
     bool m_startPending = false;   // the scheme's settings are still to be read
     bool m_closing = false;
     void finishStart();

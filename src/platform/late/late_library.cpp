@@ -5,14 +5,18 @@ namespace platform {
 LateLibrary::LateLibrary(const QString &name, int version)
     : m_library(name, version)
 {
-    if (!m_library.load())
-        m_error = QStringLiteral("Cannot load %1: %2").arg(name, m_library.errorString());
+    open(name);
 }
 
 LateLibrary::LateLibrary(const QString &fileName) : m_library(fileName)
 {
+    open(fileName);
+}
+
+void LateLibrary::open(const QString &shownName)
+{
     if (!m_library.load())
-        m_error = QStringLiteral("Cannot load %1: %2").arg(fileName, m_library.errorString());
+        m_error = QStringLiteral("Cannot load %1: %2").arg(shownName, m_library.errorString());
 }
 
 QFunctionPointer LateLibrary::find(const char *symbol)

@@ -36,6 +36,7 @@ public:
     const QString &error() const { return m_error; }
 
 private:
+    void open(const QString &shownName);   // the name goes into the error
     QFunctionPointer find(const char *symbol);
 
     QLibrary m_library;   // its end does not unload the library
