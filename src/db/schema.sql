@@ -522,12 +522,31 @@ END^
   orders of that scheme and water year, per water type: Quota (K) into
   QUOTAUSED, Extra (E) into EXTRAUSED, Flexy (F) into FLEXYUSED. Cancel orders
   carry negative totals and so reduce use; no orders give 0.
+
+  A user's row is stored compressed, and a used volume of 0 takes almost no
+  room in it. When a volume first grows from 0 (the user's first orders of
+  the year), the row no longer fits the room its page kept for it, and the
+  engine would store it in two pieces on two pages from then on: every later
+  recalculation of the user would then write pages to disk at once, the
+  weekly import's 500 of them hundreds of pages. So that row is stored
+  afresh instead (deleted and inserted with the same values, its user id as
+  stored), on a page with room, and stays whole. A row whose volumes only change in place is updated.
 */
 CREATE PROCEDURE UPDATE_WATER_USED (SCHEME SMALLINT, YR SMALLINT, USERID VARCHAR(10))
 AS
 DECLARE QUSED BIGINT;
 DECLARE EUSED BIGINT;
 DECLARE FUSED BIGINT;
+DECLARE OLDQUSED INTEGER;
+DECLARE OLDEUSED INTEGER;
+DECLARE OLDFUSED INTEGER;
+DECLARE STOREDID VARCHAR(10);
+DECLARE NAME VARCHAR(45);
+DECLARE AREA DOUBLE PRECISION;
+DECLARE QUOTA INTEGER;
+DECLARE INDQUOTAVOL INTEGER;
+DECLARE EXTRAVOL INTEGER;
+DECLARE FLEXYVOL INTEGER;
 BEGIN
   SELECT COALESCE(SUM(IIF(O.WATERTYPE = 'K', O.TOTALQ, 0)), 0),
          COALESCE(SUM(IIF(O.WATERTYPE = 'E', O.TOTALQ, 0)), 0),
@@ -536,9 +555,30 @@ BEGIN
    WHERE O.SCHEME = :SCHEME AND O.YR = :YR AND O.USERID = :USERID
     INTO :QUSED, :EUSED, :FUSED;
 
-  UPDATE T_USERS U
-     SET U.QUOTAUSED = :QUSED, U.EXTRAUSED = :EUSED, U.FLEXYUSED = :FUSED
-   WHERE U.SCHEME = :SCHEME AND U.YR = :YR AND U.USERID = :USERID;
+  SELECT U.QUOTAUSED, U.EXTRAUSED, U.FLEXYUSED, U.USERID,
+         U.NAME, U.AREA, U.QUOTA, U.INDQUOTAVOL, U.EXTRAVOL, U.FLEXYVOL
+    FROM T_USERS U
+   WHERE U.SCHEME = :SCHEME AND U.YR = :YR AND U.USERID = :USERID
+    INTO :OLDQUSED, :OLDEUSED, :OLDFUSED, :STOREDID,
+         :NAME, :AREA, :QUOTA, :INDQUOTAVOL, :EXTRAVOL, :FLEXYVOL;
+  IF (ROW_COUNT = 0) THEN
+    EXIT;
+
+  IF ((COALESCE(OLDQUSED, 0) = 0 AND QUSED <> 0) OR
+      (COALESCE(OLDEUSED, 0) = 0 AND EUSED <> 0) OR
+      (COALESCE(OLDFUSED, 0) = 0 AND FUSED <> 0)) THEN
+  BEGIN
+    DELETE FROM T_USERS U
+     WHERE U.SCHEME = :SCHEME AND U.YR = :YR AND U.USERID = :USERID;
+    INSERT INTO T_USERS (SCHEME, YR, USERID, NAME, AREA, QUOTA, INDQUOTAVOL,
+                         QUOTAUSED, EXTRAVOL, EXTRAUSED, FLEXYVOL, FLEXYUSED)
+         VALUES (:SCHEME, :YR, :STOREDID, :NAME, :AREA, :QUOTA, :INDQUOTAVOL,
+                 :QUSED, :EXTRAVOL, :EUSED, :FLEXYVOL, :FUSED);
+  END
+  ELSE
+    UPDATE T_USERS U
+       SET U.QUOTAUSED = :QUSED, U.EXTRAUSED = :EUSED, U.FLEXYUSED = :FUSED
+     WHERE U.SCHEME = :SCHEME AND U.YR = :YR AND U.USERID = :USERID;
 END^
 
 /*

@@ -511,6 +511,109 @@ TEST_F(SchemaTest, WaterUsedSumsTheOrdersOfEachWaterType)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_USERS")), 3);
 }
 
+// A user's row whose used volumes first grow from 0 is stored afresh; every
+// other column, and the user id as stored, must come through unchanged.
+TEST_F(SchemaTest, WaterUsedKeepsTheRestOfTheUsersRow)
+{
+    const struct {
+        const char *user;
+        const char *argument;   // the user id the procedure is given
+        const char *used;       // QUOTAUSED, EXTRAUSED, FLEXYUSED before
+        const char *orders;     // water types of one 100 m3/hour order each
+        const char *after;
+    } cases[] = {
+        {"N1", "N1", "null|null|null", "K", "1200|0|0"},    // as the user window stores it
+        {"Z1", "Z1", "0|0|0", "KEF", "1200|1200|1200"},
+        {"E1", "E1", "1200|0|0", "KE", "1200|1200|0"},     // extra water first ordered
+        {"S1", "S1", "1200|0|0", "KK", "2400|0|0"},        // grows in place
+        {"D1", "D1", "1200|0|0", "", "0|0|0"},             // orders gone
+        {"B1", "B1 ", "0|0|0", "F", "0|0|1200"},           // trailing blank matches the row
+    };
+    AddScheme(7);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        const QStringList used = QString::fromUtf8(c.used).split(QLatin1Char('|'));
+        Params more = {{"NAME", Txt("Name of a user")}, {"AREA", Value::real(12.345)},
+                       {"QUOTA", Int(7000)}, {"INDQUOTAVOL", Int(15)},
+                       {"EXTRAVOL", Int(900)}, {"FLEXYVOL", Int(800)}};
+        const char *columns[] = {"QUOTAUSED", "EXTRAUSED", "FLEXYUSED"};
+        for (int i = 0; i < 3; ++i)
+            if (used[i] != QLatin1String("null"))
+                more.push_back({QString::fromLatin1(columns[i]), Int(used[i].toInt())});
+        AddUser(7, 20, c.user, more);
+        for (const char *type = c.orders; *type; ++type)
+            AddOrder(7, 20, c.user, int(type - c.orders) + 1, "O",
+                     QByteArray(1, *type).constData(), 100);
+        m_dm.UpdateWaterUsed(7, 20, QString::fromUtf8(c.argument));
+        EXPECT_EQ(Rows(QStringLiteral("SELECT '[' || USERID || ']', NAME, AREA, QUOTA,"
+                                      " INDQUOTAVOL, EXTRAVOL, FLEXYVOL FROM T_USERS"
+                                      " WHERE SCHEME = 7 AND YR = 20 AND USERID = :U"),
+                       {{"U", Txt(c.user)}}),
+                  QStringList(QStringLiteral("[%1]|Name of a user|12.345|7000|15|900|800")
+                                  .arg(QString::fromUtf8(c.user))));
+        EXPECT_EQ(Rows(QStringLiteral("SELECT QUOTAUSED, EXTRAUSED, FLEXYUSED FROM T_USERS"
+                                      " WHERE SCHEME = 7 AND YR = 20 AND USERID = :U"),
+                       {{"U", Txt(c.user)}}),
+                  QStringList(QString::fromUtf8(c.after)));
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_USERS")), qint64(std::size(cases)));
+}
+
+// After the first week's orders, recalculating a scheme's users must not
+// make the engine write pages while it runs: it did, hundreds for 500 users,
+// once their rows had been split over two pages by their first orders.
+TEST_F(SchemaTest, WaterUsedOfAWholeSchemeWritesNoPagesAtOnce)
+{
+    AddScheme(7);
+    Sql(QStringLiteral(
+        "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME, AREA, QUOTA, INDQUOTAVOL, QUOTAUSED,"
+        " EXTRAVOL, EXTRAUSED, FLEXYVOL, FLEXYUSED)"
+        " WITH RECURSIVE U (N) AS (SELECT 1 FROM RDB$DATABASE UNION ALL"
+        " SELECT N + 1 FROM U WHERE N < 500)"
+        " SELECT 7, 20, 'U' || LPAD(N, 4, '0'), 'User ' || N, 10, 12000, 0, 0, 0, 0, 0, 0"
+        " FROM U"));
+    const auto ordersOfWeek = [&](int week) {
+        Sql(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE,"
+                           " WATERTYPE, OPENTIME, SOD1Q, SOD1H, TOTALQ, TOTALH)"
+                           " SELECT SCHEME, YR, USERID, :W, 'O', 'K', '08:00', 120, 12,"
+                           " 1440 + CAST(SUBSTRING(USERID FROM 2) AS INTEGER), 12"
+                           " FROM T_USERS WHERE SCHEME = 7"),
+            {{"W", Int(week)}});
+    };
+    const auto commit = [&] {
+        m_dm.IBTransaction1.commit();
+        m_dm.IBTransaction1.start();
+    };
+    // Read in a transaction of its own each time: a transaction keeps the
+    // monitoring figures it first read.
+    const auto pagesWritten = [&] {
+        fbsql::Transaction own(m_dm.IBDatabase1);
+        own.start();
+        fbsql::Query q(m_dm.IBDatabase1, own);
+        q.add(QStringLiteral(
+            "SELECT I.MON$PAGE_WRITES FROM MON$IO_STATS I JOIN MON$ATTACHMENTS A"
+            " ON A.MON$STAT_ID = I.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+        q.open();
+        const qint64 n = q.value(0, 0).asInt64();
+        q.close();
+        own.commit();
+        return n;
+    };
+    commit();
+    ordersOfWeek(1);
+    m_dm.UpdateWaterUsedAll(7, 20);   // every user's first orders
+    commit();
+    for (int week = 2; week <= 3; ++week) {
+        SCOPED_TRACE(week);
+        ordersOfWeek(week);
+        const qint64 before = pagesWritten();
+        m_dm.UpdateWaterUsedAll(7, 20);
+        EXPECT_LT(pagesWritten() - before, 20);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT SUM(QUOTAUSED) FROM T_USERS WHERE SCHEME = 7")),
+              3 * (500 * 1440 + 500 * 501 / 2));
+}
+
 struct WeeksCase {
     const char *name;
     QDate start;
