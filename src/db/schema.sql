@@ -530,7 +530,8 @@ END^
   recalculation of the user would then write pages to disk at once, the
   weekly import's 500 of them hundreds of pages. So that row is stored
   afresh instead (deleted and inserted with the same values, its user id as
-  stored), on a page with room, and stays whole. A row whose volumes only change in place is updated.
+  stored), on a page with room, and stays whole. Any other row is updated in
+  place.
 */
 CREATE PROCEDURE UPDATE_WATER_USED (SCHEME SMALLINT, YR SMALLINT, USERID VARCHAR(10))
 AS
