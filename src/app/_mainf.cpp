@@ -12,6 +12,7 @@
 #include "db/lookups.h"
 #include "db/schemes_table.h"
 #include "db/setup_scripts.h"
+#include "db/upgrade.h"
 #include "masterdata/_lookupstrf.h"
 
 #include "masterdata/_t_schemef.h"
@@ -255,10 +256,11 @@ void Tmainf::showEvent(QShowEvent *event)
 void Tmainf::FormShow()
 {
     setWindowTitle(QStringLiteral("OVRA-client: 2026/10/22"));
-    if (!dm->OpenDatabase(State.DBFileName)) {
+    if (!dm->OpenDatabase(State.DBFileName) && !offerUpgrade(State.DBFileName)) {
         setDatabaseButtons(false);
         statusBar()->clearMessage();
-        Messages().message(withReason(tr("Could not open ZivuVedura database!")));
+        if (!dm->SchemaFound().isOlder())
+            Messages().message(withReason(tr("Could not open ZivuVedura database!")));
         return;
     }
     YearBox->clear();
@@ -344,13 +346,51 @@ void Tmainf::OpenBtnClick()
     HoldEndSignals();
     const bool opened = dm->OpenDatabase(file);
     EndOnSignals();   // the engine puts its own handlers in place on attach
-    if (opened) {
+    if (opened || offerUpgrade(file)) {
         statusBar()->showMessage(State.DBFileName);
         setDatabaseButtons(true);
     } else {
         statusBar()->clearMessage();
-        Messages().message(withReason(tr("Could not open OVRA client database!")));
+        if (!dm->SchemaFound().isOlder())
+            Messages().message(withReason(tr("Could not open OVRA client database!")));
     }
+}
+
+bool Tmainf::offerUpgrade(const QString &file)
+{
+    const schema::Found found = dm->SchemaFound();
+    if (!found.isOlder())
+        return false;
+    if (!Messages().confirm(tr("%1\n\nUpgrade the database now? A backup is written beside it "
+                               "first; the administrator's password is asked.")
+                                .arg(dm->OpenError())))
+        return false;
+    if (!PasswordPrompt(install::PasswordKind::Admin))
+        return false;
+    UpgradeOutcome outcome;
+    {
+        HourglassCursor hourglass;
+        HoldEndSignals();
+        try {
+            outcome = UpgradeDatabase(file, dm->IBDatabase1.params(), today());
+        } catch (const std::exception &e) {
+            outcome.summary = tr("The database %1 could not be upgraded: %2")
+                                  .arg(file, fbsql::ErrorLine(e));
+        }
+        EndOnSignals();
+    }
+    if (!outcome.ok()) {
+        Messages().error(outcome.lines.isEmpty()
+                             ? outcome.summary
+                             : outcome.summary + QStringLiteral("\n\n")
+                                 + outcome.lines.join(QLatin1Char('\n')));
+        return false;
+    }
+    Messages().message(outcome.summary);
+    HoldEndSignals();
+    const bool opened = dm->OpenDatabase(file);
+    EndOnSignals();
+    return opened;
 }
 
 void Tmainf::SchemesBtnClick()

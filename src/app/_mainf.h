@@ -81,6 +81,9 @@ private:
     bool m_closing = false;
     void finishStart();
     void setDatabaseButtons(bool enabled);
+    // An older database file is offered an upgrade behind the administrator's
+    // password; true once it is upgraded and open.
+    bool offerUpgrade(const QString &file);
     void runSetupScripts();
     void storeDefaults();
 };

@@ -2,6 +2,7 @@
 
 #include "core/State.h"
 #include "db/orders_table.h"
+#include "db/upgrade.h"
 #include "platform/fbsql/fbexplain.h"
 
 #include <cmath>
@@ -76,6 +77,7 @@ bool Tdm::OpenDatabase(const QString &fileName)
 {
     State.DBFileName = fileName;
     m_openError.clear();
+    m_schema = {};
     try {
         XQ.clear();
         m_procs.clear();
@@ -83,7 +85,13 @@ bool Tdm::OpenDatabase(const QString &fileName)
         if (IBTransaction1.isActive())
             IBTransaction1.commit();
         IBTransaction1.start();
-        return IBDatabase1.isOpen();
+        // A file of another schema version is not worked on: an older one
+        // lacks rules the windows rely on, a newer one has rules they do not know.
+        m_schema = schema::ReadVersion(IBDatabase1, IBTransaction1);
+        if (m_schema.version == 0 || m_schema.isCurrent())
+            return IBDatabase1.isOpen();
+        m_openError = VersionMismatchMessage(fileName, m_schema);
+        IBTransaction1.rollback();
     } catch (const fbsql::DatabaseError &e) {
         m_openError = fbsql::OpenFailureMessage(e, fileName);
     } catch (const std::exception &e) {

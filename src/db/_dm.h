@@ -3,6 +3,7 @@
 // database operations that more than one window needs.
 
 #include "db/comma_text.h"
+#include "db/schema_version.h"
 #include "platform/fbsql/fbsql.h"
 
 #include <QDate>
@@ -80,6 +81,9 @@ public:
     void BeginOpenDatabase(const QString &fileName);
     // Why the last OpenDatabase failed, in plain words; empty after a success.
     QString OpenError() const { return m_openError; }
+    // The schema version the last OpenDatabase found; a file of another
+    // version than the current one is not opened.
+    schema::Found SchemaFound() const { return m_schema; }
     void CloseDatabase();
     bool Connected() const { return IBDatabase1.isOpen(); }
 
@@ -109,6 +113,7 @@ public:
 
 private:
     QString m_openError;
+    schema::Found m_schema;
     // Procedures called so far, each kept prepared while the database is open.
     std::map<QString, std::unique_ptr<fbsql::StoredProc>> m_procs;
     fbsql::Value CallProc(const QString &name,

@@ -3,6 +3,7 @@
 #include "db/_dm.h"
 #include "core/State.h"
 #include "db/lookups.h"
+#include "db/schema_version.h"
 #include "db/schemes_table.h"
 #include "db/users_table.h"
 
@@ -99,7 +100,7 @@ void CreateDatabaseFile(const QString &file, const fbsql::Database::Params &para
         db.setParams(params);
         db.create(file);
         try {
-            db.runScript(SchemaSql());
+            schema::BuildNewSchema(db);
         } catch (...) {
             // Also through a server, where no file can be removed from here.
             try {

@@ -6,10 +6,7 @@
 #include <QDate>
 #include <QString>
 
-// The schema script built into the programs.
-QString SchemaSql();
-
-// Creates the file (refusing an existing one), runs the schema and writes the
+// Creates the file (refusing an existing one), builds the current schema and writes the
 // standard lookup rows; with demo, adds a demo scheme, users and week time table
 // of the water year current on today and makes them the defaults.
 // Throws std::runtime_error (or fbsql::DatabaseError) with a one-line reason.

@@ -1,5 +1,7 @@
 #include "masterdata/_t_weeksf.h"
 
+#include "order_rules/DayNightOrder.h"
+
 #include "masterdata/_capt_weeksf.h"
 #include "masterdata/_datef.h"
 
@@ -190,6 +192,8 @@ void Tt_weeksf::ReadDialog(QDialog *dialog)
     auto *d = static_cast<Tcapt_weeksf *>(dialog);
     // Everything is checked first, so a refused box leaves the row buffer as it was.
     const int week = RequiredInt(d->PERIODEBox, tr("Week"));
+    if (const QString error = WeekRangeError(week); !error.isEmpty())
+        throw InputError(d->PERIODEBox, error);
     const int month = LookupId(d->MNTHBox, QStringLiteral("SHORTMONTHS"), tr("month"));
     const int year = WholeNumber(d->YRBox);
     m_row.SKEMA = State.SchemeId;

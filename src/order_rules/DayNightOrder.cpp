@@ -132,9 +132,7 @@ QString FlowRateMessage(const FlowRateCheck &check)
         + QLatin1StringView("). A maximum of 3 is allowed.");
 }
 
-namespace {
-
-QString weekError(int week)
+QString WeekRangeError(int week)
 {
     if (week >= FirstWeek && week <= LastWeek)
         return QString();
@@ -144,11 +142,9 @@ QString weekError(int week)
         .arg(LastWeek);
 }
 
-} // namespace
-
 QString OrderRangeError(const DayNightOrder &order)
 {
-    const QString week = weekError(order.WEEKNO);
+    const QString week = WeekRangeError(order.WEEKNO);
     if (!week.isEmpty())
         return week;
     for (const OrderSlot &slot : order.Slots) {
@@ -163,7 +159,7 @@ QString OrderRangeError(const DayNightOrder &order)
 
 QString FlowRateOrderRangeError(int week, int hours)
 {
-    const QString error = weekError(week);
+    const QString error = WeekRangeError(week);
     if (!error.isEmpty())
         return error;
     if (hours < 0 || hours > WeekHours)

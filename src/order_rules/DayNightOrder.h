@@ -128,6 +128,8 @@ inline constexpr int LastWeek = 53;
 inline constexpr int HalfDayHours = 12;
 inline constexpr int WeekHours = 168;
 
+// "'60' is not a valid week (1 to 53)"; empty for a week of the water year.
+QString WeekRangeError(int week);
 // What is wrong with a captured order's week and slot hours, naming the
 // value; empty when nothing is.
 QString OrderRangeError(const DayNightOrder &order);

@@ -109,7 +109,8 @@ public:
     // engine does not report every failure (a backup file that ends too soon
     // is one): an action counts as done only when its output ends with the
     // engine's own last step, `finished`.
-    void run(const QByteArray &action, const ServiceProgress &progress, const QString &finished)
+    void run(const QByteArray &action, const ServiceProgress &progress, const QString &finished,
+             const QString &unfinished)
     {
         Status st;
         guarded([&] {
@@ -132,9 +133,8 @@ public:
             waitForEnd(st);
             if (!done)
                 throw DatabaseError(
-                    QStringLiteral("The database engine stopped before the end; the backup "
-                                   "file may be incomplete or damaged\nLast step: %1")
-                        .arg(last));
+                    QStringLiteral("The database engine stopped before the end; %1\nLast step: %2")
+                        .arg(unfinished, last));
         });
     }
 
@@ -183,6 +183,9 @@ private:
         return more;
     }
 };
+
+const QString backupIncomplete =
+    QStringLiteral("the backup file may be incomplete or damaged");
 
 } // namespace
 
@@ -235,7 +238,8 @@ void restoreInto(const ConnectionParts &parts, const QString &backupFile, const 
         b->insertTag(&st, isc_spb_verbose);
         return bufferOf(b.get(), st);
     });
-    service.run(action, progress, QStringLiteral("gbak:finishing, closing, and going home"));
+    service.run(action, progress, QStringLiteral("gbak:finishing, closing, and going home"),
+                backupIncomplete);
 }
 
 } // namespace
@@ -277,7 +281,8 @@ void BackupDatabase(const QString &connection, const QString &backupFile,
             return bufferOf(b.get(), st);
         });
         service.run(action, progress,
-                    QStringLiteral("gbak:closing file, committing, and finishing"));
+                    QStringLiteral("gbak:closing file, committing, and finishing"),
+                    backupIncomplete);
     } catch (...) {
         if (here)
             QFile::remove(writing);
@@ -285,6 +290,23 @@ void BackupDatabase(const QString &connection, const QString &backupFile,
     }
     if (here)
         replaceFile(writing, file);
+}
+
+void ValidateDatabase(const QString &connection, const Database::Params &params,
+                      const ServiceProgress &progress)
+{
+    const ConnectionParts parts = SplitConnection(connection);
+    ServiceManager service(parts.server, params);
+    Status st;
+    const QByteArray action = guarded([&] {
+        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
+            &st, IXpbBuilder::SPB_START, nullptr, 0));
+        b->insertTag(&st, isc_action_svc_validate);
+        b->insertString(&st, isc_spb_dbname, parts.path.toUtf8().constData());
+        return bufferOf(b.get(), st);
+    });
+    service.run(action, progress, QStringLiteral("Validation finished"),
+                QStringLiteral("the validation is incomplete"));
 }
 
 void RestoreDatabase(const QString &backupFile, const QString &target,

@@ -44,6 +44,12 @@ void RestoreDatabase(const QString &backupFile, const QString &target,
                      const Database::Params &params, bool replace,
                      const ServiceProgress &progress);
 
+// The engine's own validation of every page, record and index of the
+// database, while desktops may stay attached. Each table's line ends in
+// "is ok" or says how many errors it found; errors come as "Error: ..." lines.
+void ValidateDatabase(const QString &connection, const Database::Params &params,
+                      const ServiceProgress &progress);
+
 // The temporary name a backup or a replacing restore writes beside its file.
 QString RestoringName(const QString &path);
 

@@ -636,24 +636,35 @@ QStringList Database::splitScript(const QString &script)
 
 void Database::runScript(const QString &script)
 {
-    if (!m_att)
-        throw DatabaseError(QStringLiteral("Database is not open"));
     for (const QString &stmt : splitScript(script)) {
         Transaction tr(*this);
         tr.start();
-        Status st;
-        const QByteArray text = stmt.toUtf8();
-        try {
-            guarded([&] {
-                m_att->execute(&st, tr.handle(), 0, text.constData(), 3, nullptr, nullptr,
-                               nullptr, nullptr);
-            });
-        } catch (const DatabaseError &e) {
-            throw DatabaseError(QString::fromStdString(e.what()) + QStringLiteral("\nStatement: ")
-                                    + stmt.left(200),
-                                e.sqlCode(), e.codes());
-        }
+        runStatement(stmt, tr);
         tr.commit();
+    }
+}
+
+void Database::runScript(const QString &script, Transaction &tr)
+{
+    for (const QString &stmt : splitScript(script))
+        runStatement(stmt, tr);
+}
+
+void Database::runStatement(const QString &stmt, Transaction &tr)
+{
+    if (!m_att)
+        throw DatabaseError(QStringLiteral("Database is not open"));
+    Status st;
+    const QByteArray text = stmt.toUtf8();
+    try {
+        guarded([&] {
+            m_att->execute(&st, tr.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr,
+                           nullptr);
+        });
+    } catch (const DatabaseError &e) {
+        throw DatabaseError(QString::fromStdString(e.what()) + QStringLiteral("\nStatement: ")
+                                + stmt.left(200),
+                            e.sqlCode(), e.codes());
     }
 }
 

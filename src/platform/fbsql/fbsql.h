@@ -135,6 +135,10 @@ public:
     // Runs a script of statements ended by ";" (procedures use SET TERM),
     // committing after each statement.
     void runScript(const QString &script);
+    // The same inside one transaction that the caller ends: all or nothing.
+    void runScript(const QString &script, Transaction &tr);
+    // One statement of a script (DDL included) in the caller's transaction.
+    void runStatement(const QString &statement, Transaction &tr);
 
     Firebird::IAttachment *handle() const { return m_att; }
     // Input parameter names of a procedure in their declared order (cached).

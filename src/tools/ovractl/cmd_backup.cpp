@@ -1,11 +1,13 @@
-// Backup and restore of the scheme's database through Firebird's services,
-// for the office's administrator and for scheduled backups.
+// Backup, restore, upgrade and check of the scheme's database through
+// Firebird's services, for the office's administrator and for scheduled work.
 #include "commands.h"
 #include "session.h"
 
+#include "db/upgrade.h"
 #include "platform/fbsql/fbexplain.h"
 #include "platform/fbsql/fbservice.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
@@ -78,6 +80,56 @@ int restore(const QStringList &argsIn)
     return 0;
 }
 
+// Exit status of an upgrade or check that found something to be done first
+// (other programs attached, rows a rule refuses, a file of another version).
+constexpr int Refused = 2;
+
+int upgradeDatabase(const QStringList &args)
+{
+    if (!args.isEmpty())
+        return Fail(QStringLiteral("upgrade-database takes no arguments but --database FILE"));
+    noQuestions();
+    UpgradeOutcome outcome;
+    try {
+        outcome = UpgradeDatabase(Common().database, DatabaseParams(), QDate::currentDate(),
+                                  printProgress);
+    } catch (const std::exception &e) {
+        return failWith(e);
+    }
+    if (outcome.ok()) {
+        out() << outcome.summary << Qt::endl;
+        return 0;
+    }
+    fprintf(stderr, "ovractl: %s\n", qPrintable(outcome.summary));
+    for (const QString &line : outcome.lines)
+        fprintf(stderr, "  %s\n", qPrintable(line));
+    return outcome.result == UpgradeOutcome::Failed ? 1 : Refused;
+}
+
+int checkDatabase(const QStringList &args)
+{
+    if (!args.isEmpty())
+        return Fail(QStringLiteral("check-database takes no arguments but --database FILE"));
+    CheckOutcome outcome;
+    try {
+        outcome = CheckDatabase(Common().database, DatabaseParams());
+    } catch (const std::exception &e) {
+        return failWith(e);
+    }
+    for (const QString &line : outcome.report)
+        out() << line << "\n";
+    if (outcome.problems.isEmpty()) {
+        out() << "All is well with " << Common().database << Qt::endl;
+        return 0;
+    }
+    out().flush();
+    fprintf(stderr, "ovractl: %lld problem(s) in %s:\n", qlonglong(outcome.problems.size()),
+            qPrintable(Common().database));
+    for (const QString &line : outcome.problems)
+        fprintf(stderr, "  %s\n", qPrintable(line));
+    return Refused;
+}
+
 // Registered when the program starts; this file is part of the program
 // itself, so its static objects are always constructed.
 const bool registered = [] {
@@ -91,6 +143,18 @@ const bool registered = [] {
          QStringLiteral("restore a backup into a new database file; --replace replaces an "
                         "existing one only once the restore has succeeded"),
          restore});
+    ExtraCommands().push_back(
+        {QStringLiteral("upgrade-database"), QStringLiteral("[--database DB]"),
+         QStringLiteral("bring the database to this program's schema version, writing a backup "
+                        "beside it first; exit status 2 when other programs have it open or rows "
+                        "break a new rule (nothing is changed then)"),
+         upgradeDatabase});
+    ExtraCommands().push_back(
+        {QStringLiteral("check-database"), QStringLiteral("[--database DB]"),
+         QStringLiteral("the engine's validation of every page, the schema version and the rows "
+                        "that break a rule; exit status 0 only when all is well, 2 when "
+                        "something was found"),
+         checkDatabase});
     return true;
 }();
 

@@ -1,0 +1,326 @@
+#include "db/schema_version.h"
+
+#include "db/_dm.h"
+
+#include <QDateTime>
+
+// The scripts built into the programs.
+QString SchemaVersion1Sql();
+QString SchemaStep2Sql();
+
+namespace schema {
+
+namespace {
+
+using fbsql::Value;
+
+// A rule that a step adds to a table: the column holds a number from min to
+// max (or nothing). The step adds it as the constraint CK_<table>_<column>,
+// after the upgrade has found no row breaking it.
+struct Rule {
+    const char *table;
+    const char *column;
+    int min;
+    int max;
+    const char *what;   // the column in words
+};
+
+struct Step {
+    int version;
+    const char *title;
+    std::vector<Rule> rules;
+    QString (*sql)();   // nullptr: the step adds its rules only
+};
+
+std::vector<Rule> orderRules()
+{
+    static const char *const hourColumns[16] = {"SOD1H", "SON1H", "MADH", "MANH", "DIDH", "DINH",
+                                          "WODH",  "WONH",  "DODH", "DONH", "VRDH", "VRNH",
+                                          "SADH",  "SANH",  "SOD2H", "SON2H"};
+    static const char *const words[16] = {
+        "the number of hours of half-day 1",  "the number of hours of half-day 2",  "the number of hours of half-day 3",
+        "the number of hours of half-day 4",  "the number of hours of half-day 5",  "the number of hours of half-day 6",
+        "the number of hours of half-day 7",  "the number of hours of half-day 8",  "the number of hours of half-day 9",
+        "the number of hours of half-day 10", "the number of hours of half-day 11", "the number of hours of half-day 12",
+        "the number of hours of half-day 13", "the number of hours of half-day 14", "the number of hours of half-day 15",
+        "the number of hours of half-day 16"};
+    std::vector<Rule> rules{{"T_ORDERS", "WEEKNO", 1, 53, "the week"}};
+    for (int i = 0; i < 16; ++i)
+        rules.push_back({"T_ORDERS", hourColumns[i], 0, 12, words[i]});
+    rules.push_back({"T_QH", "WEEKNO", 1, 53, "the week"});
+    rules.push_back({"T_QH", "H", 0, 168, "the number of hours of the week"});
+    return rules;
+}
+
+// Every step after the first version, in order; a new step goes at the end
+// with its test, and is never changed once it has reached an office.
+const std::vector<Step> &steps()
+{
+    static const std::vector<Step> all{
+        {2, "week and hour checks of the orders, year indexes, whole user rows", orderRules(),
+         SchemaStep2Sql},
+        {3, "week check of the time table", {{"T_WEEKS", "PERIODE", 1, 53, "the week"}}, nullptr},
+    };
+    return all;
+}
+
+const char *versionName(int version)
+{
+    switch (version) {
+    case 1:
+        return "the first release";
+    case 2:
+        return "with the week and hour checks of the orders";
+    default:
+        return nullptr;
+    }
+}
+
+// The key of a row in words, and the columns that make it.
+struct TableKey {
+    QStringList columns;
+    QString (*words)(const fbsql::Query &q);
+};
+
+QString orderKey(const fbsql::Query &q)
+{
+    return QStringLiteral("scheme %1, year %2, user %3, week %4, order type %5, water type %6")
+        .arg(q.field(QLatin1String("SCHEME")).asString(),
+             Tdm::YearToDescr(q.field(QLatin1String("YR")).asInt()),
+             q.field(QLatin1String("USERID")).asString(),
+             q.field(QLatin1String("WEEKNO")).asString(),
+             q.field(QLatin1String("ORDERTYPE")).asString(),
+             q.field(QLatin1String("WATERTYPE")).asString());
+}
+
+QString weekKey(const fbsql::Query &q)
+{
+    return QStringLiteral("scheme %1, year %2, week %3")
+        .arg(q.field(QLatin1String("SKEMA")).asString(),
+             Tdm::YearToDescr(q.field(QLatin1String("JAAR")).asInt()),
+             q.field(QLatin1String("PERIODE")).asString());
+}
+
+TableKey keyOf(const QString &table)
+{
+    if (table == QLatin1String("T_WEEKS"))
+        return {{QStringLiteral("SKEMA"), QStringLiteral("JAAR"), QStringLiteral("PERIODE")},
+                weekKey};
+    return {{QStringLiteral("SCHEME"), QStringLiteral("YR"), QStringLiteral("USERID"),
+             QStringLiteral("WEEKNO"), QStringLiteral("ORDERTYPE"), QStringLiteral("WATERTYPE")},
+            orderKey};
+}
+
+bool breaks(const Rule &rule, const Value &v)
+{
+    return !v.isNull() && (v.asInt64() < rule.min || v.asInt64() > rule.max);
+}
+
+QString condition(const Rule &rule)
+{
+    return QStringLiteral("%1 BETWEEN %2 AND %3")
+        .arg(QLatin1String(rule.column))
+        .arg(rule.min)
+        .arg(rule.max);
+}
+
+bool hasRow(fbsql::Database &db, fbsql::Transaction &tr, const QString &sql, const QString &name)
+{
+    fbsql::Query q(db, tr);
+    q.add(sql);
+    q.setText(QStringLiteral("NAME"), name);
+    q.open();
+    return !q.isEmpty();
+}
+
+const QString versionTable = QStringLiteral("T_SCHEMA_VERSION");
+const QString relationSql =
+    QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME");
+
+void record(fbsql::Database &db, fbsql::Transaction &tr, int version, const QString &note)
+{
+    fbsql::Query q(db, tr);
+    q.add(QStringLiteral("UPDATE OR INSERT INTO T_SCHEMA_VERSION (VERSION, APPLIED, NOTE)"));
+    q.add(QStringLiteral("VALUES (:VERSION, :APPLIED, :NOTE) MATCHING (VERSION)"));
+    q.setInt16(QStringLiteral("VERSION"), qint16(version));
+    q.setTimestamp(QStringLiteral("APPLIED"), QDateTime::currentDateTime());
+    q.setText(QStringLiteral("NOTE"), note.left(80));
+    q.execute();
+}
+
+// The version table, holding the version the file was found at. It is made
+// in a transaction of its own, so that it is there before any step runs; a
+// table left empty by an upgrade that failed is taken as it is.
+void makeVersionTable(fbsql::Database &db, const Found &found, const QString &note)
+{
+    fbsql::Transaction tr(db);
+    tr.start();
+    if (!hasRow(db, tr, relationSql, versionTable)) {
+        db.runStatement(QStringLiteral("CREATE TABLE T_SCHEMA_VERSION (\n"
+                                       "  VERSION  SMALLINT NOT NULL,\n"
+                                       "  APPLIED  TIMESTAMP NOT NULL,\n"
+                                       "  NOTE     VARCHAR(80),\n"
+                                       "  CONSTRAINT PK_T_SCHEMA_VERSION PRIMARY KEY (VERSION)\n"
+                                       ")"),
+                        tr);
+        tr.commit();
+        tr.start();
+    }
+    record(db, tr, found.version, note);
+    tr.commit();
+}
+
+void applyStep(fbsql::Database &db, const Step &step)
+{
+    fbsql::Transaction tr(db);
+    tr.start();
+    try {
+        for (const Rule &rule : step.rules)
+            db.runStatement(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT CK_%1_%2 CHECK (%3)")
+                                .arg(QLatin1String(rule.table), QLatin1String(rule.column),
+                                     condition(rule)),
+                            tr);
+        if (step.sql)
+            db.runScript(step.sql(), tr);
+        record(db, tr, step.version, QString::fromUtf8(step.title));
+        tr.commit();
+    } catch (const std::exception &e) {
+        try {
+            tr.rollback();
+        } catch (const std::exception &) {
+            // The attachment is gone with its transaction.
+        }
+        throw StepFailed(step.version, fbsql::ErrorLine(e));
+    }
+}
+
+} // namespace
+
+int CurrentVersion()
+{
+    return steps().back().version;
+}
+
+Found ReadVersion(fbsql::Database &db, fbsql::Transaction &tr)
+{
+    if (hasRow(db, tr, relationSql, versionTable)) {
+        fbsql::Query q(db, tr);
+        q.add(QStringLiteral("SELECT MAX(VERSION) AS V FROM T_SCHEMA_VERSION"));
+        q.open();
+        if (!q.field(QLatin1String("V")).isNull())
+            return {q.field(QLatin1String("V")).asInt(), true};
+    }
+    if (!hasRow(db, tr, relationSql, QStringLiteral("T_ORDERS")))
+        return {0, false};
+    // The week check of the orders came with version 2.
+    const bool checked = hasRow(
+        db, tr,
+        QStringLiteral("SELECT 1 FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :NAME"),
+        QStringLiteral("CK_T_ORDERS_WEEKNO"));
+    return {checked ? 2 : 1, false};
+}
+
+QString Describe(const Found &found)
+{
+    if (found.version == 0)
+        return QStringLiteral("no schema of this program");
+    QStringList notes;
+    if (const char *name = versionName(found.version))
+        notes << QString::fromUtf8(name);
+    if (!found.recorded)
+        notes << QStringLiteral("recognised by its tables, no version recorded");
+    return QStringLiteral("version %1").arg(found.version)
+        + (notes.isEmpty() ? QString() : QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + QStringLiteral(")"));
+}
+
+std::vector<Breach> FindBreaches(fbsql::Database &db, fbsql::Transaction &tr, int fromVersion,
+                                 int toVersion)
+{
+    // The rules of each table, so that a table is read once.
+    std::vector<std::pair<QString, std::vector<Rule>>> tables;
+    for (const Step &step : steps()) {
+        if (step.version <= fromVersion || step.version > toVersion)
+            continue;
+        for (const Rule &rule : step.rules) {
+            const QString table = QLatin1String(rule.table);
+            auto it = std::find_if(tables.begin(), tables.end(),
+                                   [&](const auto &t) { return t.first == table; });
+            if (it == tables.end())
+                it = tables.insert(tables.end(), {table, {}});
+            it->second.push_back(rule);
+        }
+    }
+    std::vector<Breach> found;
+    for (const auto &[table, rules] : tables) {
+        const TableKey key = keyOf(table);
+        QStringList columns = key.columns;
+        QStringList broken;
+        for (const Rule &rule : rules) {
+            if (!columns.contains(QLatin1String(rule.column)))
+                columns << QLatin1String(rule.column);
+            broken << QStringLiteral("NOT (%1)").arg(condition(rule));
+        }
+        fbsql::Query q(db, tr);
+        q.add(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table));
+        q.add(QStringLiteral("WHERE ") + broken.join(QStringLiteral(" OR ")));
+        q.add(QStringLiteral("ORDER BY ") + key.columns.join(QStringLiteral(", ")));
+        q.open();
+        for (; !q.eof(); q.next()) {
+            for (const Rule &rule : rules) {
+                const Value v = q.field(QLatin1String(rule.column));
+                if (!breaks(rule, v))
+                    continue;
+                found.push_back({table, key.words(q),
+                                 QStringLiteral("%1 is %2; it must be from %3 to %4")
+                                     .arg(QLatin1String(rule.what), v.asString())
+                                     .arg(rule.min)
+                                     .arg(rule.max)});
+            }
+        }
+    }
+    return found;
+}
+
+StepFailed::StepFailed(int version, const QString &reason)
+    : std::runtime_error(
+          QStringLiteral("step to version %1 failed: %2").arg(version).arg(reason).toStdString()),
+      m_version(version), m_reason(reason)
+{
+}
+
+namespace {
+
+void applyFrom(fbsql::Database &db, const Found &found, const QString &note,
+               const std::function<void(int version, const QString &title)> &starting)
+{
+    if (!found.recorded) {
+        try {
+            makeVersionTable(db, found, note);
+        } catch (const std::exception &e) {
+            throw StepFailed(found.version + 1, fbsql::ErrorLine(e));
+        }
+    }
+    for (const Step &step : steps()) {
+        if (step.version <= found.version)
+            continue;
+        if (starting)
+            starting(step.version, QString::fromUtf8(step.title));
+        applyStep(db, step);
+    }
+}
+
+} // namespace
+
+void ApplySteps(fbsql::Database &db, const Found &found,
+                const std::function<void(int version, const QString &title)> &starting)
+{
+    applyFrom(db, found, QStringLiteral("recognised by its tables"), starting);
+}
+
+void BuildNewSchema(fbsql::Database &db)
+{
+    db.runScript(SchemaVersion1Sql());
+    applyFrom(db, Found{1, false}, QStringLiteral("created"), {});
+}
+
+} // namespace schema

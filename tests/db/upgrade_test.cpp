@@ -1,0 +1,344 @@
+// Offices' database files of every earlier version brought to today's schema
+// by the built ovractl, and its check of a file, run as the office runs them.
+#include "db_fixture.h"
+#include "programs.h"
+#include "schema_files.h"
+
+#include "db/schema_version.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using testprog::TableDump;
+using testschema::Metadata;
+using testschema::VersionOf;
+
+namespace {
+
+const QString Version1 = QStringLiteral("unrecorded_version1.sql");
+const QString Version2 = QStringLiteral("unrecorded_version2.sql");
+
+class UpgradeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    testprog::Run ovractl(QStringList args, const QString &database)
+    {
+        args << QStringLiteral("--database") << database << QStringLiteral("--settings")
+             << path(QStringLiteral("ovraclient.ini"));
+        return testprog::Ovractl(args);
+    }
+
+    // A file of an earlier release holding the seed rows and `extra` statements.
+    QString oldFile(const QString &fixture, const QStringList &extra = {})
+    {
+        const QString file = path(QStringLiteral("office.fdb"));
+        testschema::CreateFromScript(file, testschema::FixtureScript(fixture));
+        testschema::Run(file, testschema::SeedStatements() + extra);
+        return file;
+    }
+
+    // The metadata of a file made new by today's ovractl.
+    QString newMetadata()
+    {
+        const QString file = path(QStringLiteral("new.fdb"));
+        if (!QFileInfo::exists(file)) {
+            const testprog::Run run = ovractl({QStringLiteral("create-database"), file}, file);
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        }
+        return Metadata(file);
+    }
+
+    // The rows of every table but the version table.
+    QString rowsWithoutVersions(const QString &file)
+    {
+        const QString copy = path(QStringLiteral("rows.fdb"));
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(file, copy));
+        testschema::Run(copy, {QStringLiteral("DROP TABLE T_SCHEMA_VERSION")});
+        return TableDump(copy);
+    }
+
+    QString backupName() const
+    {
+        return path(QStringLiteral("office-before-upgrade-%1.fbk")
+                        .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryRow)
+{
+    const std::pair<QString, const char *> versions[] = {
+        {Version1, "version 1 (the first release; recognised by its tables"},
+        {Version2, "version 2 (with the week and hour checks of the orders; recognised by its "
+                   "tables"},
+    };
+    for (const auto &[fixture, found] : versions) {
+        SCOPED_TRACE(fixture.toStdString());
+        const QString file = oldFile(fixture);
+        EXPECT_TRUE(VersionOf(file).startsWith(QLatin1String(found))) << VersionOf(file).toStdString();
+        const QString rows = TableDump(file);
+        const QString oldSchema = Metadata(file);
+
+        const testprog::Run run = ovractl({QStringLiteral("upgrade-database")}, file);
+        ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("was upgraded from ") + QLatin1String(found)))
+            << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("to version %1").arg(schema::CurrentVersion())));
+
+        EXPECT_EQ(Metadata(file).toStdString(), newMetadata().toStdString());
+        EXPECT_EQ(rowsWithoutVersions(file).toStdString(), rows.toStdString());
+        EXPECT_EQ(VersionOf(file), QStringLiteral("version %1").arg(schema::CurrentVersion()));
+
+        // The backup holds the file as it was.
+        ASSERT_TRUE(QFileInfo::exists(backupName())) << run.out.toStdString();
+        const QString restored = path(QStringLiteral("restored.fdb"));
+        const testprog::Run r = ovractl({QStringLiteral("restore"), backupName(), restored}, file);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(Metadata(restored).toStdString(), oldSchema.toStdString());
+        EXPECT_EQ(TableDump(restored), rows);
+
+        // A second run finds nothing to do and writes no second backup.
+        const testprog::Run again = ovractl({QStringLiteral("upgrade-database")}, file);
+        EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_TRUE(again.out.contains(QStringLiteral("already"))) << again.out.toStdString();
+        EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.fbk")}).size(), 1);
+
+        for (const QString &f : QDir(m_dir.path()).entryList({QStringLiteral("office*"),
+                                                             QStringLiteral("restored*")}))
+            QFile::remove(path(f));
+    }
+}
+
+TEST_F(UpgradeTest, RowsThatANewRuleRefusesAreListedAndNothingIsChanged)
+{
+    const QString insertOrder = QStringLiteral(
+        "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, SOD1H, MADH) "
+        "VALUES (1, 33, '%1', %2, 'O', 'K', %3, %4)");
+    const QString file = oldFile(
+        Version1,
+        {insertOrder.arg(QLatin1String("W60")).arg(60).arg(1).arg(1),
+         insertOrder.arg(QLatin1String("W0")).arg(0).arg(1).arg(1),
+         insertOrder.arg(QLatin1String("H99")).arg(14).arg(99).arg(-5),
+         QStringLiteral("INSERT INTO T_QH (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, Q, H) "
+                        "VALUES (1, 33, 'Q1', 7, 'O', 'K', 80, 200)"),
+         QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, 54)"),
+         QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, -3)")});
+    const QString schemaBefore = Metadata(file);
+    const QString rowsBefore = TableDump(file);
+
+    const testprog::Run run = ovractl({QStringLiteral("upgrade-database")}, file);
+    EXPECT_EQ(run.exitCode, 2) << run.out.toStdString() << run.err.toStdString();
+    const char *const listed[] = {
+        "holds 7 row(s) that the new schema refuses; nothing was changed",
+        "T_ORDERS scheme 1, year 2026/2027, user H99, week 14, order type O, water type K: "
+        "the number of hours of half-day 1 is 99; it must be from 0 to 12",
+        "user H99, week 14, order type O, water type K: the number of hours of half-day 3 is -5; "
+        "it must be from 0 to 12",
+        "user W0, week 0, order type O, water type K: the week is 0; it must be from 1 to 53",
+        "user W60, week 60, order type O, water type K: the week is 60; it must be from 1 to 53",
+        "T_QH scheme 1, year 2026/2027, user Q1, week 7, order type O, water type K: the number "
+        "of hours of the week is 200; it must be from 0 to 168",
+        "T_WEEKS scheme 1, year 2026/2027, week 54: the week is 54; it must be from 1 to 53",
+        "T_WEEKS scheme 1, year 2026/2027, week -3: the week is -3; it must be from 1 to 53",
+    };
+    for (const char *line : listed)
+        EXPECT_TRUE(run.err.contains(QLatin1String(line))) << line << "\n" << run.err.toStdString();
+
+    EXPECT_EQ(Metadata(file), schemaBefore);
+    EXPECT_EQ(TableDump(file), rowsBefore);
+    EXPECT_FALSE(QFileInfo::exists(backupName()));
+
+    // The check lists the same rows.
+    const testprog::Run check = ovractl({QStringLiteral("check-database")}, file);
+    EXPECT_EQ(check.exitCode, 2);
+    EXPECT_TRUE(check.err.contains(QLatin1String(listed[6]))) << check.err.toStdString();
+}
+
+TEST_F(UpgradeTest, AStepThatFailsLeavesTheFileAtTheLastCompleteVersion)
+{
+    struct Case {
+        const char *name;
+        QString obstacle;   // what an office's own change left in the way of a step
+        int failingStep;
+        QString versionAfter;
+    };
+    const Case cases[] = {
+        {"the first statement of step 2 kept", QStringLiteral("CREATE INDEX IX_T_QH_YRDESCR ON T_QH (YR)"),
+         2, QStringLiteral("version 1 (the first release)")},
+        {"step 2 whole, step 3 refused",
+         QStringLiteral("ALTER TABLE T_WEEKS ADD CONSTRAINT CK_T_WEEKS_PERIODE CHECK (PERIODE > 0)"),
+         3, QStringLiteral("version 2 (with the week and hour checks of the orders)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = oldFile(Version1, {c.obstacle});
+        const testprog::Run run = ovractl({QStringLiteral("upgrade-database")}, file);
+        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("The step to version %1 failed, so %2 stays at "
+                                                    "version %3")
+                                         .arg(c.failingStep)
+                                         .arg(file)
+                                         .arg(c.failingStep - 1)))
+            << run.err.toStdString();
+        EXPECT_EQ(VersionOf(file), c.versionAfter);
+        // Nothing of the failed step stays: its first change is not there.
+        const bool step2Whole = Metadata(file).contains(QLatin1String("CK_T_ORDERS_WEEKNO"));
+        EXPECT_EQ(step2Whole, c.failingStep > 2);
+
+        // Once the office has taken its change back, the upgrade goes on from there.
+        testschema::Run(file, {c.failingStep == 2 ? QStringLiteral("DROP INDEX IX_T_QH_YRDESCR")
+                                                  : QStringLiteral("ALTER TABLE T_WEEKS DROP "
+                                                                   "CONSTRAINT CK_T_WEEKS_PERIODE")});
+        const testprog::Run again = ovractl({QStringLiteral("upgrade-database")}, file);
+        EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_EQ(Metadata(file).toStdString(), newMetadata().toStdString());
+        for (const QString &f : QDir(m_dir.path()).entryList({QStringLiteral("office*")}))
+            QFile::remove(path(f));
+    }
+}
+
+TEST_F(UpgradeTest, TheProgramsRefuseAFileOfAnotherVersionAndWriteNothingToIt)
+{
+    const QString newer = path(QStringLiteral("newer.fdb"));
+    ASSERT_EQ(ovractl({QStringLiteral("create-database"), newer, QStringLiteral("--demo")}, newer)
+                  .exitCode,
+              0);
+    testschema::Run(newer, {QStringLiteral("INSERT INTO T_SCHEMA_VERSION (VERSION, APPLIED, NOTE) "
+                                           "VALUES (99, CURRENT_TIMESTAMP, 'a later program')")});
+    const QString older = oldFile(Version1);
+
+    struct Case {
+        QString file;
+        QStringList args;
+        QString error;
+    };
+    const QString csv = path(QStringLiteral("users.csv"));
+    const QString newerWords = QStringLiteral("holds version 99 of the schema, newer than version %1")
+                                   .arg(schema::CurrentVersion());
+    const QString olderWords =
+        QStringLiteral("holds version 1 (the first release; recognised by its tables, no version "
+                       "recorded) of the schema; this program needs version %1. Upgrade it with "
+                       "'ovractl upgrade-database'")
+            .arg(schema::CurrentVersion());
+    const Case cases[] = {
+        {newer, {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"), csv},
+         newerWords},
+        {newer, {QStringLiteral("upgrade-database")}, newerWords},
+        {newer, {QStringLiteral("demand"), QStringLiteral("5")}, newerWords},
+        {older, {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"), csv},
+         olderWords},
+        {older, {QStringLiteral("demand"), QStringLiteral("5")}, olderWords},
+    };
+    const QString newerRows = TableDump(newer);
+    const QString olderRows = TableDump(older);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const testprog::Run run = ovractl(c.args, c.file);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+        EXPECT_EQ(run.err.trimmed().count(u'\n'), 0) << "one line: " << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(csv));
+    EXPECT_EQ(TableDump(newer), newerRows);
+    EXPECT_EQ(TableDump(older), olderRows);
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*.fbk")}).isEmpty());
+}
+
+namespace {
+
+// Scribbles over the record index of the first data page of a table, as a
+// failing disk would.
+bool breakFirstDataPage(const QString &file, int relationId)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = f.readAll();
+    const int pageSize = 8192;
+    for (qsizetype page = 0; (page + 1) * pageSize <= data.size(); ++page) {
+        char *p = data.data() + page * pageSize;
+        const int relation = uchar(p[20]) | (uchar(p[21]) << 8);
+        if (p[0] != 5 || relation != relationId)   // 5: a data page
+            continue;
+        for (int i = 24; i < 120; ++i)
+            p[i] = char(0xff);
+        f.seek(page * pageSize);
+        return f.write(p, pageSize) == pageSize;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(UpgradeTest, TheCheckFindsDamagedPagesOldSchemasAndRowsBreakingARule)
+{
+    const QString clean = path(QStringLiteral("clean.fdb"));
+    ASSERT_EQ(ovractl({QStringLiteral("create-database"), clean, QStringLiteral("--demo")}, clean)
+                  .exitCode,
+              0);
+    const testprog::Run ok = ovractl({QStringLiteral("check-database")}, clean);
+    EXPECT_EQ(ok.exitCode, 0) << ok.out.toStdString() << ok.err.toStdString();
+    EXPECT_TRUE(ok.out.contains(QStringLiteral("Relation")) && ok.out.contains(QStringLiteral("(T_USERS) is ok")))
+        << ok.out.toStdString();
+    EXPECT_TRUE(ok.out.contains(QStringLiteral("Schema: version %1").arg(schema::CurrentVersion())));
+    EXPECT_TRUE(ok.out.contains(QStringLiteral("All is well with ") + clean));
+
+    // A week stored past its rule while the rule was dropped (isql-fb can).
+    const QString ruleBroken = path(QStringLiteral("rule.fdb"));
+    ASSERT_TRUE(QFile::copy(clean, ruleBroken));
+    testschema::Run(ruleBroken, {QStringLiteral("ALTER TABLE T_WEEKS DROP CONSTRAINT CK_T_WEEKS_PERIODE")});
+    testschema::Run(ruleBroken, {QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, 54)")});
+    testschema::Run(ruleBroken, {QStringLiteral("ALTER TABLE T_WEEKS ADD CONSTRAINT CK_T_WEEKS_PERIODE "
+                                                "CHECK (PERIODE BETWEEN 1 AND 53)")});
+
+    const QString damaged = path(QStringLiteral("damaged.fdb"));
+    ASSERT_TRUE(QFile::copy(clean, damaged));
+    QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(breakFirstDataPage(damaged, [&] {
+        fbsql::Database db;
+        db.setParams(testdb::Params());
+        db.open(damaged);
+        fbsql::Transaction tr(db);
+        tr.start();
+        fbsql::Query q(db, tr);
+        q.add(QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_USERS'"));
+        q.open();
+        const int id = q.value(0, 0).asInt();
+        tr.commit();
+        db.close();
+        return id;
+    }()));
+
+    struct Case {
+        const char *name;
+        QString file;
+        QString problem;
+    };
+    const Case cases[] = {
+        {"a row breaking a rule", ruleBroken,
+         QStringLiteral("Row breaking a rule: T_WEEKS scheme 1, year 2026/2027, week 54: the week "
+                        "is 54; it must be from 1 to 53")},
+        {"a damaged page", damaged, QStringLiteral("Error: Data page")},
+        {"an old schema", oldFile(Version2), QStringLiteral("This program needs version %1: run "
+                                                            "'ovractl upgrade-database'")
+                                                 .arg(schema::CurrentVersion())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const testprog::Run run = ovractl({QStringLiteral("check-database")}, c.file);
+        EXPECT_EQ(run.exitCode, 2) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(c.problem)) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(QStringLiteral("All is well")));
+    }
+}
