@@ -380,13 +380,17 @@ bool Tmainf::offerUpgrade(const QString &file)
         EndOnSignals();
     }
     if (!outcome.ok()) {
-        Messages().error(outcome.lines.isEmpty()
-                             ? outcome.summary
-                             : outcome.summary + QStringLiteral("\n\n")
-                                 + outcome.lines.join(QLatin1Char('\n')));
+        // A box shows the first rows; ovractl upgrade-database lists them all.
+        const int shown = 20;
+        QStringList lines = outcome.lines.mid(0, shown);
+        if (outcome.lines.size() > shown)
+            lines << tr("... and %1 more").arg(outcome.lines.size() - shown);
+        Messages().error(lines.isEmpty() ? outcome.summary
+                                         : outcome.summary + QStringLiteral("\n\n")
+                                             + lines.join(QLatin1Char('\n')));
         return false;
     }
-    Messages().message(outcome.summary);
+    Messages().information(outcome.summary);
     HoldEndSignals();
     const bool opened = dm->OpenDatabase(file);
     EndOnSignals();

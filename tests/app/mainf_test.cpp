@@ -2,6 +2,9 @@
 #include "chart_series.h"
 #include "db_fixture.h"
 #include "modal.h"
+#include "schema_files.h"
+
+#include "db/schema_version.h"
 
 #include "core/State.h"
 #include "app/_mainf.h"
@@ -189,6 +192,78 @@ TEST_F(MainfTest, FailedOpenThenOpenAnotherFile)
     EXPECT_EQ(w.YearBox->count(), 0);
     EXPECT_EQ(State.SchemeId, 0);
     EXPECT_EQ(State.YearIndex, 0);
+    w.close();
+}
+
+TEST_F(MainfTest, AnOlderFileIsUpgradedOnlyWithTheAdministratorsYes)
+{
+    const QString file = m_programDir.filePath(QStringLiteral("office.fdb"));
+    testschema::CreateFromScript(file, testschema::FixtureScript(QStringLiteral("unrecorded_version1.sql")));
+    testschema::Run(file, testschema::SeedStatements());
+    const QString first = QStringLiteral("version 1 (the first release; recognised by its tables, "
+                                         "no version recorded)");
+    State.DBFileName = file;
+
+    struct Case {
+        const char *name;
+        bool yes;
+        QString password;
+        bool upgraded;
+    };
+    const Case cases[] = {
+        {"No to the upgrade", false, QString(), false},
+        {"a wrong password", true, QStringLiteral("edit"), false},
+        {"the administrator's password", true, QStringLiteral("Admin@01"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        m_messages.answerNext(c.yes);
+        if (c.yes)
+            AnswerPassword(c.password);
+        Tmainf w;
+        w.show();
+        const QStringList asked = m_messages.texts(RecordingMessages::Kind::Confirm);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("holds %1 of the schema; this program needs "
+                                                     "version %2")
+                                          .arg(first)
+                                          .arg(schema::CurrentVersion())))
+            << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("Upgrade the database now?")));
+        EXPECT_EQ(w.SchemesBtn->isEnabled(), c.upgraded);
+        EXPECT_EQ(w.StatusText(), c.upgraded ? file : QString());
+        // Refused or cancelled, nothing more is said and nothing is written.
+        EXPECT_EQ(m_messages.entries().size(), c.upgraded ? 2u : 1u);
+        if (c.upgraded) {
+            EXPECT_TRUE(m_messages.texts(RecordingMessages::Kind::Information).value(0).contains(
+                QStringLiteral("was upgraded from %1 to version %2").arg(first).arg(schema::CurrentVersion())));
+            EXPECT_EQ(w.SchemeBox->text(), QStringLiteral("Riet Rivier"));
+        }
+        w.close();
+        if (dm->Connected())
+            dm->CloseDatabase();
+        EXPECT_EQ(testschema::VersionOf(file),
+                  c.upgraded ? QStringLiteral("version %1").arg(schema::CurrentVersion()) : first);
+        EXPECT_EQ(QDir(m_programDir.path()).entryList({QStringLiteral("*.fbk")}).size(),
+                  c.upgraded ? 1 : 0);
+    }
+}
+
+TEST_F(MainfTest, ANewerFileIsRefusedWithBothVersionsAndNoOffer)
+{
+    testschema::Run(m_file, {QStringLiteral("INSERT INTO T_SCHEMA_VERSION (VERSION, APPLIED) "
+                                            "VALUES (7, CURRENT_TIMESTAMP)")});
+    Tmainf w;
+    w.show();
+    ASSERT_EQ(m_messages.texts().size(), 1);
+    EXPECT_TRUE(m_messages.texts(RecordingMessages::Kind::Confirm).isEmpty());
+    EXPECT_EQ(m_messages.texts()[0].section(u'\n', 0, 0),
+              QStringLiteral("Could not open ZivuVedura database!"));
+    EXPECT_TRUE(m_messages.texts()[0].contains(
+        QStringLiteral("holds version 7 of the schema, newer than version %1").arg(schema::CurrentVersion())))
+        << m_messages.texts()[0].toStdString();
+    EXPECT_FALSE(w.SchemesBtn->isEnabled());
     w.close();
 }
 

@@ -147,7 +147,7 @@ TEST_F(CaptureDialogs, RefuseADescriptionTheLookupDoesNotHoldAndKeepWhatWasTyped
         {{"week month", OpenWeeks},
          [](CaptureDialog *dialog) {
              auto *d = static_cast<Tcapt_weeksf *>(dialog);
-             d->PERIODEBox->setText(QStringLiteral("54"));
+             d->PERIODEBox->setText(QStringLiteral("53"));
              d->YRBox->setText(QStringLiteral("2027"));   // the month left unchosen
          },
          "'' is not a valid month",
@@ -155,8 +155,9 @@ TEST_F(CaptureDialogs, RefuseADescriptionTheLookupDoesNotHoldAndKeepWhatWasTyped
              auto *d = static_cast<Tcapt_weeksf *>(dialog);
              d->MNTHBox->setCurrentIndex(d->MNTHBox->findText(QStringLiteral("Mar")));
          },
-         "SELECT MNTH FROM T_WEEKS WHERE SKEMA = 1 AND JAAR = 33 AND PERIODE = 54"},
+         "SELECT MNTH FROM T_WEEKS WHERE SKEMA = 1 AND JAAR = 33 AND PERIODE = 53"},
     };
+    Exec(QStringLiteral("DELETE FROM T_WEEKS WHERE SKEMA = 1 AND JAAR = 33 AND PERIODE = 53"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.window.name);
         m_boxes.clear();

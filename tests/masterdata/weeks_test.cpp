@@ -66,33 +66,48 @@ TEST_F(WeeksWindow, GenerateProposesFirstAprilAndStandsOnThePickedWeek)
 
 TEST_F(WeeksWindow, CaptureStandsOnTheWrittenWeekAndDeleteOnTheFirst)
 {
-    State.PickedWeek = 53;
+    // Weeks 52 and 53 are free to be written again.
+    Exec(QStringLiteral("DELETE FROM T_WEEKS WHERE JAAR = 33 AND PERIODE >= 52"));
+    State.PickedWeek = 51;
     Tt_weeksf w;
     w.show();
-    ASSERT_EQ(Cell(w, 0), "53");
+    ASSERT_EQ(Cell(w, 0), "51");
 
-    // Insert: the designed boxes, then week 54 on the end of the table.
-    WhenModal<Tcapt_weeksf>([](Tcapt_weeksf *d) {
+    // Insert: the designed boxes; a week past the water year is refused by
+    // name with the cursor in its box, then week 53 goes on the end of the table.
+    WhenModal<Tcapt_weeksf>([this](Tcapt_weeksf *d) {
         EXPECT_EQ(d->windowTitle(), "Insert");
         EXPECT_EQ(d->PERIODEBox->text(), "1");
         EXPECT_EQ(d->FROMDTEBox->date(), QDate(2003, 1, 14));
         EXPECT_TRUE(d->YRBox->text().isEmpty());
         EXPECT_EQ(d->MNTHBox->currentIndex(), -1);
         EXPECT_EQ(d->MNTHBox->count(), 12);
-        d->PERIODEBox->setText(QStringLiteral("54"));
         d->FROMDTEBox->setDate(QDate(2027, 10, 10));
         d->TODTEBox->setDate(QDate(2027, 10, 16));
         d->POSTDTEBox->setDate(QDate(2027, 10, 5));
         d->NOTEBox->setText(QStringLiteral("Extra week"));
         d->YRBox->setText(QStringLiteral("2027"));
         d->MNTHBox->setCurrentText(QStringLiteral("Oct"));
+        for (const char *week : {"54", "0", "-3"}) {
+            m_boxes.clear();
+            d->PERIODEBox->setText(QLatin1String(week));
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(m_boxes.texts(RecordingMessages::Kind::Error),
+                      QStringList{QStringLiteral("'%1' is not a valid week (1 to 53)").arg(QLatin1String(week))});
+            EXPECT_EQ(d->focusWidget(), d->PERIODEBox);
+            EXPECT_EQ(d->NOTEBox->text(), QStringLiteral("Extra week"));
+        }
+        m_boxes.clear();
+        d->PERIODEBox->setText(QStringLiteral("53"));
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });
     State.PickedWeek = 1;   // the written week wins over the picked one
     QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
-    EXPECT_EQ(Cell(w, 0), "54");
+    EXPECT_EQ(Cell(w, 0), "53");
     EXPECT_EQ(Cell(w, 5), "Oct");
-    EXPECT_EQ(Scalar("SELECT MNTH FROM T_WEEKS WHERE JAAR = 33 AND PERIODE = 54").asInt(), 10);
+    EXPECT_EQ(Scalar("SELECT MNTH FROM T_WEEKS WHERE JAAR = 33 AND PERIODE = 53").asInt(), 10);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_WEEKS WHERE PERIODE NOT BETWEEN 1 AND 53").asInt(), 0);
 
     // Update: a new week number finds the row by its old one.
     GoTo(w, "PERIODE", fbsql::Value::int32(20));
@@ -101,11 +116,11 @@ TEST_F(WeeksWindow, CaptureStandsOnTheWrittenWeekAndDeleteOnTheFirst)
         EXPECT_EQ(d->FROMDTEBox->date(), QDate(2027, 2, 14));
         EXPECT_EQ(d->MNTHBox->currentText(), "Feb");
         EXPECT_EQ(d->YRBox->text(), "2027");
-        d->PERIODEBox->setText(QStringLiteral("60"));
+        d->PERIODEBox->setText(QStringLiteral("52"));
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });
     QTest::mouseClick(w.EditBtn, Qt::LeftButton);
-    EXPECT_EQ(Cell(w, 0), "60");
+    EXPECT_EQ(Cell(w, 0), "52");
     EXPECT_EQ(Cell(w, 1), "14/02/2027");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_WEEKS WHERE JAAR = 33 AND PERIODE = 20").asInt(), 0);
 

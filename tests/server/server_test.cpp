@@ -7,8 +7,10 @@
 #include "db_fixture.h"
 #include "ftp_server.h"
 #include "programs.h"
+#include "schema_files.h"
 
 #include "core/State.h"
+#include "db/schema_version.h"
 #include "app/_mainf.h"
 #include "core/install_settings.h"
 #include "core/settings.h"
@@ -17,6 +19,7 @@
 #include "orders/_t_ordersf.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +135,52 @@ TEST_F(ServerProgramTest, OvractlCreatesBacksUpAndRestoresThroughTheServer)
     EXPECT_TRUE(before.contains(QStringLiteral("Kleinfontein Estate"))) << before.toStdString();
     EXPECT_EQ(TableDump(server.prefix() + copy), before);
     for (const QString &f : {file, fbk, copy})
+        QFile::remove(f);
+}
+
+// An upgrade through the server waits for the other desktops to close the
+// file, naming each; then the server writes the backup beside the file.
+TEST_F(ServerProgramTest, AnUpgradeIsRefusedWhileAnotherDesktopHasTheFileOpen)
+{
+    Server &server = Server::instance();
+    const QString file = server.dataPath(QStringLiteral("old-office.fdb"));
+    const QString fbk = server.dataPath(
+        QStringLiteral("old-office-before-upgrade-%1.fbk")
+            .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    for (const QString &f : {file, fbk})
+        QFile::remove(f);
+    const QString conn = server.prefix() + file;
+    testschema::CreateFromScript(conn, testschema::FixtureScript(QStringLiteral("unrecorded_version1.sql")));
+    testschema::Run(conn, testschema::SeedStatements());
+    const QString schemaBefore = testschema::Metadata(conn);
+
+    {
+        fbsql::Database desktop;
+        desktop.setParams(Params());
+        desktop.open(conn);
+        const testprog::Run refused =
+            ovractl({QStringLiteral("upgrade-database"), QStringLiteral("--database"), conn});
+        EXPECT_EQ(refused.exitCode, 2) << refused.out.toStdString() << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("is not upgraded while other programs have "
+                                                        "it open")))
+            << refused.err.toStdString();
+        // The other desktop by its address and program.
+        EXPECT_TRUE(refused.err.contains(
+            QRegularExpression(QStringLiteral("SYSDBA from 127\\.0\\.0\\.1.*, .*server_test \\(pid %1\\)")
+                                   .arg(QCoreApplication::applicationPid()))))
+            << refused.err.toStdString();
+        EXPECT_EQ(testschema::Metadata(conn), schemaBefore);
+        EXPECT_FALSE(QFileInfo::exists(fbk));
+        desktop.close();
+    }
+
+    const testprog::Run upgraded =
+        ovractl({QStringLiteral("upgrade-database"), QStringLiteral("--database"), conn});
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
+    EXPECT_EQ(testschema::VersionOf(conn), QStringLiteral("version %1").arg(schema::CurrentVersion()));
+    EXPECT_TRUE(QFileInfo::exists(fbk)) << upgraded.out.toStdString();
+    EXPECT_EQ(ownerOf(fbk), firebirdUser());
+    for (const QString &f : {file, fbk})
         QFile::remove(f);
 }
 

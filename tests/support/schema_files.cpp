@@ -63,6 +63,11 @@ QStringList SeedStatements()
                        "YR) VALUES (1, 33, 1, '2026-10-04', '2026-10-11', '2026-09-29', 10, 2026)"),
         QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE, FROMDTE, TODTE) "
                        "VALUES (1, 33, 53, '2027-10-03', '2027-10-10')"),
+        // The defaults the client starts on.
+        QStringLiteral("INSERT INTO T_LOOKUPSTR (GRP, IDSTR, DESCR) VALUES ('SCHEME', 'DEFSCHEME', '1')"),
+        QStringLiteral("INSERT INTO T_LOOKUPSTR (GRP, IDSTR, DESCR) "
+                       "VALUES ('SCHEME', 'DEFSCHEME_NAME', 'Riet Rivier')"),
+        QStringLiteral("INSERT INTO T_LOOKUPSTR (GRP, IDSTR, DESCR) VALUES ('SCHEME', 'DEFYEAR', '33')"),
     };
 }
 

@@ -19,8 +19,8 @@ void CreateFromScript(const QString &path, const QString &script);
 // Runs statements on a file in one transaction and commits.
 void Run(const QString &connection, const QStringList &statements);
 
-// A scheme, two users, orders, a flow rate order and weeks, written with
-// the columns every version has.
+// A scheme, two users, orders, a flow rate order, weeks and the client's
+// defaults, written with the columns every version has.
 QStringList SeedStatements();
 
 // Tables, columns with types and defaults, constraints, indexes, views,
