@@ -361,9 +361,11 @@ bool Tmainf::offerUpgrade(const QString &file)
     const schema::Found found = dm->SchemaFound();
     if (!found.isOlder())
         return false;
-    if (!Messages().confirm(tr("%1\n\nUpgrade the database now? A backup is written beside it "
-                               "first; the administrator's password is asked.")
-                                .arg(dm->OpenError())))
+    if (!Messages().confirm(tr("The database %1 holds %2 of the schema; this program needs "
+                               "version %3.\n\nUpgrade the database now? A backup is written "
+                               "beside it first; the administrator's password is asked.")
+                                .arg(QDir::toNativeSeparators(file), schema::Describe(found))
+                                .arg(schema::CurrentVersion())))
         return false;
     if (!PasswordPrompt(install::PasswordKind::Admin))
         return false;
@@ -385,10 +387,21 @@ bool Tmainf::offerUpgrade(const QString &file)
         QStringList lines = outcome.lines.mid(0, shown);
         if (outcome.lines.size() > shown)
             lines << tr("... and %1 more").arg(outcome.lines.size() - shown);
-        Messages().error(lines.isEmpty() ? outcome.summary
-                                         : outcome.summary + QStringLiteral("\n\n")
-                                             + lines.join(QLatin1Char('\n')));
-        return false;
+        const QString text = lines.isEmpty() ? outcome.summary
+                                             : outcome.summary + QStringLiteral("\n\n")
+                                                 + lines.join(QLatin1Char('\n'));
+        if (outcome.result != UpgradeOutcome::RowsBreakRules) {
+            Messages().error(text);
+            return false;
+        }
+        // The rows are corrected in the windows, on the file as it is.
+        if (!Messages().confirm(text + tr("\n\nOpen the database as it is to correct these rows? "
+                                          "Open it again afterwards to upgrade it.")))
+            return false;
+        HoldEndSignals();
+        const bool opened = dm->OpenDatabase(file, true);
+        EndOnSignals();
+        return opened;
     }
     Messages().information(outcome.summary);
     HoldEndSignals();

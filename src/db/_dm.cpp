@@ -73,7 +73,7 @@ void Tdm::RollbackAll()
 }
 
 
-bool Tdm::OpenDatabase(const QString &fileName)
+bool Tdm::OpenDatabase(const QString &fileName, bool acceptOlder)
 {
     State.DBFileName = fileName;
     m_openError.clear();
@@ -88,7 +88,7 @@ bool Tdm::OpenDatabase(const QString &fileName)
         // A file of another schema version is not worked on: an older one
         // lacks rules the windows rely on, a newer one has rules they do not know.
         m_schema = schema::ReadVersion(IBDatabase1, IBTransaction1);
-        if (m_schema.version == 0 || m_schema.isCurrent())
+        if (m_schema.version == 0 || m_schema.isCurrent() || (acceptOlder && m_schema.isOlder()))
             return IBDatabase1.isOpen();
         m_openError = VersionMismatchMessage(fileName, m_schema);
         IBTransaction1.rollback();

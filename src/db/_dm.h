@@ -75,7 +75,10 @@ public:
     void CommitAll();
     // Takes back everything since the last commit; for a run that failed.
     void RollbackAll();
-    bool OpenDatabase(const QString &fileName);   // never raises
+    // Never raises. A file of another schema version is refused, but for an
+    // older one when acceptOlder is set: an office corrects there the rows
+    // that keep its upgrade back.
+    bool OpenDatabase(const QString &fileName, bool acceptOlder = false);
     // Starts attaching the file while the program builds its windows; the
     // next OpenDatabase of the same file takes that attachment.
     void BeginOpenDatabase(const QString &fileName);

@@ -203,12 +203,16 @@ int CurrentVersion()
 
 Found ReadVersion(fbsql::Database &db, fbsql::Transaction &tr)
 {
-    if (hasRow(db, tr, relationSql, versionTable)) {
+    // Every start reads it: one statement on a file that records its version.
+    try {
         fbsql::Query q(db, tr);
         q.add(QStringLiteral("SELECT MAX(VERSION) AS V FROM T_SCHEMA_VERSION"));
         q.open();
         if (!q.field(QLatin1String("V")).isNull())
             return {q.field(QLatin1String("V")).asInt(), true};
+    } catch (const fbsql::DatabaseError &e) {
+        if (e.sqlCode() != -204)   // anything but a file without the table
+            throw;
     }
     if (!hasRow(db, tr, relationSql, QStringLiteral("T_ORDERS")))
         return {0, false};

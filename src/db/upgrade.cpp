@@ -175,11 +175,14 @@ CheckOutcome CheckDatabase(const QString &connection, const fbsql::Database::Par
             outcome.problems << line;
     };
     fbsql::ValidateDatabase(connection, params, [&](const QString &line) {
-        // Each line begins with the engine's clock ("12:01:02.59 ").
+        // Each line begins with the engine's clock ("12:01:02.59 "). Kept:
+        // each table's verdict, errors and warnings, not the pages it walked.
         const QString text = line.section(u' ', 1).trimmed();
-        if (text.isEmpty())
-            return;
-        report(text, text.startsWith(QLatin1String("Error")) || text.contains(QLatin1String("ERRORS found")));
+        const bool problem = text.startsWith(QLatin1String("Error"))
+            || text.contains(QLatin1String("ERRORS found"));
+        if (problem || text.startsWith(QLatin1String("Warning"))
+            || text.endsWith(QLatin1String(" is ok")) || text.startsWith(QLatin1String("Validation")))
+            report(text, problem);
     });
 
     fbsql::Database db;

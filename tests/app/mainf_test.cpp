@@ -250,6 +250,39 @@ TEST_F(MainfTest, AnOlderFileIsUpgradedOnlyWithTheAdministratorsYes)
     }
 }
 
+TEST_F(MainfTest, RowsThatKeepAnUpgradeBackAreCorrectedOnTheFileAsItIs)
+{
+    const QString file = m_programDir.filePath(QStringLiteral("office.fdb"));
+    testschema::CreateFromScript(file, testschema::FixtureScript(QStringLiteral("unrecorded_version1.sql")));
+    testschema::Run(file, testschema::SeedStatements()
+                              << QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, 54)"));
+    State.DBFileName = file;
+    for (const bool correct : {false, true}) {
+        SCOPED_TRACE(correct ? "opened to correct" : "left closed");
+        m_messages.clear();
+        m_messages.answerNext(true);      // upgrade
+        AnswerPassword(QStringLiteral("Admin@01"));
+        m_messages.answerNext(correct);   // open as it is
+        Tmainf w;
+        w.show();
+        const QStringList asked = m_messages.texts(RecordingMessages::Kind::Confirm);
+        ASSERT_EQ(asked.size(), 2);
+        EXPECT_TRUE(asked[1].contains(QStringLiteral("T_WEEKS scheme 1, year 2026/2027, week 54: the "
+                                                     "week is 54; it must be from 1 to 53")))
+            << asked[1].toStdString();
+        EXPECT_TRUE(asked[1].endsWith(QStringLiteral("Open the database as it is to correct these "
+                                                     "rows? Open it again afterwards to upgrade it.")));
+        EXPECT_EQ(m_messages.entries().size(), 2u);
+        EXPECT_EQ(w.SchemesBtn->isEnabled(), correct);
+        EXPECT_EQ(w.SchemeBox->text(), correct ? QStringLiteral("Riet Rivier") : QString());
+        w.close();
+        if (dm->Connected())
+            dm->CloseDatabase();
+        EXPECT_TRUE(testschema::VersionOf(file).startsWith(QLatin1String("version 1 ")));
+        EXPECT_TRUE(QDir(m_programDir.path()).entryList({QStringLiteral("*.fbk")}).isEmpty());
+    }
+}
+
 TEST_F(MainfTest, ANewerFileIsRefusedWithBothVersionsAndNoOffer)
 {
     testschema::Run(m_file, {QStringLiteral("INSERT INTO T_SCHEMA_VERSION (VERSION, APPLIED) "
