@@ -174,16 +174,38 @@ CheckOutcome CheckDatabase(const QString &connection, const fbsql::Database::Par
         if (problem)
             outcome.problems << line;
     };
-    fbsql::ValidateDatabase(connection, params, [&](const QString &line) {
-        // Each line begins with the engine's clock ("12:01:02.59 "). Kept:
-        // each table's verdict, errors and warnings, not the pages it walked.
-        const QString text = line.section(u' ', 1).trimmed();
-        const bool problem = text.startsWith(QLatin1String("Error"))
-            || text.contains(QLatin1String("ERRORS found"));
-        if (problem || text.startsWith(QLatin1String("Warning"))
-            || text.endsWith(QLatin1String(" is ok")) || text.startsWith(QLatin1String("Validation")))
-            report(text, problem);
-    });
+    try {
+        fbsql::ValidateDatabaseFully(connection, params);
+        report(QStringLiteral("Validation of every page, record and index: no errors"), false);
+    } catch (const fbsql::DatabaseError &e) {
+        if (!fbsql::ValidationNeedsTheFileAlone(e)) {
+            // The engine's sum of what it found; its log names each error.
+            if (!e.message().contains(QLatin1String("validation errors")))
+                throw;
+            for (QString line : e.message().split(u'\n')) {
+                line = line.remove(QLatin1Char('-')).simplified();
+                if (!line.isEmpty() && !line.contains(QLatin1String("validation errors")))
+                    report(QStringLiteral("Validation: ") + line
+                               + QStringLiteral(" (the engine's log names each)"),
+                           true);
+            }
+        } else {
+            // Desktops have it open: the validation that runs beside them.
+            report(QStringLiteral("Other programs have the file open, so the engine's online "
+                                  "validation ran"),
+                   false);
+            fbsql::ValidateDatabase(connection, params, [&](const QString &line) {
+                // Each line begins with the engine's clock ("12:01:02.59 "). Kept:
+                // each table's verdict, errors and warnings, not the pages it walked.
+                const QString text = line.section(u' ', 1).trimmed();
+                const bool problem = text.startsWith(QLatin1String("Error"))
+                    || text.contains(QLatin1String("ERRORS found"));
+                if (problem || text.startsWith(QLatin1String("Warning"))
+                    || text.endsWith(QLatin1String(" is ok")))
+                    report(text, problem);
+            });
+        }
+    }
 
     fbsql::Database db;
     db.setParams(params);

@@ -55,6 +55,7 @@ struct CheckOutcome {
     QStringList report;     // every line, problems included
 };
 
-// The engine's validation of every page through its services, the schema
-// version, and the rows that break a rule of the current schema.
+// The engine's validation of every page through its services (as gfix -v
+// -full does; the online validation where other programs have the file open),
+// the schema version, and the rows that break a rule of the current schema.
 CheckOutcome CheckDatabase(const QString &connection, const fbsql::Database::Params &params);

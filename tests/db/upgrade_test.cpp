@@ -289,7 +289,7 @@ TEST_F(UpgradeTest, TheCheckFindsDamagedPagesOldSchemasAndRowsBreakingARule)
               0);
     const testprog::Run ok = ovractl({QStringLiteral("check-database")}, clean);
     EXPECT_EQ(ok.exitCode, 0) << ok.out.toStdString() << ok.err.toStdString();
-    EXPECT_TRUE(ok.out.contains(QStringLiteral("Relation")) && ok.out.contains(QStringLiteral("(T_USERS) is ok")))
+    EXPECT_TRUE(ok.out.contains(QStringLiteral("Validation of every page, record and index: no errors")))
         << ok.out.toStdString();
     EXPECT_TRUE(ok.out.contains(QStringLiteral("Schema: version %1").arg(schema::CurrentVersion())));
     EXPECT_TRUE(ok.out.contains(QStringLiteral("All is well with ") + clean));
@@ -329,7 +329,7 @@ TEST_F(UpgradeTest, TheCheckFindsDamagedPagesOldSchemasAndRowsBreakingARule)
         {"a row breaking a rule", ruleBroken,
          QStringLiteral("Row breaking a rule: T_WEEKS scheme 1, year 2026/2027, week 54: the week "
                         "is 54; it must be from 1 to 53")},
-        {"a damaged page", damaged, QStringLiteral("Error: Data page")},
+        {"a damaged page", damaged, QStringLiteral("Validation: Number of data page errors : 1")},
         {"an old schema", oldFile(Version2), QStringLiteral("This program needs version %1: run "
                                                             "'ovractl upgrade-database'")
                                                  .arg(schema::CurrentVersion())},

@@ -171,6 +171,16 @@ TEST_F(ServerProgramTest, AnUpgradeIsRefusedWhileAnotherDesktopHasTheFileOpen)
             << refused.err.toStdString();
         EXPECT_EQ(testschema::Metadata(conn), schemaBefore);
         EXPECT_FALSE(QFileInfo::exists(fbk));
+
+        // The check runs beside the desktop, with the validation that allows it.
+        const testprog::Run check =
+            ovractl({QStringLiteral("check-database"), QStringLiteral("--database"), conn});
+        EXPECT_EQ(check.exitCode, 2) << check.err.toStdString();
+        EXPECT_TRUE(check.out.contains(QStringLiteral("Other programs have the file open, so the "
+                                                      "engine's online validation ran")))
+            << check.out.toStdString();
+        EXPECT_TRUE(check.out.contains(QStringLiteral("(T_ORDERS) is ok")));
+        EXPECT_TRUE(check.err.contains(QStringLiteral("run 'ovractl upgrade-database'")));
         desktop.close();
     }
 
@@ -180,6 +190,10 @@ TEST_F(ServerProgramTest, AnUpgradeIsRefusedWhileAnotherDesktopHasTheFileOpen)
     EXPECT_EQ(testschema::VersionOf(conn), QStringLiteral("version %1").arg(schema::CurrentVersion()));
     EXPECT_TRUE(QFileInfo::exists(fbk)) << upgraded.out.toStdString();
     EXPECT_EQ(ownerOf(fbk), firebirdUser());
+    const testprog::Run check =
+        ovractl({QStringLiteral("check-database"), QStringLiteral("--database"), conn});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("Validation of every page, record and index: no errors")));
     for (const QString &f : {file, fbk})
         QFile::remove(f);
 }

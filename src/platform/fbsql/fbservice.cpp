@@ -108,7 +108,7 @@ public:
     // A failed action raises its error from a query after its last line. The
     // engine does not report every failure (a backup file that ends too soon
     // is one): an action counts as done only when its output ends with the
-    // engine's own last step, `finished`.
+    // engine's own last step, `finished` (when the action names one).
     void run(const QByteArray &action, const ServiceProgress &progress, const QString &finished,
              const QString &unfinished)
     {
@@ -131,7 +131,7 @@ public:
                              buffer.data());
             } while (readLine(buffer, keep));
             waitForEnd(st);
-            if (!done)
+            if (!finished.isEmpty() && !done)
                 throw DatabaseError(
                     QStringLiteral("The database engine stopped before the end; %1\nLast step: %2")
                         .arg(unfinished, last));
@@ -307,6 +307,27 @@ void ValidateDatabase(const QString &connection, const Database::Params &params,
     });
     service.run(action, progress, QStringLiteral("Validation finished"),
                 QStringLiteral("the validation is incomplete"));
+}
+
+void ValidateDatabaseFully(const QString &connection, const Database::Params &params)
+{
+    const ConnectionParts parts = SplitConnection(connection);
+    ServiceManager service(parts.server, params);
+    Status st;
+    const QByteArray action = guarded([&] {
+        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
+            &st, IXpbBuilder::SPB_START, nullptr, 0));
+        b->insertTag(&st, isc_action_svc_repair);
+        b->insertString(&st, isc_spb_dbname, parts.path.toUtf8().constData());
+        b->insertInt(&st, isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full);
+        return bufferOf(b.get(), st);
+    });
+    service.run(action, {}, QString(), QString());
+}
+
+bool ValidationNeedsTheFileAlone(const DatabaseError &error)
+{
+    return error.hasCode(isc_cant_validate);
 }
 
 void RestoreDatabase(const QString &backupFile, const QString &target,

@@ -44,9 +44,17 @@ void RestoreDatabase(const QString &backupFile, const QString &target,
                      const Database::Params &params, bool replace,
                      const ServiceProgress &progress);
 
-// The engine's own validation of every page, record and index of the
-// database, while desktops may stay attached. Each table's line ends in
-// "is ok" or says how many errors it found; errors come as "Error: ..." lines.
+// The engine's validation of every page, record and index of the database,
+// as gfix -v -full does it; it needs the database to itself. Errors raise a
+// DatabaseError whose text sums them up ("Number of data page errors : 1"),
+// and the engine logs each one in its own log.
+void ValidateDatabaseFully(const QString &connection, const Database::Params &params);
+// Whether ValidateDatabaseFully failed because other programs have the file open.
+bool ValidationNeedsTheFileAlone(const DatabaseError &error);
+
+// The engine's online validation of every data and index page, while other
+// programs may stay attached. Each table's line ends in "is ok" or says how
+// many errors it found; errors come as "Error: ..." lines.
 void ValidateDatabase(const QString &connection, const Database::Params &params,
                       const ServiceProgress &progress);
 
