@@ -268,6 +268,17 @@ void OrdersTable::DeleteRange(int scheme, int yr, const QString &userId, int fro
     q.execute();
 }
 
+void OrdersTable::DeleteOfNoUser(int scheme, int yr)
+{
+    fbsql::Query q(m_db, m_tr);
+    q.add(QStringLiteral("DELETE FROM T_ORDERS O WHERE O.SCHEME = :SCHEME AND O.YR = :YR"));
+    q.add(QStringLiteral("AND NOT EXISTS (SELECT 1 FROM T_USERS U WHERE U.SCHEME = O.SCHEME"));
+    q.add(QStringLiteral("AND U.YR = O.YR AND U.USERID = O.USERID)"));
+    q.setInt(QStringLiteral("SCHEME"), scheme);
+    q.setInt(QStringLiteral("YR"), yr);
+    q.execute();
+}
+
 void OrdersTable::CopyWeek(int scheme, int yr, int fromWeek, int toWeek)
 {
     fbsql::StoredProc proc(m_db, m_tr, QStringLiteral("COPY_ORDERS"));

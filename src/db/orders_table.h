@@ -71,6 +71,8 @@ public:
     // Orders of a scheme and year from one week to another, of one user or
     // of every user ("*ALL*").
     void DeleteRange(int scheme, int yr, const QString &userId, int fromWeek, int toWeek);
+    // The orders of a year whose user id is no user of that year.
+    void DeleteOfNoUser(int scheme, int yr);
     // The orders of one week copied onto another, replacing what that week held.
     void CopyWeek(int scheme, int yr, int fromWeek, int toWeek);
 

@@ -1,5 +1,7 @@
 #include "exchange/import_format.h"
 
+#include <algorithm>
+
 #include "exchange/exchange_text.h"
 #include "exchange/upload_format.h"
 #include "platform/fbsql/fbsql.h"
@@ -214,6 +216,9 @@ OrderFileIndex::OrderFileIndex(const QStringList &lines)
             lastLines = &m_byUser[lastUser];
         }
         lastLines->append(line);
+        if (!m_hasOrderLine)
+            m_hasOrderLine = std::any_of(line.cbegin(), line.cend(),
+                                         [](QChar c) { return !c.isSpace(); });
     }
 }
 

@@ -56,8 +56,11 @@ public:
     // The user's lines in file order; empty when there are none.
     QStringList linesOf(const QString &userId) const;
     int lineCount() const { return m_lineCount; }
+    // Whether a line holds more than blanks: a file without one has no orders.
+    bool hasOrderLine() const { return m_hasOrderLine; }
 
 private:
     QHash<QString, QStringList> m_byUser;
     int m_lineCount = 0;
+    bool m_hasOrderLine = false;
 };

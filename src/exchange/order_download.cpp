@@ -4,6 +4,7 @@
 #include "db/orders_table.h"
 #include "db/savepoint.h"
 #include "exchange/exchange_text.h"
+#include "platform/fbsql/fbexplain.h"
 #include "platform/zip/ziparchive.h"
 
 #include <QDir>
@@ -56,7 +57,16 @@ ExchangeOutcome OrderDownload::Run()
         m_report.Log(QStringLiteral("Finished . . ."));
         return ExchangeOutcome::NotImported;
     }
-    Import(OrderFileIndex::fromBytes(file.readAll()));
+    const OrderFileIndex orders = OrderFileIndex::fromBytes(file.readAll());
+    if (!orders.hasOrderLine()) {
+        // An empty file is no word from the central system that the year
+        // holds no orders: orders not yet uploaded would go with it.
+        m_report.Log(QStringLiteral("%1 holds no order line").arg(m_orderFilePath));
+        LogKept();
+        m_report.Log(QStringLiteral("Finished . . ."));
+        return ExchangeOutcome::NotImported;
+    }
+    Import(orders);
     m_report.Log(QStringLiteral("Finished . . ."));
     return m_outcome;
 }
@@ -135,11 +145,16 @@ void OrderDownload::Import(const OrderFileIndex &orders)
     // An error that ends the whole import takes the deletion back with it.
     Savepoint whole(dm->IBDatabase1, dm->IBTransaction1, "ORDER_IMPORT");
     m_report.Log(QStringLiteral("Deleting water orders from ZivuVedura . . ."));
-    dm->DeleteOrders(m_context.SchemeId, m_context.YearIndex, QStringLiteral("*ALL*"), 1, 53);
+    // The orders of ids that are no user of the year go now; each user's own
+    // go with that user's import, so that a user whose import stops keeps
+    // the orders and the water used that belong together.
+    const QStringList users = dm->UserIds(m_context.SchemeId, m_context.YearIndex);
+    OrdersTable(dm->IBDatabase1, dm->IBTransaction1)
+        .DeleteOfNoUser(m_context.SchemeId, m_context.YearIndex);
 
     m_report.Log(QStringLiteral("Importing water orders . . ."));
     m_stoppedImports = 0;
-    for (const QString &userId : dm->UserIds(m_context.SchemeId, m_context.YearIndex)) {
+    for (const QString &userId : users) {
         m_report.Log(userId);
         ImportUser(userId, orders.linesOf(userId));
     }
@@ -148,28 +163,33 @@ void OrderDownload::Import(const OrderFileIndex &orders)
 
 void OrderDownload::ImportUser(const QString &userId, const QStringList &lines)
 {
-    const auto stopped = [&](const std::exception &e) {
-        ++m_stoppedImports;
-        m_report.Log(QStringLiteral("Import of ") + userId + QStringLiteral(" stopped: ")
-                     + fbsql::ErrorLine(e));
-    };
-    bool whole = true;
+    // All of a user's import or none of it: the deletion of the user's
+    // orders, the lines and the water used.
     try {
+        Savepoint user(dm->IBDatabase1, dm->IBTransaction1, "ORDER_USER");
+        dm->DeleteOrders(m_context.SchemeId, m_context.YearIndex, userId, 1, 53);
         for (const QString &line : lines)
             m_writer.Write(OrderFromLine(line, m_context.SchemeId, m_context.YearIndex));
-    } catch (const std::exception &e) {
-        // Only this user's import ends; the lines written so far stay.
-        whole = false;
-        stopped(e);
-    }
-    try {
         // Also for a user without lines: the deleted orders no longer count.
-        // A user's row that another desktop holds ends this user's import only.
         dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
+        user.keep();
+    } catch (const fbsql::DatabaseError &e) {
+        // Without the server nothing more can be imported, nor kept.
+        if (fbsql::ConnectionLost(e))
+            throw;
+        stopped(userId, e);
     } catch (const std::exception &e) {
-        if (whole)
-            stopped(e);
+        stopped(userId, e);
     }
+}
+
+// A line or a recalculation the database refused (a row another desktop
+// holds among them) ends this user's import only.
+void OrderDownload::stopped(const QString &userId, const std::exception &e)
+{
+    ++m_stoppedImports;
+    m_report.Log(QStringLiteral("Import of ") + userId + QStringLiteral(" stopped: ")
+                 + fbsql::ErrorLine(e) + QStringLiteral("; its earlier orders are kept"));
 }
 
 void OrderDownload::LogKept()

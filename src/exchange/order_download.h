@@ -60,6 +60,7 @@ private:
     bool Extract();
     bool RemoveEarlierOrderFile();
     void ImportUser(const QString &userId, const QStringList &lines);
+    void stopped(const QString &userId, const std::exception &e);
     void LogKept();
 
     const ExchangeContext &m_context;

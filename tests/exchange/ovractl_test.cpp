@@ -183,7 +183,8 @@ TEST_F(OvractlTest, HelpExplainsTheUploadStatus)
 
 // A user whose import the database refuses (water used past its column, an
 // open time longer than its column) ends that user's import only: the log
-// names it, the rest is imported and kept, and the exit status says so.
+// names it, that user keeps the orders from before, the rest is imported and
+// kept, and the exit status says so.
 TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
 {
     const auto line = [](const char *user, int week, const QByteArray &rate,
@@ -211,9 +212,10 @@ TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
                                                                "07:00")
              + line("A001", 3, "5000000", fullWeek, "07:00") + line("A002", 2, "40", oneSlot,
                                                                    "07:00"),
-         QStringLiteral("Import of A001 stopped: arithmetic exception"), 4},
+         QStringLiteral("Import of A001 stopped: arithmetic exception"), 2},
+        // A002 keeps the order of the download before; A001 has none any more.
         {"an open time longer than its column", line("A002", 2, "40", oneSlot, "08:00:00"),
-         QStringLiteral("Import of A002 stopped: "), 0},
+         QStringLiteral("Import of A002 stopped: "), 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -483,15 +483,22 @@ const ImportCase ImportCases[] = {
      {{OrderFile, orderLine("A002   ", "4", "O", "50,0,0", {"A,4"})
                       + orderLine("a003", "4", "O", "50,0,0", {"A,4"})}},
      {QStringLiteral("A002,4,O,K,200,4,1:50x4")}, {}, ExchangeOutcome::Finished},
+    // None of that user's lines is kept, and the user's earlier orders stay.
     {"a malformed number ends only that user's import", {},
-     {{OrderFile, orderLine("A003", "1", "O", "10,0,0", {"A,1"})
-                      + orderLine("A003", "1x", "O", "10,0,0", {"A,1"})
-                      + orderLine("A003", "3", "O", "10,0,0", {"A,1"})
+     {{OrderFile, orderLine("A001", "1", "O", "10,0,0", {"A,1"})
+                      + orderLine("A001", "1x", "O", "10,0,0", {"A,1"})
+                      + orderLine("A001", "3", "O", "10,0,0", {"A,1"})
                       + orderLine("B010", "2", "O", "20,0,0", {"A,1"})}},
-     {QStringLiteral("A003,1,O,K,10,1,1:10x1"), QStringLiteral("B010,2,O,K,20,1,1:20x1")},
-     {QStringLiteral("Import of A003 stopped: '1x' is not a valid integer value"),
+     {OldOrder, QStringLiteral("B010,2,O,K,20,1,1:20x1")},
+     {QStringLiteral("Import of A001 stopped: '1x' is not a valid integer value; its earlier "
+                     "orders are kept"),
       QStringLiteral("B010"), QStringLiteral("C100"), QStringLiteral("Finished . . .")},
      ExchangeOutcome::Finished},
+    // A file without one order line is no word that the year has no orders.
+    {"an order file of blank lines", {}, {{OrderFile, "\r\n   \r\n\t\r\n"}}, {OldOrder},
+     {KeptLine, QStringLiteral("Finished . . .")}, ExchangeOutcome::NotImported},
+    {"an empty order file", {}, {{OrderFile, ""}}, {OldOrder},
+     {KeptLine, QStringLiteral("Finished . . .")}, ExchangeOutcome::NotImported},
     {"a damaged archive", "PK\x03\x04 this is no archive", {}, {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")}, ExchangeOutcome::NotImported},
     {"an archive without the order file", {},
@@ -542,9 +549,14 @@ TEST_P(OrderImport, OfDownloadedOrders)
               imported ? 1 : 0);
     EXPECT_EQ(report.Lines().contains(OrdersDir() + OrderFile + QStringLiteral(" does not exist")),
               c.orderFileMissing);
-    // Water used follows the orders, also for a user whose orders went.
-    const bool ordersOfA001 = !c.orders.filter(QStringLiteral("A001,")).isEmpty();
-    EXPECT_EQ(QuotaUsed(QStringLiteral("A001")), imported ? (ordersOfA001 ? 600 : 0) : 1000);
+    // Water used follows the orders, also for a user whose orders went or
+    // whose import stopped.
+    int quotaOfA001 = 0;
+    for (const QString &order : c.orders.filter(QStringLiteral("A001,"))) {
+        if (order.section(u',', 3, 3) == QLatin1String("K"))
+            quotaOfA001 += order.section(u',', 4, 4).toInt();
+    }
+    EXPECT_EQ(QuotaUsed(QStringLiteral("A001")), quotaOfA001);
     EXPECT_EQ(report.Errors().size(), c.archive.isEmpty() ? 0 : 1);
     if (!c.archive.isEmpty())
         EXPECT_TRUE(report.Errors().value(0).startsWith(QStringLiteral("Exception: ")));

@@ -380,6 +380,10 @@ TEST_F(ServerExchangeTest, AnImportEndsOnlyTheUserWhoseRowAnotherDesktopHolds)
         ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
         ASSERT_EQ(zip_close(zip), 0);
     }
+    // A002's order of an earlier download, and the water used it counts.
+    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A002")).arg(7).arg(QStringLiteral("earlier")));
+    m_dm.UpdateWaterUsed(1, 33, QStringLiteral("A002"));
+    m_dm.CommitAll();
     std::unique_ptr<Tdm> other = OpenDesktop();
     Exec(*other, QStringLiteral("UPDATE T_USERS SET NAME = 'Held elsewhere' WHERE SCHEME = 1 "
                                 "AND YR = 33 AND USERID = 'A002'"));
@@ -404,6 +408,72 @@ TEST_F(ServerExchangeTest, AnImportEndsOnlyTheUserWhoseRowAnotherDesktopHolds)
                                           "USERID = 'A002'"))
                   .asString(),
               QStringLiteral("Held elsewhere"));
+    // A002's import is none of it: the earlier order stays, the new one is
+    // not there, and the water used still counts what is there.
+    EXPECT_EQ(count("A002"), 0);
+    EXPECT_EQ(Scalar(m_dm, QStringLiteral("SELECT NOTE FROM T_ORDERS WHERE YR = 33 AND "
+                                          "USERID = 'A002'"))
+                  .asString(),
+              QStringLiteral("earlier"));
+    EXPECT_EQ(Scalar(m_dm, QStringLiteral("SELECT QUOTAUSED FROM T_USERS WHERE YR = 33 AND "
+                                          "USERID = 'A002'"))
+                  .asInt(),
+              1000);
+}
+
+// The server goes away in the middle of an import: one message says so, and
+// nothing of the import stays.
+TEST_F(ServerExchangeTest, AServerThatGoesAwayMidImportEndsItWithOneMessage)
+{
+    // 2,000 users, each with an order in the file.
+    testschema::Run(m_conn, {QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000) DO BEGIN "
+        "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME) VALUES (1, 33, 'U' || LPAD(:I, 5, '0'), "
+        "'User'); I = I + 1; END END")});
+    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(9).arg(QStringLiteral("kept")));
+    m_dm.CommitAll();
+    QByteArray lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += "1,33,U" + QByteArray::number(i).rightJustified(5, '0') + ",2,O,K,40,0,0,A,6"
+            + QByteArray(",,12").repeated(15) + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
+    {
+        const QString zipPath = m_ftp.localPath(QStringLiteral("demo/orders/wo_1_20262027.zip"));
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
+                              &error);
+        ASSERT_NE(zip, nullptr);
+        zip_source_t *source =
+            zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()), 0);
+        ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    m_dm.CloseDatabase();
+
+    QProcess *download = startOvractl({QStringLiteral("download-orders")});
+    QByteArray seen;
+    while (!seen.contains("U00100") && download->state() != QProcess::NotRunning)
+        if (download->waitForReadyRead(30000))
+            seen += download->readAllStandardOutput();
+        else
+            break;
+    ASSERT_TRUE(seen.contains("U00100")) << seen.toStdString();
+    server().stop();
+    const testprog::Run run = finish(download);
+    EXPECT_TRUE(server().start()) << server().failure().toStdString();
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(run.err.trimmed().count(u'\n'), 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("the connection to the database was lost during "
+                                                "the import; nothing of the import was kept")))
+        << run.err.toStdString();
+    EXPECT_FALSE((QString::fromLocal8Bit(seen) + run.out).contains(QStringLiteral(" stopped: ")));
+
+    ASSERT_TRUE(m_dm.OpenDatabase(m_conn)) << m_dm.OpenError().toStdString();
+    EXPECT_EQ(Scalar(m_dm, QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE WEEKNO = 2")).asInt(), 0);
+    EXPECT_EQ(Scalar(m_dm, QStringLiteral("SELECT NOTE FROM T_ORDERS WHERE USERID = 'A001' AND "
+                                          "WEEKNO = 9"))
+                  .asString(),
+              QStringLiteral("kept"));
 }
 
 // The server stops under a desktop: the next step fails at once with plain

@@ -21,6 +21,12 @@ QString withDetail(const QString &plain, const DatabaseError &error)
 
 } // namespace
 
+bool ConnectionLost(const DatabaseError &error)
+{
+    return anyOf(error, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost,
+                         isc_lost_db_connection, isc_att_shutdown, isc_shutdown});
+}
+
 QString PlainMessage(const DatabaseError &error)
 {
     if (anyOf(error, {isc_lock_conflict, isc_update_conflict, isc_deadlock}))
@@ -30,8 +36,7 @@ QString PlainMessage(const DatabaseError &error)
                           error);
     if (error.hasCode(isc_net_connect_err))
         return withDetail(QStringLiteral("The database server cannot be reached."), error);
-    if (anyOf(error, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost,
-                      isc_lost_db_connection, isc_att_shutdown, isc_shutdown}))
+    if (ConnectionLost(error))
         return withDetail(QStringLiteral("The connection to the database server was lost. "
                                          "Changes not saved before are gone; start the program "
                                          "again once the server is running."),

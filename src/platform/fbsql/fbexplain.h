@@ -9,6 +9,10 @@
 
 namespace fbsql {
 
+// Whether the attachment is gone (the server went away or shut the database
+// down): nothing more can be done on it.
+bool ConnectionLost(const DatabaseError &error);
+
 // The text to show for an error; errors without plain words keep the server's text.
 QString PlainMessage(const DatabaseError &error);
 

@@ -2,6 +2,7 @@
 // same upload and downloads as the windows, on the default scheme and water
 // year of the database, with the log on standard output.
 #include "commands.h"
+#include "platform/fbsql/fbexplain.h"
 #include "session.h"
 
 #include "core/State.h"
@@ -108,7 +109,17 @@ int downloadOrders(const QStringList &arguments)
         ftp::FtpClient client;
         DatabaseOrderWriter writer;
         OrderDownload download(context, report, client, writer);
-        const ExchangeOutcome outcome = download.Run();
+        ExchangeOutcome outcome;
+        try {
+            outcome = download.Run();
+        } catch (const fbsql::DatabaseError &e) {
+            if (!fbsql::ConnectionLost(e))
+                throw;
+            report.Flush();
+            return Fail(QStringLiteral("the connection to the database was lost during the "
+                                       "import; nothing of the import was kept (%1)")
+                            .arg(fbsql::ErrorLine(e)));
+        }
         if (IsFailure(outcome))
             return 1;
         if (download.StoppedImports() > 0) {

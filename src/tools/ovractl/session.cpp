@@ -4,6 +4,7 @@
 
 #include "core/State.h"
 #include "core/install_settings.h"
+#include "platform/fbsql/fbexplain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +37,11 @@ Session::~Session()
         if (!m_committed)
             m_dm.RollbackAll();
         m_dm.CloseDatabase();
+    } catch (const fbsql::DatabaseError &e) {
+        // A lost connection was said already by the command; the engine
+        // took its work back with it.
+        if (!fbsql::ConnectionLost(e))
+            std::fprintf(stderr, "ovractl: %s\n", e.what());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "ovractl: %s\n", e.what());
     }
