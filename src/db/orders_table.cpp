@@ -279,6 +279,17 @@ void OrdersTable::DeleteOfNoUser(int scheme, int yr)
     q.execute();
 }
 
+void OrdersTable::DeleteOfUser(int scheme, int yr, const QString &userId)
+{
+    fbsql::Query &q = statement(
+        m_userDelete, {QStringLiteral("DELETE FROM T_ORDERS WHERE SCHEME = :SCHEME AND YR = :YR "
+                                      "AND USERID = :USERID")});
+    q.setInt(QStringLiteral("SCHEME"), scheme);
+    q.setInt(QStringLiteral("YR"), yr);
+    q.setText(QStringLiteral("USERID"), userId);
+    q.execute();
+}
+
 void OrdersTable::CopyWeek(int scheme, int yr, int fromWeek, int toWeek)
 {
     fbsql::StoredProc proc(m_db, m_tr, QStringLiteral("COPY_ORDERS"));

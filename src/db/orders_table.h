@@ -73,6 +73,8 @@ public:
     void DeleteRange(int scheme, int yr, const QString &userId, int fromWeek, int toWeek);
     // The orders of a year whose user id is no user of that year.
     void DeleteOfNoUser(int scheme, int yr);
+    // Every order of one user's year, through a statement kept for the next user.
+    void DeleteOfUser(int scheme, int yr, const QString &userId);
     // The orders of one week copied onto another, replacing what that week held.
     void CopyWeek(int scheme, int yr, int fromWeek, int toWeek);
 
@@ -91,6 +93,7 @@ private:
     fbsql::Transaction &m_tr;
     Kept m_insert, m_update;
     std::unique_ptr<fbsql::Query> m_delete;
+    std::unique_ptr<fbsql::Query> m_userDelete;
 
     fbsql::Query &statement(std::unique_ptr<fbsql::Query> &kept, const QStringList &sql);
     fbsql::Query &bound(Kept &kept, const QStringList &sql, const DayNightOrder &order);

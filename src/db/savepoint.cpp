@@ -29,3 +29,28 @@ void Savepoint::send(const QString &sql)
     m_query.add(sql);
     m_query.execute();
 }
+
+RepeatedSavepoint::RepeatedSavepoint(fbsql::Database &db, fbsql::Transaction &tr,
+                                     const char *name)
+    : m_set(db, tr), m_keep(db, tr), m_takeBack(db, tr)
+{
+    const QString id = QString::fromLatin1(name);
+    m_set.add(QStringLiteral("SAVEPOINT ") + id);
+    m_keep.add(QStringLiteral("RELEASE SAVEPOINT ") + id);
+    m_takeBack.add(QStringLiteral("ROLLBACK TO SAVEPOINT ") + id);
+}
+
+void RepeatedSavepoint::set()
+{
+    m_set.execute();
+}
+
+void RepeatedSavepoint::keep()
+{
+    m_keep.execute();
+}
+
+void RepeatedSavepoint::takeBack()
+{
+    m_takeBack.execute();
+}

@@ -25,3 +25,19 @@ private:
 
     void send(const QString &sql);
 };
+
+// A savepoint set again for each piece of a long run (each user of an
+// import), its statements prepared once for all of them.
+class RepeatedSavepoint {
+public:
+    RepeatedSavepoint(fbsql::Database &db, fbsql::Transaction &tr, const char *name);
+
+    void set();
+    void keep();       // this piece's work stays
+    void takeBack();   // this piece's work goes, the run's earlier pieces stay
+
+private:
+    fbsql::Query m_set;
+    fbsql::Query m_keep;
+    fbsql::Query m_takeBack;
+};

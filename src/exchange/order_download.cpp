@@ -154,31 +154,35 @@ void OrderDownload::Import(const OrderFileIndex &orders)
 
     m_report.Log(QStringLiteral("Importing water orders . . ."));
     m_stoppedImports = 0;
+    UserImport each{OrdersTable(dm->IBDatabase1, dm->IBTransaction1),
+                    RepeatedSavepoint(dm->IBDatabase1, dm->IBTransaction1, "ORDER_USER")};
     for (const QString &userId : users) {
         m_report.Log(userId);
-        ImportUser(userId, orders.linesOf(userId));
+        ImportUser(each, userId, orders.linesOf(userId));
     }
     whole.keep();
 }
 
-void OrderDownload::ImportUser(const QString &userId, const QStringList &lines)
+void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QStringList &lines)
 {
     // All of a user's import or none of it: the deletion of the user's
     // orders, the lines and the water used.
+    each.savepoint.set();
     try {
-        Savepoint user(dm->IBDatabase1, dm->IBTransaction1, "ORDER_USER");
-        dm->DeleteOrders(m_context.SchemeId, m_context.YearIndex, userId, 1, 53);
+        each.orders.DeleteOfUser(m_context.SchemeId, m_context.YearIndex, userId);
         for (const QString &line : lines)
             m_writer.Write(OrderFromLine(line, m_context.SchemeId, m_context.YearIndex));
         // Also for a user without lines: the deleted orders no longer count.
         dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
-        user.keep();
+        each.savepoint.keep();
     } catch (const fbsql::DatabaseError &e) {
         // Without the server nothing more can be imported, nor kept.
         if (fbsql::ConnectionLost(e))
             throw;
+        each.savepoint.takeBack();
         stopped(userId, e);
     } catch (const std::exception &e) {
+        each.savepoint.takeBack();
         stopped(userId, e);
     }
 }

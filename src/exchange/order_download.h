@@ -8,6 +8,7 @@
 #include "exchange/exchange_session.h"
 #include "exchange/import_format.h"
 #include "db/orders_table.h"
+#include "db/savepoint.h"
 #include "order_rules/DayNightOrder.h"
 #include "platform/fbsql/fbsql.h"
 
@@ -59,7 +60,12 @@ private:
     bool Fetch();
     bool Extract();
     bool RemoveEarlierOrderFile();
-    void ImportUser(const QString &userId, const QStringList &lines);
+    // What each user's import reuses: the kept deletion and the savepoint.
+    struct UserImport {
+        OrdersTable orders;
+        RepeatedSavepoint savepoint;
+    };
+    void ImportUser(UserImport &each, const QString &userId, const QStringList &lines);
     void stopped(const QString &userId, const std::exception &e);
     void LogKept();
 

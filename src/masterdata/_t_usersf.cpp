@@ -367,7 +367,7 @@ void Tt_usersf::CopyBtnClick()
                            ? list.field(QStringLiteral("SCHEME")).asInt()
                            : State.SchemeId;
     HourglassCursor hourglass;
-    CopyUsers(*dm, scheme, fromYr, toYr);
+    WriteAndCommit([&] { CopyUsers(*dm, scheme, fromYr, toYr); });
 }
 
 void Tt_usersf::ChartBtnClick()

@@ -722,7 +722,7 @@ void Tt_ordersf::Currentrecord1Click()
     if (!List().isOpen() || List().isEmpty())
         return;   // nothing to delete
     TakeKeyFromCurrentRow();
-    WriteRecord(wmDelete);
+    WriteAndCommit([this] { WriteRecord(wmDelete); });
     SortBoxChange();
 }
 
@@ -739,8 +739,10 @@ void Tt_ordersf::Range1Click()
     const int toWeek = fbsql::toInt(to);
     const int fromWeek = fbsql::toInt(from);
     HourglassCursor hourglass;
-    dm->DeleteOrders(State.SchemeId, State.YearIndex, UserFilter(), fromWeek, toWeek);
-    dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
+    WriteAndCommit([&] {
+        dm->DeleteOrders(State.SchemeId, State.YearIndex, UserFilter(), fromWeek, toWeek);
+        dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
+    });
     SortBoxChange();
 }
 
@@ -758,9 +760,11 @@ void Tt_ordersf::CopyBtnClick()
     const int fromWeek = fbsql::toInt(copy.FromText());
     const int toWeek = fbsql::toInt(copy.ToText());
     HourglassCursor hourglass;
-    OrdersTable(dm->IBDatabase1, dm->IBTransaction1)
-        .CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
-    dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
+    WriteAndCommit([&] {
+        OrdersTable(dm->IBDatabase1, dm->IBTransaction1)
+            .CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
+        dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
+    });
     SortBoxChange();
 }
 

@@ -316,7 +316,7 @@ void Tt_qhf::Currentrecord1Click()
     if (List().isEmpty())
         return;   // nothing listed, nothing to delete
     TakeKeyFromCurrentRow();
-    WriteRecord(wmDelete);
+    WriteAndCommit([this] { WriteRecord(wmDelete); });
     Refresh();
 }
 
@@ -334,8 +334,10 @@ void Tt_qhf::Range1Click()
     // Every order type and water type of the user (or of all users) goes.
     const int toWeek = fbsql::toInt(to);
     const int fromWeek = fbsql::toInt(from);
-    auto st = dm->NewQuery();
-    FlowRateTable::DeleteRange(*st, State.SchemeId, State.YearIndex, user, fromWeek, toWeek);
+    WriteAndCommit([&] {
+        auto st = dm->NewQuery();
+        FlowRateTable::DeleteRange(*st, State.SchemeId, State.YearIndex, user, fromWeek, toWeek);
+    });
     Refresh();
 }
 
@@ -356,8 +358,10 @@ void Tt_qhf::CopyBtnClick()
     const int fromWeek = fbsql::toInt(copy.FromText());
     const int toWeek = fbsql::toInt(copy.ToText());
     // Every user's orders of the week, whatever the filters show.
-    FlowRateTable::CopyWeek(dm->IBDatabase1, dm->IBTransaction1, State.SchemeId, State.YearIndex,
-                            fromWeek, toWeek);
+    WriteAndCommit([&] {
+        FlowRateTable::CopyWeek(dm->IBDatabase1, dm->IBTransaction1, State.SchemeId,
+                                State.YearIndex, fromWeek, toWeek);
+    });
     Refresh();
 }
 

@@ -616,9 +616,7 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
     // of a refused write stays.
     const auto readAndWrite = [this, mode](QDialog *d) {
         ReadDialog(d);
-        Savepoint writing(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
-        WriteRecord(mode);
-        writing.keep();
+        WriteAndCommit([&] { WriteRecord(mode); });
     };
     if (auto *capture = qobject_cast<CaptureDialog *>(dialog.get())) {
         capture->setCheck([capture, &readAndWrite] { readAndWrite(capture); });
@@ -660,8 +658,16 @@ void TBrowseForm::DeleteBtnClick()
     if (!Messages().confirm(tr("Delete record?")))
         return;
     TakeKeyFromCurrentRow();
-    WriteRecord(wmDelete);
+    WriteAndCommit([this] { WriteRecord(wmDelete); });
     Refresh();
+}
+
+void TBrowseForm::WriteAndCommit(const std::function<void()> &write)
+{
+    Savepoint writing(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
+    write();
+    writing.keep();
+    dm->CommitAll();
 }
 
 void TBrowseForm::PrintBtnClick()

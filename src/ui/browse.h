@@ -190,6 +190,11 @@ protected:
     virtual void FormShow() {}
     virtual void FormClose() {}
 
+    // Runs a write the clerk has accepted (a captured row, a delete, a range
+    // delete, a copy) and makes it permanent at once, so that it survives a
+    // crash and other desktops see it; a write that fails is taken back whole.
+    static void WriteAndCommit(const std::function<void()> &write);
+
     // Sets up the grid's columns.
     void SetColumns(std::vector<GridColumn> columns);
     // Adds a widget to the filter bar (after the sort box).

@@ -421,6 +421,48 @@ TEST_F(ServerExchangeTest, AnImportEndsOnlyTheUserWhoseRowAnotherDesktopHolds)
               1000);
 }
 
+// A clerk edits an order and leaves the orders window open; meanwhile another
+// desktop downloads the year's orders: the edit is in the database already,
+// so the download finds nothing held and imports every user.
+TEST_F(ServerExchangeTest, ADownloadRunsWhileAnotherDesktopsOrderWindowStaysOpen)
+{
+    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(5).arg(
+                   QStringLiteral("new")));
+    m_dm.CommitAll();
+    RecordingMessages messages;
+    Tt_ordersf w;
+    w.show();
+    w.SetCurrentRow(0);
+    WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {
+        d->NoteBox->setText(QStringLiteral("edited"));
+        d->OkBtn->click();
+    });
+    w.EditBtn->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+
+    const QByteArray lines = "1,33,A001,2,O,K,40,0,0,A,6" + QByteArray(",,12").repeated(15)
+        + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
+    {
+        const QString zipPath = m_ftp.localPath(QStringLiteral("demo/orders/wo_1_20262027.zip"));
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
+                              &error);
+        ASSERT_NE(zip, nullptr);
+        zip_source_t *source =
+            zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()), 0);
+        ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+    const testprog::Run run = finish(startOvractl({QStringLiteral("download-orders")}));
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral(" stopped: "))) << run.out.toStdString();
+    EXPECT_EQ(Scalar(m_dm, QStringLiteral("SELECT LIST(WEEKNO) FROM T_ORDERS WHERE YR = 33 AND "
+                                          "USERID = 'A001'"))
+                  .asString(),
+              QStringLiteral("2"));
+    w.close();
+}
+
 // The server goes away in the middle of an import: one message says so, and
 // nothing of the import stays.
 TEST_F(ServerExchangeTest, AServerThatGoesAwayMidImportEndsItWithOneMessage)
