@@ -76,6 +76,25 @@ TEST_F(BackupTest, ARestoredBackupHoldsEveryRowOfEveryTable)
     EXPECT_EQ(TableDump(restored), before);
 }
 
+// A backup is read by no more people than the database it comes from.
+TEST_F(BackupTest, ABackupHasTheModeOfItsDatabase)
+{
+    using P = QFile::Permission;
+    const QFile::Permissions modes[] = {
+        P::ReadOwner | P::WriteOwner,
+        P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup,
+    };
+    for (const QFile::Permissions mode : modes) {
+        SCOPED_TRACE(int(mode));
+        ASSERT_TRUE(QFile::setPermissions(m_file, mode));
+        const QString backup = path(QStringLiteral("mode.fbk"));
+        const testprog::Run b =
+            ovractl({QStringLiteral("backup"), backup, QStringLiteral("--database"), m_file});
+        ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+        EXPECT_EQ(QFile::permissions(backup) & ~(P::ReadUser | P::WriteUser | P::ExeUser), mode);
+    }
+}
+
 TEST_F(BackupTest, ARestoreReplacesAFileOnlyWhenAskedAndOnlyWhenItSucceeds)
 {
     const QString backup = path(QStringLiteral("demo.fbk"));

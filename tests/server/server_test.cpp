@@ -131,6 +131,10 @@ TEST_F(ServerProgramTest, OvractlCreatesBacksUpAndRestoresThroughTheServer)
     }
     EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("users.pdf"))).size() > 0);
     EXPECT_EQ(ownerOf(fbk), firebirdUser());
+    // Neither the database nor its backup is for every user of the machine.
+    for (const QString &f : {file, fbk})
+        EXPECT_EQ(QFile::permissions(f) & (QFile::ReadOther | QFile::WriteOther),
+                  QFile::Permissions()) << f.toStdString();
     const QString before = TableDump(conn);
     EXPECT_TRUE(before.contains(QStringLiteral("Kleinfontein Estate"))) << before.toStdString();
     EXPECT_EQ(TableDump(server.prefix() + copy), before);

@@ -288,8 +288,13 @@ void BackupDatabase(const QString &connection, const QString &backupFile,
             QFile::remove(writing);
         throw;
     }
-    if (here)
+    if (here) {
+        // A backup holds what the database holds: no more readers than it has.
+        const QFile::Permissions mode = QFile::permissions(parts.path);
+        if (mode != QFile::Permissions())
+            QFile::setPermissions(writing, mode);
         replaceFile(writing, file);
+    }
 }
 
 void ValidateDatabase(const QString &connection, const Database::Params &params,

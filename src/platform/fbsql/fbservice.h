@@ -30,7 +30,8 @@ using ServiceProgress = std::function<void(const QString &line)>;
 // Writes a backup of the database. Through a server the file is a path on the
 // server's machine, written by the server's user. On this machine the backup
 // is written under a temporary name and renamed when whole, so a failed
-// backup leaves an earlier file of the same name as it was.
+// backup leaves an earlier file of the same name as it was, and it gets the
+// database file's mode (where this user may set it).
 void BackupDatabase(const QString &connection, const QString &backupFile,
                     const Database::Params &params, const ServiceProgress &progress);
 
