@@ -202,6 +202,63 @@ TEST_F(ServerProgramTest, AnUpgradeIsRefusedWhileAnotherDesktopHasTheFileOpen)
         QFile::remove(f);
 }
 
+// A replacing restore while a desktop works on the file: refused, naming the
+// desktop, unless --force, which ends the desktop's attachment first; the
+// next attach sees the restored file, and nothing written after keeps living
+// in a file the server still serves.
+TEST_F(ServerDbTest, ARestoreReplacesAFileThatDesktopsHaveOpenOnlyWhenForced)
+{
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("ovraclient.ini"));
+    const QString fbk = server().dataPath(QStringLiteral("restore-test.fbk"));
+    QFile::remove(fbk);
+    const auto ovractl = [&](QStringList args) {
+        args << QStringLiteral("--settings") << settings;
+        return Ovractl(args);
+    };
+    ASSERT_EQ(ovractl({QStringLiteral("backup"), fbk, QStringLiteral("--database"), m_conn}).exitCode, 0);
+    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(9).arg(
+                   QStringLiteral("after the backup")));
+    m_dm.CommitAll();
+    const QString afterBackup =
+        QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE NOTE = 'after the backup'");
+
+    const testprog::Run refused =
+        ovractl({QStringLiteral("restore"), fbk, m_conn, QStringLiteral("--replace")});
+    EXPECT_EQ(refused.exitCode, 2) << refused.out.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("is not replaced while other programs have it "
+                                                    "open; close them, or give --force")))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(
+        QRegularExpression(QStringLiteral("SYSDBA from 127\\.0\\.0\\.1.*server_test \\(pid %1\\)")
+                               .arg(QCoreApplication::applicationPid()))))
+        << refused.err.toStdString();
+    EXPECT_EQ(Scalar(m_dm, afterBackup).asInt(), 1);
+
+    const testprog::Run forced = ovractl(
+        {QStringLiteral("restore"), fbk, m_conn, QStringLiteral("--replace"), QStringLiteral("--force")});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+    EXPECT_TRUE(forced.out.contains(QStringLiteral("Shut down ") + m_conn)) << forced.out.toStdString();
+    // This desktop's attachment was ended; it says so at its next step.
+    RecordingMessages messages;
+    EXPECT_FALSE(RunGuarded([&] { Scalar(m_dm, afterBackup); }));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(
+        QStringLiteral("The connection to the database server was lost.")))
+        << messages.texts()[0].toStdString();
+    try {
+        m_dm.CloseDatabase();
+    } catch (const std::exception &) {
+        // Its attachment is gone already.
+    }
+    // The next attach finds the restored file, online.
+    std::unique_ptr<Tdm> next = OpenDesktop();
+    EXPECT_EQ(Scalar(*next, afterBackup).asInt(), 0);
+    EXPECT_EQ(Scalar(*next, QStringLiteral("SELECT COUNT(*) FROM T_USERS")).asInt(), 6);
+    next->CloseDatabase();
+    QFile::remove(fbk);
+}
+
 // The client's main window through the server; the same file opened as a
 // plain file meanwhile says where it is served.
 TEST_F(ServerDbTest, TheClientWorksThroughTheServerAndNamesItForAPlainFile)

@@ -44,9 +44,14 @@ QString PlainMessage(const DatabaseError &error)
     return error.message();
 }
 
+bool HeldByAnotherProgram(const DatabaseError &error)
+{
+    return error.hasCode(isc_already_opened);
+}
+
 QString OpenFailureMessage(const DatabaseError &error, const QString &connection)
 {
-    if (error.hasCode(isc_already_opened)) {
+    if (HeldByAnotherProgram(error)) {
         const QString file = Database::normalizeConnection(connection);
         return withDetail(QStringLiteral("The database file %1 is served by a Firebird server "
                                          "on this computer, so it cannot be opened as a plain "

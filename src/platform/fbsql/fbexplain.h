@@ -16,6 +16,10 @@ bool ConnectionLost(const DatabaseError &error);
 // The text to show for an error; errors without plain words keep the server's text.
 QString PlainMessage(const DatabaseError &error);
 
+// Whether an attach failed because another program (a server, or a program
+// with the embedded engine) has the file open as a plain file.
+bool HeldByAnotherProgram(const DatabaseError &error);
+
 // The text to show when opening a connection failed.
 QString OpenFailureMessage(const DatabaseError &error, const QString &connection);
 

@@ -330,6 +330,41 @@ void ValidateDatabaseFully(const QString &connection, const Database::Params &pa
     service.run(action, {}, QString(), QString());
 }
 
+namespace {
+
+// Changes the database's shutdown state; these actions print nothing.
+void setMode(const QString &connection, const Database::Params &params, bool shutDown)
+{
+    const ConnectionParts parts = SplitConnection(connection);
+    ServiceManager service(parts.server, params);
+    Status st;
+    const QByteArray action = guarded([&] {
+        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
+            &st, IXpbBuilder::SPB_START, nullptr, 0));
+        b->insertTag(&st, isc_action_svc_properties);
+        b->insertString(&st, isc_spb_dbname, parts.path.toUtf8().constData());
+        const unsigned char mode = shutDown ? isc_spb_prp_sm_full : isc_spb_prp_sm_normal;
+        b->insertBytes(&st, shutDown ? isc_spb_prp_shutdown_mode : isc_spb_prp_online_mode, &mode,
+                       1);
+        if (shutDown)
+            b->insertInt(&st, isc_spb_prp_force_shutdown, 0);
+        return bufferOf(b.get(), st);
+    });
+    service.run(action, {}, QString(), QString());
+}
+
+} // namespace
+
+void ShutDownDatabase(const QString &connection, const Database::Params &params)
+{
+    setMode(connection, params, true);
+}
+
+void BringDatabaseOnline(const QString &connection, const Database::Params &params)
+{
+    setMode(connection, params, false);
+}
+
 bool ValidationNeedsTheFileAlone(const DatabaseError &error)
 {
     return error.hasCode(isc_cant_validate);

@@ -59,6 +59,12 @@ bool ValidationNeedsTheFileAlone(const DatabaseError &error);
 void ValidateDatabase(const QString &connection, const Database::Params &params,
                       const ServiceProgress &progress);
 
+// Ends every attachment to the database at once and lets no new one in (as
+// gfix -shut full -force 0 does); the attached programs get "connection lost".
+void ShutDownDatabase(const QString &connection, const Database::Params &params);
+// Lets attachments in again after a shutdown.
+void BringDatabaseOnline(const QString &connection, const Database::Params &params);
+
 // The temporary name a backup or a replacing restore writes beside its file.
 QString RestoringName(const QString &path);
 

@@ -58,10 +58,38 @@ int backup(const QStringList &args)
     return 0;
 }
 
+// Exit status of an upgrade or check that found something to be done first
+// (other programs attached, rows a rule refuses, a file of another version),
+// and of a replacing restore refused while other programs have the file open.
+constexpr int Refused = 2;
+
+// The programs that have the target open, one line each; empty when none has
+// or the target is no database yet. A file that another program on this
+// computer holds (no server in between) says so in the one line.
+QStringList holdersOf(const QString &target)
+{
+    fbsql::Database db;
+    db.setParams(DatabaseParams());
+    try {
+        db.open(target);
+    } catch (const fbsql::DatabaseError &e) {
+        if (fbsql::HeldByAnotherProgram(e))
+            return {QStringLiteral("another program on this computer has the file open")};
+        return {};
+    }
+    fbsql::Transaction tr(db);
+    tr.start();
+    const QStringList others = OtherAttachments(db, tr);
+    tr.commit();
+    db.close();
+    return others;
+}
+
 int restore(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     const bool replace = TakeFlag(args, QStringLiteral("--replace"));
+    const bool force = TakeFlag(args, QStringLiteral("--force"));
     if (args.size() != 2 || args[0].startsWith(QLatin1String("--"))
         || args[1].startsWith(QLatin1String("--")))
         return Fail(QStringLiteral("restore takes FILE.fbk and TARGET"));
@@ -71,18 +99,48 @@ int restore(const QStringList &argsIn)
     if (!replace && fbsql::OnThisMachine(parts) && QFileInfo::exists(parts.path))
         return Fail(QStringLiteral("%1 already exists; give --replace to replace it").arg(target));
     noQuestions();
+    // A file that desktops have open is not replaced under them: the server
+    // would go on serving them the old one, and their work after the restore
+    // would vanish with it.
+    bool shutDown = false;
+    if (replace) {
+        const QStringList holders = holdersOf(target);
+        const bool embeddedHolder = holders.size() == 1
+            && holders.first().startsWith(QLatin1String("another program on this computer"));
+        if (!holders.isEmpty() && (!force || embeddedHolder)) {
+            fprintf(stderr, "ovractl: %s is not replaced while other programs have it open%s:\n",
+                    qPrintable(target),
+                    embeddedHolder ? "" : "; close them, or give --force to end their work");
+            for (const QString &line : holders)
+                fprintf(stderr, "  %s\n", qPrintable(line));
+            return Refused;
+        }
+        if (!holders.isEmpty()) {
+            try {
+                fbsql::ShutDownDatabase(target, DatabaseParams());
+            } catch (const std::exception &e) {
+                return failWith(e);
+            }
+            shutDown = true;
+            out() << "Shut down " << target << " for " << holders.size() << " other program(s)"
+                  << Qt::endl;
+        }
+    }
     try {
         fbsql::RestoreDatabase(file, target, DatabaseParams(), replace, printProgress);
     } catch (const std::exception &e) {
+        if (shutDown) {
+            try {
+                fbsql::BringDatabaseOnline(target, DatabaseParams());
+            } catch (const std::exception &) {
+                // The restore's error is the one to report.
+            }
+        }
         return failWith(e);
     }
     out() << "Restored " << file << " to " << target << Qt::endl;
     return 0;
 }
-
-// Exit status of an upgrade or check that found something to be done first
-// (other programs attached, rows a rule refuses, a file of another version).
-constexpr int Refused = 2;
 
 int upgradeDatabase(const QStringList &args)
 {
@@ -139,9 +197,10 @@ const bool registered = [] {
                         "FILE is written on the server's machine)"),
          backup});
     ExtraCommands().push_back(
-        {QStringLiteral("restore"), QStringLiteral("FILE.fbk TARGET [--replace]"),
+        {QStringLiteral("restore"), QStringLiteral("FILE.fbk TARGET [--replace [--force]]"),
          QStringLiteral("restore a backup into a new database file; --replace replaces an "
-                        "existing one only once the restore has succeeded"),
+                        "existing one only once the restore has succeeded, and not while other "
+                        "programs have it open (exit status 2) unless --force ends their work"),
          restore});
     ExtraCommands().push_back(
         {QStringLiteral("upgrade-database"), QStringLiteral("[--database DB]"),
