@@ -256,7 +256,10 @@ void Tmainf::showEvent(QShowEvent *event)
 void Tmainf::FormShow()
 {
     setWindowTitle(QStringLiteral("OVRA-client: 2026/10/22"));
-    if (!dm->OpenDatabase(State.DBFileName) && !offerUpgrade(State.DBFileName)) {
+    const bool opened = dm->OpenDatabase(State.DBFileName);
+    // The end signals are let through before any box can wait for an answer.
+    EndOnSignals();
+    if (!opened && !offerUpgrade(State.DBFileName)) {
         setDatabaseButtons(false);
         statusBar()->clearMessage();
         if (!dm->SchemaFound().isOlder())
@@ -557,12 +560,28 @@ void Tmainf::FormClose()
     m_startPending = false;   // closed before the scheme's settings were needed
     State.YearDescr = YearBox->currentText();
     // Without a database there is nothing to store; the settings file is still written.
+    bool lost = false;
     if (dm->Connected())
-        RunGuarded([this] { storeDefaults(); });
+        RunGuarded([&] {
+            try {
+                storeDefaults();
+            } catch (const fbsql::DatabaseError &e) {
+                lost = fbsql::ConnectionLost(e);
+                throw;
+            }
+        });
     QString error;
     if (!WriteSettings(&error))
         Messages().error(tr("The settings file could not be written: %1").arg(error));
-    RunGuarded([] { dm->CloseDatabase(); });
+    if (!lost) {
+        RunGuarded([] { dm->CloseDatabase(); });
+        return;
+    }
+    // A server gone away was said once already; the attachment goes quietly.
+    try {
+        dm->CloseDatabase();
+    } catch (const std::exception &) {
+    }
 }
 
 void Tmainf::closeEvent(QCloseEvent *event)

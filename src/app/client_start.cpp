@@ -46,7 +46,9 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     EndOnSignals();   // after the main window attached the database
     if (shown)
         shown(mainf);
-    const int rc = app.exec();
+    // A signal that came while the start showed a box ended that box's loop
+    // only: the program ends without waiting for another.
+    const int rc = EndRequestedBySignal() ? 0 : app.exec();
     // Ended by a signal: the main window closes as a click on Exit closes it.
     if (mainf.isVisible())
         mainf.close();

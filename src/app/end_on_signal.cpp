@@ -1,5 +1,7 @@
 #include "app/end_on_signal.h"
 
+#include "ui/ui_support.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
@@ -28,6 +30,8 @@ extern "C" void onSignal(int signo)
 void endNow()
 {
     g_requested = true;
+    // A box that would open on the way out (an error while closing) waits for no one.
+    ShowNoMoreBoxes();
     // Close the dialogs from the top: an exchange window cancels its transfer.
     for (int guard = 0; guard < 32; ++guard) {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());

@@ -1,5 +1,7 @@
 #include "ui/ui_support.h"
 
+#include <cstdio>
+
 #include "platform/fbsql/fbexplain.h"
 #include "platform/fbsql/fbsql.h"
 
@@ -12,6 +14,13 @@
 #include <exception>
 
 namespace {
+
+// Set once the program ends on a signal.
+bool &quiet()
+{
+    static bool ending = false;
+    return ending;
+}
 
 class DialogMessages : public MessageBoxes {
 public:
@@ -42,6 +51,10 @@ private:
                     QMessageBox::StandardButtons buttons,
                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
     {
+        if (quiet()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+            return defaultButton == QMessageBox::NoButton ? QMessageBox::Ok : defaultButton;
+        }
         QMessageBox box(icon, title, text, buttons, parent());
         if (defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(defaultButton);
@@ -87,6 +100,11 @@ void KeepCaptionReadable(QMessageBox &box)
     grid->addItem(new QSpacerItem(CaptionWidth(box), 0, QSizePolicy::Minimum,
                                   QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+void ShowNoMoreBoxes()
+{
+    quiet() = true;
 }
 
 MessageBoxes &Messages()

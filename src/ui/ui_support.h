@@ -26,6 +26,9 @@ public:
 };
 
 MessageBoxes &Messages();
+// The program is ending on a signal: no box waits for an answer any more.
+// Their texts go to standard error, and a confirmation takes its default (No).
+void ShowNoMoreBoxes();
 // Replaces the boxes (not owned); nullptr goes back to the real ones.
 void SetMessages(MessageBoxes *boxes);
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -64,6 +66,25 @@ TEST_F(ClientProcess, StartsWithoutTheFtpAndArchiveLibraries)
     EXPECT_EQ(client.signalAndWait(SIGTERM, kEndsWithinMs), 0) << client.output().toStdString();
 }
 
+// ovractl on the file the client has open: the message names the client and
+// proposes no server, since none holds the file.
+TEST_F(ClientProcess, AFileAnotherProgramHasOpenIsNamedAsSuch)
+{
+    testprog::Background client(testprog::ClientPath(),
+                                {QStringLiteral("--settings"), m_settings}, m_env, m_dir.path());
+    ASSERT_TRUE(client.waitHolding(m_database, 60000)) << client.output().toStdString();
+    const testprog::Run run = testprog::Ovractl(
+        {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"),
+         m_dir.filePath(QStringLiteral("users.csv")), QStringLiteral("--database"), m_database,
+         QStringLiteral("--settings"), m_settings});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("is open in another program on this computer "
+                                                "(ovraclient, process ")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("server"))) << run.err.toStdString();
+    EXPECT_EQ(client.signalAndWait(SIGTERM, kEndsWithinMs), 0) << client.output().toStdString();
+}
+
 TEST_P(EndingOnASignal, TheClientClosesAsOnExitWritesItsSettingsAndLetsGoOfTheDatabase)
 {
     const QString settingsFile = m_dir.filePath(QStringLiteral("zivuvedura.cfg"));
@@ -79,6 +100,34 @@ TEST_P(EndingOnASignal, TheClientClosesAsOnExitWritesItsSettingsAndLetsGoOfTheDa
     QFile written(settingsFile);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "settings were not written on the way out";
     EXPECT_TRUE(written.readAll().startsWith("DBFileName,zivuvedura.fdb\r\n"));
+}
+
+// A box at start-up waits for the clerk (the database cannot be opened: it is
+// missing, or another client has it open): a signal still ends the client.
+TEST_P(EndingOnASignal, TheClientEndsWhileABoxOfItsStartWaits)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    testprog::Background holder(testprog::ClientPath(),
+                                {QStringLiteral("--settings"), m_settings}, m_env, m_dir.path());
+    ASSERT_TRUE(holder.waitHolding(m_database, 60000)) << holder.output().toStdString();
+    struct Case {
+        const char *name;
+        QString folder;   // where zivuvedura.fdb is looked for
+    };
+    const Case cases[] = {{"a missing database", empty.path()},
+                          {"a database another client has open", m_dir.path()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testprog::Background client(testprog::ClientPath(),
+                                    {QStringLiteral("--settings"), m_settings}, m_env, c.folder);
+        ASSERT_TRUE(client.started());
+        // Time to start and to put its box up ("Could not open ZivuVedura database!").
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        EXPECT_EQ(client.signalAndWait(GetParam().signo, kEndsWithinMs), 0)
+            << client.output().toStdString();
+    }
+    EXPECT_EQ(holder.signalAndWait(SIGTERM, kEndsWithinMs), 0) << holder.output().toStdString();
 }
 
 // A download stuck on a server that never greets: the command stops at once,

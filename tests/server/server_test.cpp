@@ -29,11 +29,13 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
 #include <zip.h>
 
+#include <csignal>
 #include <functional>
 
 #include <pwd.h>
@@ -200,6 +202,65 @@ TEST_F(ServerProgramTest, AnUpgradeIsRefusedWhileAnotherDesktopHasTheFileOpen)
     EXPECT_TRUE(check.out.contains(QStringLiteral("Validation of every page, record and index: no errors")));
     for (const QString &f : {file, fbk})
         QFile::remove(f);
+}
+
+// The server goes away under an open main window: closing it says so once.
+TEST_F(ServerDbTest, ClosingAfterTheServerWentAwaySaysSoOnce)
+{
+    QTemporaryDir programDir;
+    Tmainf::SetProgramDir(programDir.path());
+    SetSettingsFilePath(programDir.filePath(QStringLiteral("zivuvedura.cfg")));
+    install::SetInstallSettingsPath(programDir.filePath(QStringLiteral("ovraclient.ini")));
+    install::SetKeychainEnabled(false);
+    RecordingMessages messages;
+    m_dm.CloseDatabase();   // the window opens it itself
+    State.DBFileName = m_conn;
+    {
+        Tmainf w;
+        w.show();
+        ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        server().stop();
+        w.close();
+    }
+    EXPECT_TRUE(server().start()) << server().failure().toStdString();
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith(
+        QStringLiteral("The connection to the database server was lost.")));
+    Tmainf::SetProgramDir(QString());
+    SetSettingsFilePath(QString());
+}
+
+// The built client, its server gone, is sent SIGTERM: the error of its close
+// waits for no one, and the client ends within the 3 seconds a desktop waits.
+TEST_F(ServerProgramTest, TheClientEndsOnASignalAfterItsServerWentAway)
+{
+    Server &server = Server::instance();
+    const QString file = server.dataPath(QStringLiteral("signal.fdb"));
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(testdb::TemplatePath(true), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                    | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+    QFile cfg(m_dir.filePath(QStringLiteral("zivuvedura.cfg")));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write(("DBFileName," + server.connection(QStringLiteral("signal.fdb")) + "\r\n").toUtf8());
+    cfg.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("OVRA_NO_KEYCHAIN"), QStringLiteral("1"));
+    testprog::Background client(testprog::ClientPath(),
+                                {QStringLiteral("--settings"),
+                                 m_dir.filePath(QStringLiteral("ovraclient.ini"))},
+                                env, m_dir.path());
+    ASSERT_TRUE(client.started());
+    // Time to start and attach through the server.
+    QThread::sleep(4);
+    server.stop();
+    const int rc = client.signalAndWait(SIGTERM, 3000);
+    EXPECT_TRUE(server.start()) << server.failure().toStdString();
+    EXPECT_EQ(rc, 0) << client.output().toStdString();
+    EXPECT_EQ(client.output().count(QStringLiteral("The connection to the database server was lost")), 1)
+        << client.output().toStdString();
+    QFile::remove(file);
 }
 
 // A replacing restore while a desktop works on the file: refused, naming the

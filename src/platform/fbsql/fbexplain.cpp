@@ -2,6 +2,13 @@
 
 #include <ibase.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace fbsql {
 
 namespace {
@@ -49,10 +56,57 @@ bool HeldByAnotherProgram(const DatabaseError &error)
     return error.hasCode(isc_already_opened);
 }
 
+namespace {
+
+// A program of this user that has the file open ("ovraclient, process 4242"),
+// found in /proc; empty when none is to be seen (a server runs as a user of
+// its own) or when that program is a Firebird server.
+QString holderOf(const QString &file)
+{
+    const QFileInfo target(file);
+    const QString canonical = target.canonicalFilePath();
+    if (canonical.isEmpty())
+        return QString();
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        if (pid.toLongLong(&number) == QCoreApplication::applicationPid() || !number)
+            continue;
+        const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
+        const QStringList links = fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        const bool holds = std::any_of(links.cbegin(), links.cend(), [&](const QString &fd) {
+            return QFileInfo(fds.filePath(fd)).symLinkTarget() == canonical;
+        });
+        if (!holds)
+            continue;
+        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
+        const QString name = comm.open(QIODevice::ReadOnly)
+            ? QString::fromLocal8Bit(comm.readAll()).trimmed()
+            : QString();
+        static const QStringList servers{QStringLiteral("firebird"), QStringLiteral("fbserver"),
+                                         QStringLiteral("fb_smp_server"),
+                                         QStringLiteral("fb_inet_server")};
+        if (servers.contains(name))
+            return QString();
+        return QStringLiteral("%1, process %2").arg(name.isEmpty() ? QStringLiteral("a program") : name, pid);
+    }
+    return QString();
+}
+
+} // namespace
+
 QString OpenFailureMessage(const DatabaseError &error, const QString &connection)
 {
     if (HeldByAnotherProgram(error)) {
         const QString file = Database::normalizeConnection(connection);
+        // Another program opened it as a plain file too (a second client,
+        // ovractl): that program is named, and no server is proposed.
+        if (const QString holder = holderOf(file); !holder.isEmpty())
+            return withDetail(QStringLiteral("The database file %1 is open in another program on "
+                                             "this computer (%2). Close that program, or wait "
+                                             "until it has finished, and try again.")
+                                  .arg(file, holder),
+                              error);
         return withDetail(QStringLiteral("The database file %1 is served by a Firebird server "
                                          "on this computer, so it cannot be opened as a plain "
                                          "file. Open it through the server instead: "
