@@ -59,15 +59,15 @@ protected:
             .out.trimmed();
     }
 
-    // A place of the office's own: a home, a working folder and a lock folder
-    // the user can write, and the unpacked programs' folder it cannot.
+    // A place of the office's own: a home and a working folder for each of two
+    // users, which they can write, and the unpacked programs' folder they cannot.
     void SetUp() override
     {
         ASSERT_NE(s_dir, nullptr);
         ASSERT_TRUE(m_user.isValid());
         QFile::setPermissions(m_user.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                  | QFile::ReadOther | QFile::ExeOther);
-        for (const char *folder : {"home", "office", "lock"}) {
+        for (const char *folder : {"home", "office", "home2", "office2"}) {
             ASSERT_TRUE(QDir().mkpath(path(m_user, folder)));
             ::chmod(QFile::encodeName(path(m_user, folder)).constData(), 0777);
         }
@@ -78,28 +78,39 @@ protected:
         m_env.insert(QStringLiteral("HOME"), path(m_user, "home"));
         for (const char *xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "OVRA_SETTINGS"})
             m_env.remove(QLatin1String(xdg));
-        m_env.insert(QStringLiteral("FIREBIRD_LOCK"), path(m_user, "lock"));
+        // The engine's lock folder is left to the programs, as on a desktop.
+        m_env.remove(QStringLiteral("FIREBIRD_LOCK"));
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_env.insert(QStringLiteral("OVRA_NO_KEYCHAIN"), QStringLiteral("1"));
     }
 
-    // As root everything can be written: the programs then run as "nobody".
-    QStringList asUser(const QString &program, const QStringList &args) const
+    // As root everything can be written: the programs then run as "nobody"
+    // (or as a second user of the desktop, uid 65533).
+    static QStringList asUser(const QString &program, const QStringList &args, int uid = 65534)
     {
         if (::geteuid() != 0)
             return QStringList{program} + args;
-        return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-                           QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+        return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(uid),
+                           QStringLiteral("--regid=%1").arg(uid), QStringLiteral("--clear-groups"),
                            program}
                + args;
     }
 
-    ProgramRun runInstalled(const QString &program, const QStringList &args, const QByteArray &input = {})
+    // The environment of the second user: a home of its own.
+    QProcessEnvironment secondUser() const
+    {
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("HOME"), path(m_user, "home2"));
+        return env;
+    }
+
+    ProgramRun runInstalled(const QString &program, const QStringList &args, const QByteArray &input = {},
+                            int uid = 65534)
     {
         QProcess process;
-        process.setProcessEnvironment(m_env);
-        process.setWorkingDirectory(path(m_user, "office"));
-        const QStringList command = asUser(installed("usr/bin/" + program), args);
+        process.setProcessEnvironment(uid == 65534 ? m_env : secondUser());
+        process.setWorkingDirectory(path(m_user, uid == 65534 ? "office" : "office2"));
+        const QStringList command = asUser(installed("usr/bin/" + program), args, uid);
         process.start(command.first(), command.mid(1));
         process.write(input);
         process.closeWriteChannel();
@@ -180,6 +191,59 @@ TEST_F(InstalledPackage, TheClientStartsOnTheDatabaseAndEndsOnSigterm)
         << client.output().toStdString();
     EXPECT_EQ(client.signalAndWait(SIGTERM, 3000), 0) << client.output().toStdString();
     EXPECT_TRUE(QFileInfo(path(m_user, "office/zivuvedura.cfg")).isFile());
+}
+
+// Two users of one desktop, each with a home of their own, and the engine's
+// lock folder left as it comes: each works on a file of their own, and the
+// second user's attempt on the first user's open file is refused in plain
+// words and harms nothing.
+TEST_F(InstalledPackage, TwoUsersOfOneDesktopEachWorkAndNeverShareAnOpenFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as two users of the desktop needs root";
+    constexpr int second = 65533;
+    const auto create = [&](int uid) {
+        return runInstalled(QStringLiteral("ovractl"),
+                            {QStringLiteral("create-database"), QStringLiteral("zivuvedura.fdb"),
+                             QStringLiteral("--demo")},
+                            {}, uid);
+    };
+    const ProgramRun first = create(65534);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const ProgramRun other = create(second);
+    ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
+    EXPECT_TRUE(QFileInfo(path(m_user, "office2/zivuvedura.fdb")).isFile());
+
+    // The first user's client has its file open; the file is open to both users.
+    const QString shared = path(m_user, "office/zivuvedura.fdb");
+    ::chmod(QFile::encodeName(shared).constData(), 0666);
+    const QStringList command = asUser(installed("usr/bin/ovraclient"), {});
+    testprog::Background client(command.first(), command.mid(1), m_env, path(m_user, "office"));
+    ASSERT_TRUE(client.waitHolding(shared, 60000)) << client.output().toStdString();
+
+    const ProgramRun refused = runInstalled(
+        QStringLiteral("ovractl"),
+        {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"),
+         path(m_user, "office2/users.csv"), QStringLiteral("--database"), shared},
+        {}, second);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("is open in another program on this "
+                                                    "computer: another user's client or ovractl")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(m_user, "office2/users.csv")));
+    // Meanwhile the second user's own file serves.
+    const ProgramRun own = runInstalled(
+        QStringLiteral("ovractl"),
+        {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"),
+         path(m_user, "office2/users.csv")},
+        {}, second);
+    EXPECT_EQ(own.exitCode, 0) << own.err.toStdString();
+
+    EXPECT_EQ(client.signalAndWait(SIGTERM, 3000), 0) << client.output().toStdString();
+    const ProgramRun check = runInstalled(
+        QStringLiteral("ovractl"),
+        {QStringLiteral("check-database"), QStringLiteral("--database"), shared});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
 }
 
 } // namespace

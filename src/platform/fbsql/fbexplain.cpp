@@ -58,15 +58,19 @@ bool HeldByAnotherProgram(const DatabaseError &error)
 
 namespace {
 
-// A program of this user that has the file open ("ovraclient, process 4242"),
-// found in /proc; empty when none is to be seen (a server runs as a user of
-// its own) or when that program is a Firebird server.
-QString holderOf(const QString &file)
+// Who has the file open, as far as /proc shows this user: a program of its
+// own ("ovraclient, process 4242"), a Firebird server, or nobody to be seen
+// (another user's program, or a server this user may not look into).
+struct Holder {
+    enum Kind { Program, Server, Unseen } kind = Unseen;
+    QString program;
+};
+
+Holder holderOf(const QString &file)
 {
-    const QFileInfo target(file);
-    const QString canonical = target.canonicalFilePath();
+    const QString canonical = QFileInfo(file).canonicalFilePath();
     if (canonical.isEmpty())
-        return QString();
+        return {};
     const QDir proc(QStringLiteral("/proc"));
     for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
@@ -87,10 +91,12 @@ QString holderOf(const QString &file)
                                          QStringLiteral("fb_smp_server"),
                                          QStringLiteral("fb_inet_server")};
         if (servers.contains(name))
-            return QString();
-        return QStringLiteral("%1, process %2").arg(name.isEmpty() ? QStringLiteral("a program") : name, pid);
+            return {Holder::Server, QString()};
+        return {Holder::Program,
+                QStringLiteral("%1, process %2")
+                    .arg(name.isEmpty() ? QStringLiteral("a program") : name, pid)};
     }
-    return QString();
+    return {};
 }
 
 } // namespace
@@ -101,11 +107,20 @@ QString OpenFailureMessage(const DatabaseError &error, const QString &connection
         const QString file = Database::normalizeConnection(connection);
         // Another program opened it as a plain file too (a second client,
         // ovractl): that program is named, and no server is proposed.
-        if (const QString holder = holderOf(file); !holder.isEmpty())
+        const Holder holder = holderOf(file);
+        if (holder.kind == Holder::Program)
             return withDetail(QStringLiteral("The database file %1 is open in another program on "
                                              "this computer (%2). Close that program, or wait "
                                              "until it has finished, and try again.")
-                                  .arg(file, holder),
+                                  .arg(file, holder.program),
+                              error);
+        if (holder.kind == Holder::Unseen)
+            return withDetail(QStringLiteral("The database file %1 is open in another program on "
+                                             "this computer: another user's client or ovractl, "
+                                             "or a Firebird server. Try again once the other "
+                                             "user has closed it; a file that a server serves is "
+                                             "opened through the server (localhost:%1).")
+                                  .arg(file),
                               error);
         return withDetail(QStringLiteral("The database file %1 is served by a Firebird server "
                                          "on this computer, so it cannot be opened as a plain "

@@ -7,6 +7,7 @@
 #include "core/install_settings.h"
 #include "core/settings.h"
 #include "db/create_database.h"
+#include "platform/fbsql/fblock.h"
 
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -165,6 +166,7 @@ int Fail(const QString &reason)
 
 int main(int argc, char **argv)
 {
+    fbsql::UseOwnLockFolder();
     // Printing needs fonts and a paint engine, never a screen: without a
     // platform of the caller's choice, ovractl runs offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
