@@ -386,9 +386,33 @@ bool CheckPasswordHash(const QString &storedHash, const QString &typed)
     return constantTimeEqual(deriveKey(typed, *salt, iterations), *expected);
 }
 
+namespace {
+
+// The same file, by its path as given or as the links resolve it.
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo x(a), y(b);
+    if (QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath()))
+        return true;
+    return x.exists() && y.exists() && x.canonicalFilePath() == y.canonicalFilePath();
+}
+
+} // namespace
+
 bool StoreSecret(Secret secret, const QString &value, QString *errorText)
 {
     const QString key = secretKey(secret);
+    // Every new user of the desktop copies the template: a secret in it would
+    // be everyone's, and a template only its owner may read gives them nothing.
+    const QString templatePath = folders::InstalledSettingsTemplate();
+    if (sameFile(InstallSettingsPath(), templatePath)) {
+        if (errorText)
+            *errorText = QStringLiteral("%1 is the settings template that every new user of "
+                                        "this desktop copies; a password is not stored there. "
+                                        "Run set-secret as each user of the desktop instead.")
+                             .arg(templatePath);
+        return false;
+    }
     QSettings ini(InstallSettingsPath(), QSettings::IniFormat);
     if (keychainWrite(key, value)) {
         // The store holds it now; no copy stays behind in the file.

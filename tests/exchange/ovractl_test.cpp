@@ -3,6 +3,11 @@
 #include "exchange_fixture.h"
 #include "case_name.h"
 
+#include "core/install_settings.h"
+#include "core/program_folders.h"
+
+#include <QSettings>
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -257,3 +262,67 @@ TEST_F(OvractlTest, SettingsOptionIsHonoured)
     EXPECT_TRUE(written.readAll().contains("[ftp]"));
     EXPECT_EQ(besideProgram(), before);
 }
+
+// The settings template that every new user copies never gets a password.
+TEST_F(OvractlTest, SetSecretNeverWritesIntoTheSharedTemplate)
+{
+    const QString shared = folders::InstalledSettingsTemplate();
+    QFile before(shared);
+    const bool existed = before.exists();
+    const QByteArray content = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OVRA_NO_KEYCHAIN"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.start(m_appDir.filePath(QStringLiteral("ovractl")),
+                  {QStringLiteral("set-secret"), QStringLiteral("ftp"), QStringLiteral("--settings"),
+                   shared});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write("Secret-Of-The-Office\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(QString::fromLocal8Bit(process.readAllStandardError())
+                    .contains(QStringLiteral("is the settings template that every new user")));
+    QFile after(shared);
+    EXPECT_EQ(after.exists(), existed);
+    if (!existed) {
+        QFile::remove(shared);
+        return;
+    }
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), content);
+}
+
+// A password prompt's answer is replaced only by who knows the current one.
+TEST_F(OvractlTest, SetPasswordAsksForTheCurrentAnswerFirst)
+{
+    const QString ini = m_appDir.filePath(QStringLiteral("answers.ini"));
+    struct Case {
+        const char *name;
+        QByteArray input;
+        int exitCode;
+        QString admin;   // the answer the prompt takes afterwards
+    };
+    const Case cases[] = {
+        {"a wrong current answer", "Wrong@01\nNew@Answer2\n", 1, QStringLiteral("Admin@01")},
+        {"no current answer", "", 1, QStringLiteral("Admin@01")},
+        {"the current answer", "Admin@01\nNew@Answer2\n", 0, QStringLiteral("New@Answer2")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        process.start(m_appDir.filePath(QStringLiteral("ovractl")),
+                      {QStringLiteral("set-password"), QStringLiteral("admin"),
+                       QStringLiteral("--settings"), ini});
+        ASSERT_TRUE(process.waitForStarted());
+        process.write(c.input);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), c.exitCode) << process.readAllStandardError().toStdString();
+        install::SetInstallSettingsPath(ini);
+        EXPECT_TRUE(install::CheckPassword(install::PasswordKind::Admin, c.admin));
+        install::SetInstallSettingsPath(QString());
+    }
+}
+

@@ -39,7 +39,9 @@ QString readSecretLine(const QString &prompt)
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
-    QTextStream in(stdin);
+    // One stream for the run: it reads ahead, and a second one would find
+    // the lines after the first gone.
+    static QTextStream in(stdin);
     const QString line = in.readLine();
     if (tty) {
         tcsetattr(STDIN_FILENO, TCSANOW, &old);
@@ -75,6 +77,12 @@ int setPassword(const QStringList &args)
     for (const auto &[name, kind] : kinds) {
         if (args.first() != QLatin1String(name))
             continue;
+        // Only who knows the answer now may replace it.
+        const QString current = readSecretLine(QStringLiteral("Current password: "));
+        if (!install::CheckPassword(kind, current))
+            return Fail(QStringLiteral("the current password for %1 is wrong; nothing was "
+                                       "changed")
+                            .arg(QLatin1String(name)));
         const QString answer = readSecretLine(QStringLiteral("New password: "));
         QString error;
         if (!install::SetPassword(kind, answer, &error))
@@ -106,7 +114,9 @@ std::vector<OvractlCommand> commands()
          QStringLiteral("create a database file from the built-in schema with the standard lookups"),
          createDatabaseCommand},
         {QStringLiteral("set-password"), QStringLiteral("empty-database|edit|admin"),
-         QStringLiteral("change a password-prompt answer (read from standard input)"), setPassword},
+         QStringLiteral("change a password-prompt answer: the current one, then the new one, "
+                        "each a line of standard input"),
+         setPassword},
         {QStringLiteral("set-secret"), QStringLiteral("ftp|database"),
          QStringLiteral("store the FTP or database password (read from standard input)"), setSecret},
     };
