@@ -9,8 +9,27 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <stdexcept>
+
+void GrantOfficeRole(const QString &connection, const fbsql::Database::Params &params,
+                     const QString &officeUser)
+{
+    // A user name goes into the statement itself: only a plain one is taken.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,62}$"));
+    if (!plain.match(officeUser).hasMatch())
+        throw std::runtime_error(
+            QStringLiteral("'%1' is not a plain user name").arg(officeUser).toStdString());
+    fbsql::Database db;
+    db.setParams(params);
+    db.open(connection);
+    fbsql::Transaction tr(db);
+    tr.start();
+    db.runStatement(QStringLiteral("GRANT \"ADMIN\" TO USER %1").arg(officeUser.toUpper()), tr);
+    tr.commit();
+    db.close();
+}
 
 int CurrentWaterYear(const QDate &today, int startMonth)
 {

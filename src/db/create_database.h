@@ -13,5 +13,10 @@
 void CreateDatabaseFile(const QString &file, const fbsql::Database::Params &params, bool demo,
                         const QDate &today = QDate::currentDate());
 
+// Gives the office user of a server the desktops' role ADMIN on the database:
+// the rows of every table, but no change to a table and no other database.
+void GrantOfficeRole(const QString &connection, const fbsql::Database::Params &params,
+                     const QString &officeUser);
+
 // The water year index current on a date for a scheme whose year starts in startMonth.
 int CurrentWaterYear(const QDate &today, int startMonth = 10);

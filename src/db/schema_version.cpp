@@ -7,6 +7,7 @@
 // The scripts built into the programs.
 QString SchemaVersion1Sql();
 QString SchemaStep2Sql();
+QString SchemaStep3Sql();
 
 namespace schema {
 
@@ -59,7 +60,8 @@ const std::vector<Step> &steps()
     static const std::vector<Step> all{
         {2, "week and hour checks of the orders, year indexes, whole user rows", orderRules(),
          SchemaStep2Sql},
-        {3, "week check of the time table", {{"T_WEEKS", "PERIODE", 1, 53, "the week"}}, nullptr},
+        {3, "week check of the time table, the desktops' role",
+         {{"T_WEEKS", "PERIODE", 1, 53, "the week"}}, SchemaStep3Sql},
     };
     return all;
 }

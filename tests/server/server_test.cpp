@@ -144,6 +144,90 @@ TEST_F(ServerProgramTest, OvractlCreatesBacksUpAndRestoresThroughTheServer)
         QFile::remove(f);
 }
 
+// Desktops log in as the office user with the role ADMIN: they do an office's
+// work on its database, and change no table and read no other database.
+TEST_F(ServerProgramTest, TheOfficeUserWorksOnTheOfficesDatabaseAndNoFurther)
+{
+    Server &server = Server::instance();
+    const QString file = server.dataPath(QStringLiteral("office-user.fdb"));
+    const QString otherFile = server.dataPath(QStringLiteral("elsewhere.fdb"));
+    for (const QString &f : {file, otherFile})
+        QFile::remove(f);
+    const QString conn = server.prefix() + file;
+    const testprog::Run created =
+        ovractl({QStringLiteral("create-database"), conn, QStringLiteral("--demo")});
+    ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+    EXPECT_TRUE(created.out.contains(QStringLiteral("Granted the role ADMIN to OFFICE")));
+    testschema::CreateFromScript(server.prefix() + otherFile,
+                                 QStringLiteral("CREATE TABLE T_SECRET (A INTEGER);"));
+
+    QFile passwordFile(QDir(server.folder()).filePath(QStringLiteral("office-password")));
+    ASSERT_TRUE(passwordFile.open(QIODevice::ReadOnly));
+    fbsql::Database::Params office;
+    office.user = QStringLiteral("OFFICE");
+    office.password = QString::fromUtf8(passwordFile.readAll()).trimmed();
+    office.role = QStringLiteral("ADMIN");
+    ASSERT_FALSE(office.password.isEmpty());
+
+    const auto Exec = [](Tdm &d, const QString &sql) {
+        auto q = d.NewQuery();
+        q->add(sql);
+        q->execute();
+    };
+    const auto Scalar = [](Tdm &d, const QString &sql) {
+        auto q = d.NewQuery();
+        q->add(sql);
+        q->open();
+        return q->value(0, 0);
+    };
+    // The office's work: lists, an order, the water used, an upload number.
+    Tdm desk;
+    desk.SetConnectionParams(office);
+    ASSERT_TRUE(desk.OpenDatabase(conn)) << desk.OpenError().toStdString();
+    EXPECT_EQ(Scalar(desk, QStringLiteral("SELECT COUNT(*) FROM V_USERS")).asInt(), 6);
+    Exec(desk, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(3).arg(
+                   QStringLiteral("office")));
+    desk.UpdateWaterUsed(1, 33, QStringLiteral("A001"));
+    EXPECT_GT(desk.NextUploadCounter(), 0);
+    desk.CommitAll();
+    // No change to a table, no grant.
+    for (const char *sql : {"DROP TABLE T_ORDERS", "ALTER TABLE T_USERS DROP NAME",
+                            "GRANT \"ADMIN\" TO USER SOMEONE"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(Exec(desk, QLatin1String(sql)), fbsql::DatabaseError);
+        desk.RollbackAll();
+    }
+    desk.CloseDatabase();
+
+    // Another database of the server: nothing to read there.
+    fbsql::Database elsewhere;
+    elsewhere.setParams(office);
+    elsewhere.open(server.prefix() + otherFile);
+    {
+        fbsql::Transaction tr(elsewhere);
+        tr.start();
+        fbsql::Query q(elsewhere, tr);
+        q.add(QStringLiteral("SELECT COUNT(*) FROM T_SECRET"));
+        EXPECT_THROW(q.open(), fbsql::DatabaseError);
+        tr.rollback();
+    }
+    elsewhere.close();
+
+    // ovractl with the office user's settings does the office's work.
+    QSettings ini(m_dir.filePath(QStringLiteral("office.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("database/user"), office.user);
+    ini.setValue(QStringLiteral("database/password"), office.password);
+    ini.setValue(QStringLiteral("database/role"), office.role);
+    ini.sync();
+    const testprog::Run exported = Ovractl(
+        {QStringLiteral("export"), QStringLiteral("orders"), QStringLiteral("--csv"),
+         m_dir.filePath(QStringLiteral("orders.csv")), QStringLiteral("--database"), conn,
+         QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("office.ini"))});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    for (const QString &f : {file, otherFile})
+        QFile::remove(f);
+}
+
 // An upgrade through the server waits for the other desktops to close the
 // file, naming each; then the server writes the backup beside the file.
 TEST_F(ServerProgramTest, AnUpgradeIsRefusedWhileAnotherDesktopHasTheFileOpen)
@@ -193,6 +277,7 @@ TEST_F(ServerProgramTest, AnUpgradeIsRefusedWhileAnotherDesktopHasTheFileOpen)
     const testprog::Run upgraded =
         ovractl({QStringLiteral("upgrade-database"), QStringLiteral("--database"), conn});
     EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
+    EXPECT_TRUE(upgraded.out.contains(QStringLiteral("Granted the role ADMIN to OFFICE")));
     EXPECT_EQ(testschema::VersionOf(conn), QStringLiteral("version %1").arg(schema::CurrentVersion()));
     EXPECT_TRUE(QFileInfo::exists(fbk)) << upgraded.out.toStdString();
     EXPECT_EQ(ownerOf(fbk), firebirdUser());

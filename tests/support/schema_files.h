@@ -24,7 +24,8 @@ void Run(const QString &connection, const QStringList &statements);
 QStringList SeedStatements();
 
 // Tables, columns with types and defaults, constraints, indexes, views,
-// procedures, generators, triggers and exceptions, one line each, read from
+// procedures, generators, triggers, exceptions, roles and their privileges,
+// one line each, read from
 // the system tables; two files of the same schema give the same text.
 QString Metadata(const QString &connection);
 

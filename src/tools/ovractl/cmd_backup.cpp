@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "session.h"
 
+#include "db/create_database.h"
 #include "db/upgrade.h"
 #include "platform/fbsql/fbexplain.h"
 #include "platform/fbsql/fbservice.h"
@@ -142,20 +143,31 @@ int restore(const QStringList &argsIn)
     return 0;
 }
 
-int upgradeDatabase(const QStringList &args)
+int upgradeDatabase(const QStringList &argsIn)
 {
+    QStringList args = argsIn;
+    QString officeUser = OptionValue(args, QStringLiteral("--office-user"));
+    if (officeUser.isEmpty())
+        officeUser = QStringLiteral("OFFICE");
     if (!args.isEmpty())
-        return Fail(QStringLiteral("upgrade-database takes no arguments but --database FILE"));
+        return Fail(QStringLiteral("upgrade-database takes no arguments but --database FILE "
+                                   "and --office-user NAME"));
     noQuestions();
     UpgradeOutcome outcome;
     try {
         outcome = UpgradeDatabase(Common().database, DatabaseParams(), QDate::currentDate(),
                                   printProgress);
+        // Through a server, the desktops' office user gets the role the
+        // upgrade brought (granting it again changes nothing).
+        if (outcome.ok() && fbsql::SplitConnection(Common().database).remote())
+            GrantOfficeRole(Common().database, DatabaseParams(), officeUser);
     } catch (const std::exception &e) {
         return failWith(e);
     }
     if (outcome.ok()) {
         out() << outcome.summary << Qt::endl;
+        if (fbsql::SplitConnection(Common().database).remote())
+            out() << "Granted the role ADMIN to " << officeUser.toUpper() << Qt::endl;
         return 0;
     }
     fprintf(stderr, "ovractl: %s\n", qPrintable(outcome.summary));
@@ -203,7 +215,7 @@ const bool registered = [] {
                         "programs have it open (exit status 2) unless --force ends their work"),
          restore});
     ExtraCommands().push_back(
-        {QStringLiteral("upgrade-database"), QStringLiteral("[--database DB]"),
+        {QStringLiteral("upgrade-database"), QStringLiteral("[--database DB] [--office-user NAME]"),
          QStringLiteral("bring the database to this program's schema version, writing a backup "
                         "beside it first; exit status 2 when other programs have it open or rows "
                         "break a new rule (nothing is changed then)"),

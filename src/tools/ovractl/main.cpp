@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "db/create_database.h"
 #include "platform/fbsql/fblock.h"
+#include "platform/fbsql/fbservice.h"
 
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -54,14 +55,23 @@ int createDatabaseCommand(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     const bool demo = TakeFlag(args, QStringLiteral("--demo"));
+    QString officeUser = OptionValue(args, QStringLiteral("--office-user"));
+    if (officeUser.isEmpty())
+        officeUser = QStringLiteral("OFFICE");
     if (args.size() != 1)
         return Fail(QStringLiteral("create-database takes one FILE"));
+    const bool served = fbsql::SplitConnection(args.first()).remote();
     try {
         CreateDatabaseFile(args.first(), DatabaseParams(), demo);
+        // Through a server, desktops log in as the office user.
+        if (served)
+            GrantOfficeRole(args.first(), DatabaseParams(), officeUser);
     } catch (const std::exception &e) {
         return Fail(fbsql::ErrorLine(e));
     }
     out() << "Created " << args.first() << (demo ? " with demo data" : "") << Qt::endl;
+    if (served)
+        out() << "Granted the role ADMIN to " << officeUser.toUpper() << Qt::endl;
     return 0;
 }
 
@@ -110,8 +120,9 @@ int setSecret(const QStringList &args)
 std::vector<OvractlCommand> commands()
 {
     std::vector<OvractlCommand> all{
-        {QStringLiteral("create-database"), QStringLiteral("FILE [--demo]"),
-         QStringLiteral("create a database file from the built-in schema with the standard lookups"),
+        {QStringLiteral("create-database"), QStringLiteral("FILE [--demo] [--office-user NAME]"),
+         QStringLiteral("create a database file from the built-in schema with the standard "
+                        "lookups; through a server, the office user (OFFICE) gets the role ADMIN"),
          createDatabaseCommand},
         {QStringLiteral("set-password"), QStringLiteral("empty-database|edit|admin"),
          QStringLiteral("change a password-prompt answer: the current one, then the new one, "
