@@ -272,6 +272,12 @@ ScriptValue checked(const WeekColumn &column, const ScriptValue &v, int schemeId
                       narrow ? std::numeric_limits<qint16>::max() : int32High);
         if (!number)
             throw Refusal{QStringLiteral("%1 takes a whole number, not %2").arg(name, shown(v))};
+        // The database keeps weeks of the water year only; such a line is
+        // refused here, so that it cannot end the whole time table's import.
+        if (name == QLatin1StringView("PERIODE") && number->kind == ScriptValue::Kind::Integer
+            && (number->integer < 1 || number->integer > 53))
+            throw Refusal{QStringLiteral("PERIODE %1 is not a week of the water year (1 to 53)")
+                              .arg(number->integer)};
         return *number;
     }
     case ColumnKind::Date:

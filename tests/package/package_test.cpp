@@ -228,7 +228,7 @@ TEST_F(InstalledPackage, TwoUsersOfOneDesktopEachWorkAndNeverShareAnOpenFile)
         {}, second);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("is open in another program on this "
-                                                    "computer: another user's client or ovractl")))
+                                                    "computer (ovraclient, process ")))
         << refused.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(m_user, "office2/users.csv")));
     // Meanwhile the second user's own file serves.

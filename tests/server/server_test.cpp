@@ -535,6 +535,20 @@ protected:
         return p;
     }
 
+    // The year's order archive on the FTP server, holding these lines.
+    void PutOrderFile(const QByteArray &lines)
+    {
+        const QString zipPath = m_ftp.localPath(QStringLiteral("demo/orders/wo_1_20262027.zip"));
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
+                              &error);
+        ASSERT_NE(zip, nullptr);
+        zip_source_t *source =
+            zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()), 0);
+        ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+
     static testprog::Run finish(QProcess *p)
     {
         testprog::Run run;
@@ -576,17 +590,7 @@ TEST_F(ServerExchangeTest, AnImportEndsOnlyTheUserWhoseRowAnotherDesktopHolds)
     for (const char *user : {"A001", "A002", "B010"})
         lines += "1,33," + QByteArray(user) + ",2,O,K,40,0,0,A,6" + QByteArray(",,12").repeated(15)
             + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
-    {
-        const QString zipPath = m_ftp.localPath(QStringLiteral("demo/orders/wo_1_20262027.zip"));
-        int error = 0;
-        zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
-                              &error);
-        ASSERT_NE(zip, nullptr);
-        zip_source_t *source =
-            zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()), 0);
-        ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
-        ASSERT_EQ(zip_close(zip), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(PutOrderFile(lines));
     // A002's order of an earlier download, and the water used it counts.
     Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A002")).arg(7).arg(QStringLiteral("earlier")));
     m_dm.UpdateWaterUsed(1, 33, QStringLiteral("A002"));
@@ -649,17 +653,7 @@ TEST_F(ServerExchangeTest, ADownloadRunsWhileAnotherDesktopsOrderWindowStaysOpen
 
     const QByteArray lines = "1,33,A001,2,O,K,40,0,0,A,6" + QByteArray(",,12").repeated(15)
         + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
-    {
-        const QString zipPath = m_ftp.localPath(QStringLiteral("demo/orders/wo_1_20262027.zip"));
-        int error = 0;
-        zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
-                              &error);
-        ASSERT_NE(zip, nullptr);
-        zip_source_t *source =
-            zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()), 0);
-        ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
-        ASSERT_EQ(zip_close(zip), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(PutOrderFile(lines));
     const testprog::Run run = finish(startOvractl({QStringLiteral("download-orders")}));
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral(" stopped: "))) << run.out.toStdString();
@@ -685,17 +679,7 @@ TEST_F(ServerExchangeTest, AServerThatGoesAwayMidImportEndsItWithOneMessage)
     for (int i = 0; i < 2000; ++i)
         lines += "1,33,U" + QByteArray::number(i).rightJustified(5, '0') + ",2,O,K,40,0,0,A,6"
             + QByteArray(",,12").repeated(15) + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
-    {
-        const QString zipPath = m_ftp.localPath(QStringLiteral("demo/orders/wo_1_20262027.zip"));
-        int error = 0;
-        zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
-                              &error);
-        ASSERT_NE(zip, nullptr);
-        zip_source_t *source =
-            zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()), 0);
-        ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
-        ASSERT_EQ(zip_close(zip), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(PutOrderFile(lines));
     m_dm.CloseDatabase();
 
     QProcess *download = startOvractl({QStringLiteral("download-orders")});

@@ -1,13 +1,8 @@
 #include "fbexplain.h"
 
+#include "fblock.h"
+
 #include <ibase.h>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <algorithm>
 
 namespace fbsql {
 
@@ -56,65 +51,23 @@ bool HeldByAnotherProgram(const DatabaseError &error)
     return error.hasCode(isc_already_opened);
 }
 
-namespace {
-
-// Who has the file open, as far as /proc shows this user: a program of its
-// own ("ovraclient, process 4242"), a Firebird server, or nobody to be seen
-// (another user's program, or a server this user may not look into).
-struct Holder {
-    enum Kind { Program, Server, Unseen } kind = Unseen;
-    QString program;
-};
-
-Holder holderOf(const QString &file)
-{
-    const QString canonical = QFileInfo(file).canonicalFilePath();
-    if (canonical.isEmpty())
-        return {};
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        if (pid.toLongLong(&number) == QCoreApplication::applicationPid() || !number)
-            continue;
-        const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
-        const QStringList links = fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-        const bool holds = std::any_of(links.cbegin(), links.cend(), [&](const QString &fd) {
-            return QFileInfo(fds.filePath(fd)).symLinkTarget() == canonical;
-        });
-        if (!holds)
-            continue;
-        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
-        const QString name = comm.open(QIODevice::ReadOnly)
-            ? QString::fromLocal8Bit(comm.readAll()).trimmed()
-            : QString();
-        static const QStringList servers{QStringLiteral("firebird"), QStringLiteral("fbserver"),
-                                         QStringLiteral("fb_smp_server"),
-                                         QStringLiteral("fb_inet_server")};
-        if (servers.contains(name))
-            return {Holder::Server, QString()};
-        return {Holder::Program,
-                QStringLiteral("%1, process %2")
-                    .arg(name.isEmpty() ? QStringLiteral("a program") : name, pid)};
-    }
-    return {};
-}
-
-} // namespace
-
 QString OpenFailureMessage(const DatabaseError &error, const QString &connection)
 {
     if (HeldByAnotherProgram(error)) {
         const QString file = Database::normalizeConnection(connection);
         // Another program opened it as a plain file too (a second client,
         // ovractl): that program is named, and no server is proposed.
-        const Holder holder = holderOf(file);
-        if (holder.kind == Holder::Program)
+        const FileHolder holder = HolderOf(file);
+        if (holder.held() && !holder.server())
             return withDetail(QStringLiteral("The database file %1 is open in another program on "
-                                             "this computer (%2). Close that program, or wait "
-                                             "until it has finished, and try again.")
-                                  .arg(file, holder.program),
+                                             "this computer (%2, process %3). Close that "
+                                             "program, or wait until it has finished, and try "
+                                             "again.")
+                                  .arg(file, holder.program.isEmpty() ? QStringLiteral("a program")
+                                                                      : holder.program)
+                                  .arg(holder.pid),
                               error);
-        if (holder.kind == Holder::Unseen)
+        if (!holder.held())
             return withDetail(QStringLiteral("The database file %1 is open in another program on "
                                              "this computer: another user's client or ovractl, "
                                              "or a Firebird server. Try again once the other "

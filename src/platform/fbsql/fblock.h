@@ -1,5 +1,7 @@
 #pragma once
-// Where the embedded engine keeps its lock files.
+// Where the embedded engine keeps its lock files, and who holds a database file.
+
+#include <QString>
 
 namespace fbsql {
 
@@ -11,5 +13,18 @@ namespace fbsql {
 // ~/.cache/ovraclient/firebird-lock). Two users on one file still exclude
 // each other: the engine locks the database file itself.
 void UseOwnLockFolder();
+
+// The program that holds the engine's lock on a database file of this
+// computer (an embedded engine or a server locks the whole file), from
+// /proc/locks, which shows every user's locks: its name ("ovraclient") and
+// process id; no name when nobody holds the file. Nothing is written to it.
+struct FileHolder {
+    QString program;
+    qint64 pid = 0;
+    bool held() const { return pid != 0; }
+    // A Firebird server serves the file.
+    bool server() const;
+};
+FileHolder HolderOf(const QString &file);
 
 } // namespace fbsql

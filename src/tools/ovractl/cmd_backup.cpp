@@ -6,6 +6,7 @@
 #include "db/create_database.h"
 #include "db/upgrade.h"
 #include "platform/fbsql/fbexplain.h"
+#include "platform/fbsql/fblock.h"
 #include "platform/fbsql/fbservice.h"
 
 #include <QDate>
@@ -64,19 +65,26 @@ int backup(const QStringList &args)
 // and of a replacing restore refused while other programs have the file open.
 constexpr int Refused = 2;
 
-// The programs that have the target open, one line each; empty when none has
-// or the target is no database yet. A file that another program on this
-// computer holds (no server in between) says so in the one line.
+// The programs that have the target open, one line each; empty when none
+// has. A file of this computer is looked at without attaching to it (an
+// attach writes to the file); through a server, the server names them.
 QStringList holdersOf(const QString &target)
 {
+    const fbsql::ConnectionParts parts = fbsql::SplitConnection(target);
+    if (!parts.remote()) {
+        const fbsql::FileHolder holder = fbsql::HolderOf(parts.path);
+        if (!holder.held())
+            return {};
+        return {QStringLiteral("%1 (process %2) on this computer has the file open")
+                    .arg(holder.program.isEmpty() ? QStringLiteral("a program") : holder.program)
+                    .arg(holder.pid)};
+    }
     fbsql::Database db;
     db.setParams(DatabaseParams());
     try {
         db.open(target);
-    } catch (const fbsql::DatabaseError &e) {
-        if (fbsql::HeldByAnotherProgram(e))
-            return {QStringLiteral("another program on this computer has the file open")};
-        return {};
+    } catch (const fbsql::DatabaseError &) {
+        return {};   // no database yet, or none to look into: the restore says why
     }
     fbsql::Transaction tr(db);
     tr.start();
@@ -106,8 +114,8 @@ int restore(const QStringList &argsIn)
     bool shutDown = false;
     if (replace) {
         const QStringList holders = holdersOf(target);
-        const bool embeddedHolder = holders.size() == 1
-            && holders.first().startsWith(QLatin1String("another program on this computer"));
+        // A program with the engine inside cannot be shut down from here.
+        const bool embeddedHolder = !holders.isEmpty() && !fbsql::SplitConnection(target).remote();
         if (!holders.isEmpty() && (!force || embeddedHolder)) {
             fprintf(stderr, "ovractl: %s is not replaced while other programs have it open%s:\n",
                     qPrintable(target),
