@@ -182,13 +182,14 @@ CheckOutcome CheckDatabase(const QString &connection, const fbsql::Database::Par
             // The engine's sum of what it found; its log names each error.
             if (!e.message().contains(QLatin1String("validation errors")))
                 throw;
+            // Every line of it is a problem, the summary's heading too, so
+            // that no finding of the engine can go unreported.
             for (QString line : e.message().split(u'\n')) {
                 line = line.remove(QLatin1Char('-')).simplified();
-                if (!line.isEmpty() && !line.contains(QLatin1String("validation errors")))
-                    report(QStringLiteral("Validation: ") + line
-                               + QStringLiteral(" (the engine's log names each)"),
-                           true);
+                if (!line.isEmpty())
+                    report(QStringLiteral("Validation: ") + line, true);
             }
+            report(QStringLiteral("The engine's log names each error the validation found"), true);
         } else {
             // Desktops have it open: the validation that runs beside them.
             report(QStringLiteral("Other programs have the file open, so the engine's online "

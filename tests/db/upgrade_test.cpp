@@ -302,23 +302,27 @@ TEST_F(UpgradeTest, TheCheckFindsDamagedPagesOldSchemasAndRowsBreakingARule)
     testschema::Run(ruleBroken, {QStringLiteral("ALTER TABLE T_WEEKS ADD CONSTRAINT CK_T_WEEKS_PERIODE "
                                                 "CHECK (PERIODE BETWEEN 1 AND 53)")});
 
-    const QString damaged = path(QStringLiteral("damaged.fdb"));
-    ASSERT_TRUE(QFile::copy(clean, damaged));
-    QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(breakFirstDataPage(damaged, [&] {
+    // The damaged copy is never opened in this process: an engine that has
+    // had it open may write its cached pages over the damage.
+    const int users = [&] {
         fbsql::Database db;
         db.setParams(testdb::Params());
-        db.open(damaged);
+        db.open(clean);
         fbsql::Transaction tr(db);
         tr.start();
         fbsql::Query q(db, tr);
         q.add(QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_USERS'"));
         q.open();
         const int id = q.value(0, 0).asInt();
+        q.close();
         tr.commit();
         db.close();
         return id;
-    }()));
+    }();
+    const QString damaged = path(QStringLiteral("damaged.fdb"));
+    ASSERT_TRUE(QFile::copy(clean, damaged));
+    QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(breakFirstDataPage(damaged, users));
 
     struct Case {
         const char *name;
