@@ -30,14 +30,14 @@ struct Step {
     int version;
     const char *title;
     std::vector<Rule> rules;
-    QString (*sql)();   // nullptr: the step adds its rules only
+    QString (*sql)();   // the step's script, run after its rules are added
 };
 
 std::vector<Rule> orderRules()
 {
-    static const char *const hourColumns[16] = {"SOD1H", "SON1H", "MADH", "MANH", "DIDH", "DINH",
-                                          "WODH",  "WONH",  "DODH", "DONH", "VRDH", "VRNH",
-                                          "SADH",  "SANH",  "SOD2H", "SON2H"};
+    static const char *const hourColumns[16] = {
+        "SOD1H", "SON1H", "MADH", "MANH", "DIDH", "DINH", "WODH",  "WONH",
+        "DODH",  "DONH",  "VRDH", "VRNH", "SADH", "SANH", "SOD2H", "SON2H"};
     static const char *const words[16] = {
         "the number of hours of half-day 1",  "the number of hours of half-day 2",  "the number of hours of half-day 3",
         "the number of hours of half-day 4",  "the number of hours of half-day 5",  "the number of hours of half-day 6",
@@ -182,8 +182,7 @@ void applyStep(fbsql::Database &db, const Step &step)
                                 .arg(QLatin1String(rule.table), QLatin1String(rule.column),
                                      condition(rule)),
                             tr);
-        if (step.sql)
-            db.runScript(step.sql(), tr);
+        db.runScript(step.sql(), tr);
         record(db, tr, step.version, QString::fromUtf8(step.title));
         tr.commit();
     } catch (const std::exception &e) {
