@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -297,63 +298,61 @@ void BackupDatabase(const QString &connection, const QString &backupFile,
     }
 }
 
-void ValidateDatabase(const QString &connection, const Database::Params &params,
-                      const ServiceProgress &progress)
-{
-    const ConnectionParts parts = SplitConnection(connection);
-    ServiceManager service(parts.server, params);
-    Status st;
-    const QByteArray action = guarded([&] {
-        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
-            &st, IXpbBuilder::SPB_START, nullptr, 0));
-        b->insertTag(&st, isc_action_svc_validate);
-        b->insertString(&st, isc_spb_dbname, parts.path.toUtf8().constData());
-        return bufferOf(b.get(), st);
-    });
-    service.run(action, progress, QStringLiteral("Validation finished"),
-                QStringLiteral("the validation is incomplete"));
-}
-
-void ValidateDatabaseFully(const QString &connection, const Database::Params &params)
-{
-    const ConnectionParts parts = SplitConnection(connection);
-    ServiceManager service(parts.server, params);
-    Status st;
-    const QByteArray action = guarded([&] {
-        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
-            &st, IXpbBuilder::SPB_START, nullptr, 0));
-        b->insertTag(&st, isc_action_svc_repair);
-        b->insertString(&st, isc_spb_dbname, parts.path.toUtf8().constData());
-        b->insertInt(&st, isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full);
-        return bufferOf(b.get(), st);
-    });
-    service.run(action, {}, QString(), QString());
-}
-
 namespace {
+
+// An action of the service manager on one database; `more` adds the
+// action's own parameters after its name and the database's path.
+void runOnDatabase(const QString &connection, const Database::Params &params,
+                   unsigned char action, const std::function<void(IXpbBuilder *, Status &)> &more,
+                   const ServiceProgress &progress = {}, const QString &finished = {},
+                   const QString &unfinished = {})
+{
+    const ConnectionParts parts = SplitConnection(connection);
+    ServiceManager service(parts.server, params);
+    Status st;
+    const QByteArray spb = guarded([&] {
+        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
+            &st, IXpbBuilder::SPB_START, nullptr, 0));
+        b->insertTag(&st, action);
+        b->insertString(&st, isc_spb_dbname, parts.path.toUtf8().constData());
+        if (more)
+            more(b.get(), st);
+        return bufferOf(b.get(), st);
+    });
+    service.run(spb, progress, finished, unfinished);
+}
 
 // Changes the database's shutdown state; these actions print nothing.
 void setMode(const QString &connection, const Database::Params &params, bool shutDown)
 {
-    const ConnectionParts parts = SplitConnection(connection);
-    ServiceManager service(parts.server, params);
-    Status st;
-    const QByteArray action = guarded([&] {
-        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
-            &st, IXpbBuilder::SPB_START, nullptr, 0));
-        b->insertTag(&st, isc_action_svc_properties);
-        b->insertString(&st, isc_spb_dbname, parts.path.toUtf8().constData());
-        const unsigned char mode = shutDown ? isc_spb_prp_sm_full : isc_spb_prp_sm_normal;
-        b->insertBytes(&st, shutDown ? isc_spb_prp_shutdown_mode : isc_spb_prp_online_mode, &mode,
-                       1);
-        if (shutDown)
-            b->insertInt(&st, isc_spb_prp_force_shutdown, 0);
-        return bufferOf(b.get(), st);
-    });
-    service.run(action, {}, QString(), QString());
+    runOnDatabase(connection, params, isc_action_svc_properties,
+                  [shutDown](IXpbBuilder *b, Status &st) {
+                      const unsigned char mode = shutDown ? isc_spb_prp_sm_full
+                                                          : isc_spb_prp_sm_normal;
+                      b->insertBytes(&st, shutDown ? isc_spb_prp_shutdown_mode
+                                                   : isc_spb_prp_online_mode,
+                                     &mode, 1);
+                      if (shutDown)
+                          b->insertInt(&st, isc_spb_prp_force_shutdown, 0);
+                  });
 }
 
 } // namespace
+
+void ValidateDatabase(const QString &connection, const Database::Params &params,
+                      const ServiceProgress &progress)
+{
+    runOnDatabase(connection, params, isc_action_svc_validate, {}, progress,
+                  QStringLiteral("Validation finished"),
+                  QStringLiteral("the validation is incomplete"));
+}
+
+void ValidateDatabaseFully(const QString &connection, const Database::Params &params)
+{
+    runOnDatabase(connection, params, isc_action_svc_repair, [](IXpbBuilder *b, Status &st) {
+        b->insertInt(&st, isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full);
+    });
+}
 
 void ShutDownDatabase(const QString &connection, const Database::Params &params)
 {
