@@ -224,23 +224,39 @@ QString absoluteFile(const QString &file)
     return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
 }
 
+// An action of the service manager on one database; `more` adds the
+// action's own parameters after its name and the database's path.
+void runOnDatabase(const QString &connection, const Database::Params &params,
+                   unsigned char action, const std::function<void(IXpbBuilder *, Status &)> &more,
+                   const ServiceProgress &progress = {}, const QString &finished = {},
+                   const QString &unfinished = {})
+{
+    const ConnectionParts parts = SplitConnection(connection);
+    ServiceManager service(parts.server, params);
+    Status st;
+    const QByteArray spb = guarded([&] {
+        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
+            &st, IXpbBuilder::SPB_START, nullptr, 0));
+        b->insertTag(&st, action);
+        b->insertString(&st, isc_spb_dbname, parts.path.toUtf8().constData());
+        if (more)
+            more(b.get(), st);
+        return bufferOf(b.get(), st);
+    });
+    service.run(spb, progress, finished, unfinished);
+}
+
 void restoreInto(const ConnectionParts &parts, const QString &backupFile, const QString &path,
                  const Database::Params &params, const ServiceProgress &progress)
 {
-    ServiceManager service(parts.server, params);
-    Status st;
-    const QByteArray action = guarded([&] {
-        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
-            &st, IXpbBuilder::SPB_START, nullptr, 0));
-        b->insertTag(&st, isc_action_svc_restore);
-        b->insertString(&st, isc_spb_bkp_file, backupFile.toUtf8().constData());
-        b->insertString(&st, isc_spb_dbname, path.toUtf8().constData());
-        b->insertInt(&st, isc_spb_options, isc_spb_res_create);
-        b->insertTag(&st, isc_spb_verbose);
-        return bufferOf(b.get(), st);
-    });
-    service.run(action, progress, QStringLiteral("gbak:finishing, closing, and going home"),
-                backupIncomplete);
+    runOnDatabase(parts.server + path, params, isc_action_svc_restore,
+                  [&](IXpbBuilder *b, Status &st) {
+                      b->insertString(&st, isc_spb_bkp_file, backupFile.toUtf8().constData());
+                      b->insertInt(&st, isc_spb_options, isc_spb_res_create);
+                      b->insertTag(&st, isc_spb_verbose);
+                  },
+                  progress, QStringLiteral("gbak:finishing, closing, and going home"),
+                  backupIncomplete);
 }
 
 } // namespace
@@ -270,20 +286,13 @@ void BackupDatabase(const QString &connection, const QString &backupFile,
     if (here)
         QFile::remove(writing);
     try {
-        ServiceManager service(parts.server, params);
-        Status st;
-        const QByteArray action = guarded([&] {
-            Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
-                &st, IXpbBuilder::SPB_START, nullptr, 0));
-            b->insertTag(&st, isc_action_svc_backup);
-            b->insertString(&st, isc_spb_dbname, parts.path.toUtf8().constData());
-            b->insertString(&st, isc_spb_bkp_file, writing.toUtf8().constData());
-            b->insertTag(&st, isc_spb_verbose);
-            return bufferOf(b.get(), st);
-        });
-        service.run(action, progress,
-                    QStringLiteral("gbak:closing file, committing, and finishing"),
-                    backupIncomplete);
+        runOnDatabase(connection, params, isc_action_svc_backup,
+                      [&](IXpbBuilder *b, Status &st) {
+                          b->insertString(&st, isc_spb_bkp_file, writing.toUtf8().constData());
+                          b->insertTag(&st, isc_spb_verbose);
+                      },
+                      progress, QStringLiteral("gbak:closing file, committing, and finishing"),
+                      backupIncomplete);
     } catch (...) {
         if (here)
             QFile::remove(writing);
@@ -299,28 +308,6 @@ void BackupDatabase(const QString &connection, const QString &backupFile,
 }
 
 namespace {
-
-// An action of the service manager on one database; `more` adds the
-// action's own parameters after its name and the database's path.
-void runOnDatabase(const QString &connection, const Database::Params &params,
-                   unsigned char action, const std::function<void(IXpbBuilder *, Status &)> &more,
-                   const ServiceProgress &progress = {}, const QString &finished = {},
-                   const QString &unfinished = {})
-{
-    const ConnectionParts parts = SplitConnection(connection);
-    ServiceManager service(parts.server, params);
-    Status st;
-    const QByteArray spb = guarded([&] {
-        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
-            &st, IXpbBuilder::SPB_START, nullptr, 0));
-        b->insertTag(&st, action);
-        b->insertString(&st, isc_spb_dbname, parts.path.toUtf8().constData());
-        if (more)
-            more(b.get(), st);
-        return bufferOf(b.get(), st);
-    });
-    service.run(spb, progress, finished, unfinished);
-}
 
 // Changes the database's shutdown state; these actions print nothing.
 void setMode(const QString &connection, const Database::Params &params, bool shutDown)
