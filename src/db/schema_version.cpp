@@ -23,7 +23,7 @@ struct Rule {
     const char *column;
     int min;
     int max;
-    const char *what;   // the column in words
+    QString what;   // the column in words
 };
 
 struct Step {
@@ -38,18 +38,12 @@ std::vector<Rule> orderRules()
     static const char *const hourColumns[16] = {
         "SOD1H", "SON1H", "MADH", "MANH", "DIDH", "DINH", "WODH",  "WONH",
         "DODH",  "DONH",  "VRDH", "VRNH", "SADH", "SANH", "SOD2H", "SON2H"};
-    static const char *const words[16] = {
-        "the number of hours of half-day 1",  "the number of hours of half-day 2",  "the number of hours of half-day 3",
-        "the number of hours of half-day 4",  "the number of hours of half-day 5",  "the number of hours of half-day 6",
-        "the number of hours of half-day 7",  "the number of hours of half-day 8",  "the number of hours of half-day 9",
-        "the number of hours of half-day 10", "the number of hours of half-day 11", "the number of hours of half-day 12",
-        "the number of hours of half-day 13", "the number of hours of half-day 14", "the number of hours of half-day 15",
-        "the number of hours of half-day 16"};
-    std::vector<Rule> rules{{"T_ORDERS", "WEEKNO", 1, 53, "the week"}};
+    std::vector<Rule> rules{{"T_ORDERS", "WEEKNO", 1, 53, QStringLiteral("the week")}};
     for (int i = 0; i < 16; ++i)
-        rules.push_back({"T_ORDERS", hourColumns[i], 0, 12, words[i]});
-    rules.push_back({"T_QH", "WEEKNO", 1, 53, "the week"});
-    rules.push_back({"T_QH", "H", 0, 168, "the number of hours of the week"});
+        rules.push_back({"T_ORDERS", hourColumns[i], 0, 12,
+                         QStringLiteral("the number of hours of half-day %1").arg(i + 1)});
+    rules.push_back({"T_QH", "WEEKNO", 1, 53, QStringLiteral("the week")});
+    rules.push_back({"T_QH", "H", 0, 168, QStringLiteral("the number of hours of the week")});
     return rules;
 }
 
@@ -61,7 +55,7 @@ const std::vector<Step> &steps()
         {2, "week and hour checks of the orders, year indexes, whole user rows", orderRules(),
          SchemaStep2Sql},
         {3, "week check of the time table, the desktops' role",
-         {{"T_WEEKS", "PERIODE", 1, 53, "the week"}}, SchemaStep3Sql},
+         {{"T_WEEKS", "PERIODE", 1, 53, QStringLiteral("the week")}}, SchemaStep3Sql},
     };
     return all;
 }
@@ -277,7 +271,7 @@ std::vector<Breach> FindBreaches(fbsql::Database &db, fbsql::Transaction &tr, in
                     continue;
                 found.push_back({table, key.words(q),
                                  QStringLiteral("%1 is %2; it must be from %3 to %4")
-                                     .arg(QLatin1String(rule.what), v.asString())
+                                     .arg(rule.what, v.asString())
                                      .arg(rule.min)
                                      .arg(rule.max)});
             }

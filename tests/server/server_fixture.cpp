@@ -2,7 +2,10 @@
 
 #include "db_fixture.h"
 
+#include "app/_mainf.h"
 #include "core/State.h"
+#include "core/install_settings.h"
+#include "core/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +143,17 @@ std::unique_ptr<Tdm> ServerDbTest::OpenDesktop()
     EXPECT_TRUE(desktop->OpenDatabase(m_conn)) << desktop->OpenError().toStdString();
     State.DBFileName = keep;
     return desktop;
+}
+
+void ServerDbTest::PrepareMainWindow(const QString &programDir)
+{
+    const QDir dir(programDir);
+    Tmainf::SetProgramDir(programDir);
+    SetSettingsFilePath(dir.filePath(QStringLiteral("zivuvedura.cfg")));
+    install::SetInstallSettingsPath(dir.filePath(QStringLiteral("ovraclient.ini")));
+    install::SetKeychainEnabled(false);
+    m_dm.CloseDatabase();   // the window opens it itself
+    State.DBFileName = m_conn;
 }
 
 void ServerDbTest::Exec(Tdm &desktop, const QString &sql)

@@ -50,6 +50,9 @@ protected:
     Server &server() { return Server::instance(); }
     // Another desktop on the same database.
     std::unique_ptr<Tdm> OpenDesktop();
+    // The main window's program folder and settings in programDir, and the
+    // database left for the window to open through the server.
+    void PrepareMainWindow(const QString &programDir);
     static void Exec(Tdm &desktop, const QString &sql);
     static fbsql::Value Scalar(Tdm &desktop, const QString &sql);
 

@@ -293,13 +293,8 @@ TEST_F(ServerProgramTest, AnUpgradeIsRefusedWhileAnotherDesktopHasTheFileOpen)
 TEST_F(ServerDbTest, ClosingAfterTheServerWentAwaySaysSoOnce)
 {
     QTemporaryDir programDir;
-    Tmainf::SetProgramDir(programDir.path());
-    SetSettingsFilePath(programDir.filePath(QStringLiteral("zivuvedura.cfg")));
-    install::SetInstallSettingsPath(programDir.filePath(QStringLiteral("ovraclient.ini")));
-    install::SetKeychainEnabled(false);
+    PrepareMainWindow(programDir.path());
     RecordingMessages messages;
-    m_dm.CloseDatabase();   // the window opens it itself
-    State.DBFileName = m_conn;
     {
         Tmainf w;
         w.show();
@@ -410,13 +405,8 @@ TEST_F(ServerDbTest, ARestoreReplacesAFileThatDesktopsHaveOpenOnlyWhenForced)
 TEST_F(ServerDbTest, TheClientWorksThroughTheServerAndNamesItForAPlainFile)
 {
     QTemporaryDir programDir;
-    Tmainf::SetProgramDir(programDir.path());
-    SetSettingsFilePath(programDir.filePath(QStringLiteral("zivuvedura.cfg")));
-    install::SetInstallSettingsPath(programDir.filePath(QStringLiteral("ovraclient.ini")));
-    install::SetKeychainEnabled(false);
+    PrepareMainWindow(programDir.path());
     RecordingMessages messages;
-    m_dm.CloseDatabase();   // the window opens it itself
-    State.DBFileName = m_conn;
     {
         Tmainf w;
         w.show();
