@@ -333,7 +333,8 @@ TEST_F(UpgradeTest, TheCheckFindsDamagedPagesOldSchemasAndRowsBreakingARule)
         {"a row breaking a rule", ruleBroken,
          QStringLiteral("Row breaking a rule: T_WEEKS scheme 1, year 2026/2027, week 54: the week "
                         "is 54; it must be from 1 to 53")},
-        {"a damaged page", damaged, QStringLiteral("Validation: Number of data page errors : 1")},
+        // The engine's counts depend on how it meets the damage; its summary does not.
+        {"a damaged page", damaged, QStringLiteral("Validation: Summary of validation errors")},
         {"an old schema", oldFile(Version2), QStringLiteral("This program needs version %1: run "
                                                             "'ovractl upgrade-database'")
                                                  .arg(schema::CurrentVersion())},
