@@ -227,14 +227,36 @@ void splitHost(const QString &text, FtpSettings &ftp)
     ftp.port = ok && number > 0 && number < 65536 ? number : 21;
 }
 
-TlsMode tlsMode(const QString &text)
+// A misspelt mode is an error, never quietly "try": "required" or "yes"
+// would otherwise log in without TLS.
+void readTlsMode(const QString &text, FtpSettings &ftp)
 {
     const QString mode = text.trimmed().toLower();
     if (mode == QLatin1String("off"))
-        return TlsMode::Off;
-    if (mode == QLatin1String("require"))
-        return TlsMode::Require;
-    return TlsMode::Try;
+        ftp.tls = TlsMode::Off;
+    else if (mode == QLatin1String("try"))
+        ftp.tls = TlsMode::Try;
+    else if (mode == QLatin1String("require"))
+        ftp.tls = TlsMode::Require;
+    else
+        ftp.error = QStringLiteral("The setting [ftp] tls is '%1'; it must be off, try or "
+                                   "require")
+                        .arg(text);
+}
+
+void readTrust(const QSettings &ini, FtpSettings &ftp)
+{
+    ftp.caFile = settingsText(ini, QStringLiteral("ftp/cafile"), "").trimmed();
+    ftp.pinnedPublicKey = settingsText(ini, QStringLiteral("ftp/pinnedpubkey"), "").trimmed();
+    if (!ftp.error.isEmpty())
+        return;
+    if (!ftp.caFile.isEmpty() && !QFileInfo(ftp.caFile).isReadable())
+        ftp.error = QStringLiteral("The setting [ftp] cafile names %1, which cannot be read")
+                        .arg(ftp.caFile);
+    else if (!ftp.pinnedPublicKey.isEmpty()
+             && !ftp.pinnedPublicKey.startsWith(QLatin1String("sha256//")))
+        ftp.error = QStringLiteral("The setting [ftp] pinnedpubkey must be of the form "
+                                   "sha256//BASE64");
 }
 
 // The file will hold a secret: make sure it exists and only its owner reads it
@@ -303,7 +325,8 @@ FtpSettings ReadFtpSettings()
     FtpSettings ftp;
     splitHost(settingsText(ini, QStringLiteral("ftp/host"), kDefaults.ftpHost), ftp);
     ftp.user = settingsText(ini, QStringLiteral("ftp/user"), kDefaults.ftpUser);
-    ftp.tls = tlsMode(settingsText(ini, QStringLiteral("ftp/tls"), kDefaults.ftpTls));
+    readTlsMode(settingsText(ini, QStringLiteral("ftp/tls"), kDefaults.ftpTls), ftp);
+    readTrust(ini, ftp);
     bool ok = false;
     const int timeout = ini.value(QStringLiteral("ftp/timeout")).toInt(&ok);
     ftp.timeoutSeconds = ok && timeout > 0 ? timeout : kDefaults.ftpTimeoutSeconds;

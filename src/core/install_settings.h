@@ -24,6 +24,11 @@ struct FtpSettings {
     QString password;
     TlsMode tls = TlsMode::Try;
     int timeoutSeconds = 30;
+    QString caFile;          // PEM: the server's certificate or its authority; empty: the system's
+    QString pinnedPublicKey; // "sha256//BASE64": trust the server showing exactly this key
+    // A setting that cannot be used, in words that name it; empty when all
+    // are usable. No exchange connects while it is set.
+    QString error;
 };
 
 struct DatabaseLogin {

@@ -79,20 +79,43 @@ FtpSteps::FtpSteps(const ExchangeContext &context, TransferReport &report,
 bool FtpSteps::LogIn()
 {
     const install::FtpSettings &ftp = m_context.Ftp;
+    if (!ftp.error.isEmpty()) {
+        // Nothing connects on a setting that cannot be used.
+        m_report.Log(QStringLiteral("Login failed . . ."));
+        m_report.Log(QStringLiteral("Reason: ") + ftp.error);
+        return false;
+    }
     m_client.setHost(FtpHostText(ftp));
     m_client.setBinaryMode(true);
     m_client.setPassive(true);
     m_client.setTlsMode(clientTls(ftp.tls));
+    m_client.setCaFile(ftp.caFile);
+    m_client.setPinnedPublicKey(ftp.pinnedPublicKey);
     m_client.setTimeout(std::chrono::seconds(ftp.timeoutSeconds));
     m_client.setUserName(ftp.user);
     m_client.setPassword(ftp.password);
     m_report.Log(QStringLiteral("Attempting login to ") + FtpHostText(ftp)
                  + QStringLiteral(" . . ."));
     const ftp::FtpResult result = m_client.login();
-    if (result.ok() && !StopRequested())
+    if (result.ok() && !StopRequested()) {
+        // "off" is the office's own choice; "try" falling back says so.
+        if (ftp.tls == install::TlsMode::Try && !m_client.isEncrypted())
+            m_report.Log(QStringLiteral("Warning: the server does not offer TLS: the login and "
+                                        "the files go unencrypted"));
         return true;
+    }
     m_report.Log(QStringLiteral("Login failed . . ."));
     LogReason(result);
+    if (result.untrustedCertificate)
+        m_report.Log(QStringLiteral("The certificate of %1 is not trusted on this computer%2. "
+                                    "If it is the central system's server, name its certificate "
+                                    "or its authority's in the setting [ftp] cafile, or pin its "
+                                    "key in [ftp] pinnedpubkey.")
+                         .arg(FtpHostText(ftp),
+                              result.certificateFingerprint.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" (SHA-256 fingerprint %1)")
+                                        .arg(result.certificateFingerprint)));
     m_client.logout();
     return false;
 }
@@ -121,7 +144,7 @@ void FtpSteps::LogReason(const ftp::FtpResult &result)
         m_report.Log(QStringLiteral("Reason: ") + result.error);
 }
 
-bool FtpSteps::Retrieve(const QString &remotePath, const QString &localPath,
+bool FtpSteps::Retrieve(const QString &remotePath, const QString &localPath, qint64 maxBytes,
                         ExchangeOutcome &outcome)
 {
     m_report.Log(QStringLiteral("Login successful . . ."));
@@ -133,9 +156,19 @@ bool FtpSteps::Retrieve(const QString &remotePath, const QString &localPath,
     const qint64 size = m_client.fileSize(remotePath);
     ftp::FtpResult fetched{ftp::FtpResult::Status::Cancelled,
                            QStringLiteral("Transfer cancelled")};
-    if (!m_client.lastResult().cancelled() && !StopRequested()) {
+    if (size > maxBytes) {
+        // Refused before a byte comes; the year's files stay as they are.
+        fetched.status = ftp::FtpResult::Status::Failed;
+        fetched.error = QStringLiteral("The file on the server is %1 bytes, more than the limit "
+                                       "of %2 bytes")
+                            .arg(size)
+                            .arg(maxBytes);
+    } else if (!m_client.lastResult().cancelled() && !StopRequested()) {
+        // A server that announces no size, or a wrong one, is stopped at the limit.
+        m_client.setMaxDownloadSize(maxBytes);
         fetched = Transfer(qMax<qint64>(size, 0),
                            [&] { return m_client.retrieveFile(remotePath, localPath); });
+        m_client.setMaxDownloadSize(0);
     }
     if (!fetched.ok()) {
         m_report.Log(QStringLiteral("Download failed . . ."));

@@ -78,9 +78,12 @@ public:
 
     // After a login: logs the remote and local file, retrieves one into the
     // other with the progress line, logs the end ("Downloading complete." or
-    // "Download failed . . ." and the reason) and logs out. On failure the
-    // outcome says why (a transfer failure or Close pressed).
-    bool Retrieve(const QString &remotePath, const QString &localPath, ExchangeOutcome &outcome);
+    // "Download failed . . ." and the reason) and logs out. A file over
+    // maxBytes is refused before it comes when the server announces its size,
+    // and stopped at the limit otherwise. On failure the outcome says why (a
+    // transfer failure or Close pressed).
+    bool Retrieve(const QString &remotePath, const QString &localPath, qint64 maxBytes,
+                  ExchangeOutcome &outcome);
 
     bool StopRequested() const { return m_report.StopRequested(); }
 

@@ -83,7 +83,7 @@ bool OrderDownload::Fetch()
                                             : ExchangeOutcome::LoginFailed;
         return false;
     }
-    return m_steps.Retrieve(m_remotePath, m_archivePath, m_outcome);
+    return m_steps.Retrieve(m_remotePath, m_archivePath, MaxOrderArchiveBytes, m_outcome);
 }
 
 // Extracts the archive into the orders folder; true when the order file is

@@ -45,17 +45,33 @@ ExchangeOutcome OrderUpload::Run(fbsql::Query &list, const QString &weekText)
     }
 
     // Every upload that finds orders takes a number, also when the login fails.
-    m_fileName = UploadFileName(m_kind, m_context.SchemeId,
-                                list.field(QStringLiteral("USERID")).asString(),
-                                m_context.YearDescr, weekText, dm->NextUploadCounter());
-    m_localPath = OrdersFolder(m_context.AppDir) + m_fileName;
-    m_remotePath = RemoteUploadPath(m_kind, m_context.FtpRemotePath, m_fileName);
+    const QString firstUser = list.field(QStringLiteral("USERID")).asString();
+    const auto takeNumber = [&] {
+        m_fileName = UploadFileName(m_kind, m_context.SchemeId, firstUser, m_context.YearDescr,
+                                    weekText, dm->NextUploadCounter());
+        m_localPath = OrdersFolder(m_context.AppDir) + m_fileName;
+        m_remotePath = RemoteUploadPath(m_kind, m_context.FtpRemotePath, m_fileName);
+    };
+    takeNumber();
 
     m_report.Log(QStringLiteral("FTP login . . ."));
     if (!m_steps.LogIn())
         return m_steps.StopRequested() ? ExchangeOutcome::Cancelled
                                        : ExchangeOutcome::LoginFailed;
     m_report.Log(QStringLiteral("Login successful . . ."));
+    ftp::FtpClient &client = m_steps.Client();
+    // An upload never replaces a file on the server: after a restore of an
+    // older database the numbers come round again.
+    while (client.fileSize(m_remotePath) >= 0 && !m_steps.StopRequested()) {
+        const QString taken = m_fileName;
+        takeNumber();
+        m_report.Log(QStringLiteral("%1 is already on the server: this upload goes as %2")
+                         .arg(taken, m_fileName));
+    }
+    if (m_steps.StopRequested()) {
+        client.logout();
+        return ExchangeOutcome::Cancelled;
+    }
     m_report.Log(QStringLiteral("Uploading water orders for week ") + weekText
                  + QStringLiteral(" . . ."));
 
@@ -64,7 +80,6 @@ ExchangeOutcome OrderUpload::Run(fbsql::Query &list, const QString &weekText)
     m_report.Log(QStringLiteral("Local file: ") + m_localPath);
     m_report.Log(QStringLiteral("Remote file: ") + m_remotePath);
     m_report.Log(QStringLiteral("Transferring file . . ."));
-    ftp::FtpClient &client = m_steps.Client();
     const ftp::FtpResult stored = Store(size);
     if (!stored.ok()) {
         m_report.Log(QStringLiteral("Upload failed . . ."));
@@ -90,6 +105,15 @@ ftp::FtpResult OrderUpload::Store(qint64 size)
         return m_steps.Transfer(size, [&] { return client.storeFile(m_localPath, remotePath); });
     };
     const ftp::FtpResult stored = storeAs(temporary);
+    if (!stored.ok() && stored.reply == 553 && !m_steps.StopRequested()) {
+        // 553: a name the server does not allow (pure-ftpd refuses names
+        // beginning with a dot); nothing was stored under it.
+        m_report.Log(QStringLiteral("The server does not allow the temporary name: storing "
+                                    "under the final name . . ."));
+        m_steps.LogReason(stored);
+        m_report.Log(QStringLiteral("Transferring file . . ."));
+        return storeAs(m_remotePath);
+    }
     if (!stored.ok()) {
         // Where the server still answers, no part of an order file stays behind.
         client.deleteFile(temporary);

@@ -89,7 +89,7 @@ bool TimetableDownload::Fetch()
                                             : ExchangeOutcome::LoginFailed;
         return false;
     }
-    return m_steps.Retrieve(m_remotePath, m_localPath, m_outcome);
+    return m_steps.Retrieve(m_remotePath, m_localPath, MaxTimetableScriptBytes, m_outcome);
 }
 
 int TimetableDownload::RunScript(const QStringList &lines)

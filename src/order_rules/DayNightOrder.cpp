@@ -110,17 +110,19 @@ FlowRateCheck CountFlowRateChanges(const std::array<int, SlotCount> &q)
     for (const int value : q) {
         if (value == 0)
             continue;
-        // Rates are remembered as absolute values, so a negative rate (a cancel
-        // order as the import stores it) never matches and counts every time.
+        // Rates are remembered and compared as absolute values: a cancel
+        // order as the import stores it (-90, -90, -60) has the same rates as
+        // the one typed in (90, 90, 60).
+        const int rate = absRate(value);
         const auto &rates = check.FlowRates;
-        if (value == rates[0] || value == rates[1] || value == rates[2])
+        if (rate == rates[0] || rate == rates[1] || rate == rates[2])
             continue;
         ++check.ChangeCount;
         if (!check.FlowRateList.isEmpty())
             check.FlowRateList += QLatin1StringView(", ");
         check.FlowRateList += QString::number(value);
         if (check.ChangeCount <= 3)
-            check.FlowRates[check.ChangeCount - 1] = absRate(value);
+            check.FlowRates[check.ChangeCount - 1] = rate;
     }
     check.Passed = check.ChangeCount <= 3;
     return check;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -56,6 +57,38 @@ inline QByteArray ReadFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a run of a built program printed, and how it ended.
+struct ProgramRun {
+    int exitCode = -1;
+    QStringList out;  // standard output's lines
+    QString err;
+};
+
+// Runs ovractl of a program directory on a database, with the installation
+// settings in force, as a scheduled task would.
+inline ProgramRun RunOvractl(const QString &appDir, QStringList args, const QString &database)
+{
+    args << QStringLiteral("--database") << database << QStringLiteral("--settings")
+         << install::InstallSettingsPath();
+    QProcess process;
+    process.start(QDir(appDir).filePath(QStringLiteral("ovractl")), args);
+    ProgramRun run;
+    if (process.waitForFinished(120000))
+        run.exitCode = process.exitCode();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n');
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+// Puts the built ovractl into a program directory, as its installation would.
+inline void CopyOvractl(const QString &appDir)
+{
+    const QString built =
+        qEnvironmentVariable("OVRA_TEST_BINARY") + QStringLiteral("/bin/ovractl");
+    ASSERT_TRUE(QFile::copy(built, QDir(appDir).filePath(QStringLiteral("ovractl"))))
+        << built.toStdString();
 }
 
 class ExchangeTest : public testdb::DemoDbTest {

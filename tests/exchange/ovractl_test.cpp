@@ -5,6 +5,7 @@
 
 #include "core/install_settings.h"
 #include "core/program_folders.h"
+#include "exchange/exchange_text.h"
 
 #include <QSettings>
 
@@ -13,16 +14,6 @@
 #include <gtest/gtest.h>
 
 using namespace exchangetest;
-
-namespace {
-
-struct ProgramRun {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
-} // namespace
 
 class OvractlTest : public ExchangeTest {
 protected:
@@ -34,25 +25,14 @@ protected:
                             "VALUES (1,33,'A001',50,'O','K','08:00',100,10,1000,10)"));
         dm->CommitAll();
         // The program directory is where ovractl lies: a copy of its own.
-        const QString built =
-            qEnvironmentVariable("OVRA_TEST_BINARY") + QStringLiteral("/bin/ovractl");
-        ASSERT_TRUE(QFile::copy(built, m_appDir.filePath(QStringLiteral("ovractl"))))
-            << built.toStdString();
+        CopyOvractl(m_appDir.path());
     }
 
     // Runs ovractl on the test's database, which this process lets go of meanwhile.
-    ProgramRun Ovractl(QStringList args)
+    ProgramRun Ovractl(const QStringList &args)
     {
         m_dm.CloseDatabase();
-        args << QStringLiteral("--database") << m_file << QStringLiteral("--settings")
-             << install::InstallSettingsPath();
-        QProcess process;
-        process.start(m_appDir.filePath(QStringLiteral("ovractl")), args);
-        ProgramRun run;
-        if (process.waitForFinished(120000))
-            run.exitCode = process.exitCode();
-        run.out = QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n');
-        run.err = QString::fromLocal8Bit(process.readAllStandardError());
+        const ProgramRun run = RunOvractl(m_appDir.path(), args, m_file);
         EXPECT_TRUE(m_dm.OpenDatabase(m_file));
         return run;
     }
@@ -233,6 +213,26 @@ TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
             << run.err.toStdString();
         EXPECT_EQ(OrderCount(), c.ordersAfter);
     }
+}
+
+// An order archive past the limit is refused before a byte of it comes: the
+// disk is not filled and the year's orders stay.
+TEST_F(OvractlTest, AnArchivePastTheLimitIsRefusedBeforeItComes)
+{
+    QFile huge(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")));
+    QDir().mkpath(QFileInfo(huge).absolutePath());
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(MaxOrderArchiveBytes + 1));  // sparse: no room taken
+    huge.close();
+    const ProgramRun run = Ovractl({"download-orders"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Reason: The file on the server is %1 bytes, "
+                                                "more than the limit of %2 bytes")
+                                     .arg(MaxOrderArchiveBytes + 1)
+                                     .arg(MaxOrderArchiveBytes)))
+        << run.out.join(u'\n').toStdString();
+    EXPECT_EQ(Users(), QStringList{QStringLiteral("A001")});
+    EXPECT_TRUE(QDir(OrdersDir()).entryList(QDir::Files).isEmpty());
 }
 
 // --settings names the installation file every command reads and writes.

@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UploadRateLetters, ::testing::ValuesIn(RateLette
                          testcase::CaseName());
 
 // The order file is on the server under its final name only once it is whole.
-enum class UploadFault { None, NoRenaming, ServerStops, Cancel };
+enum class UploadFault { None, NoRenaming, NoDotNames, ServerStops, Cancel };
 
 struct FinalNameCase {
     const char *name;
@@ -304,6 +304,9 @@ const FinalNameCase FinalNameCases[] = {
     {"a server that renames", UploadFault::None, ExchangeOutcome::Finished, true, 1},
     {"a server that refuses renaming", UploadFault::NoRenaming, ExchangeOutcome::Finished, true,
      2},
+    // pure-ftpd -x: "553 Prohibited file name" for the temporary name.
+    {"a server that refuses names beginning with a dot", UploadFault::NoDotNames,
+     ExchangeOutcome::Finished, true, 2},
     {"the server stops after the first block", UploadFault::ServerStops,
      ExchangeOutcome::TransferFailed, false, 1},
     {"Close pressed during the transfer", UploadFault::Cancel, ExchangeOutcome::Cancelled, false,
@@ -320,6 +323,7 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
         QStringLiteral("The server does not allow renaming: storing under the final name . . .");
     FtpServer::Options options;
     options.allowRename = c.fault != UploadFault::NoRenaming;
+    options.allowDotNames = c.fault != UploadFault::NoDotNames;
     StartServer(options);
 
     const ExchangeContext context = CurrentExchangeContext();
@@ -353,6 +357,12 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
     EXPECT_EQ(lines.contains(noRenaming), c.fault == UploadFault::NoRenaming);
     if (c.fault == UploadFault::NoRenaming)
         EXPECT_TRUE(lines.value(lines.indexOf(noRenaming) + 1).startsWith("Reason: "));
+    const QString noDotNames = QStringLiteral("The server does not allow the temporary name: "
+                                              "storing under the final name . . .");
+    EXPECT_EQ(lines.contains(noDotNames), c.fault == UploadFault::NoDotNames);
+    if (c.fault == UploadFault::NoDotNames)
+        EXPECT_TRUE(lines.value(lines.indexOf(noDotNames) + 1).contains(QStringLiteral("553")))
+            << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("Transferring file . . .")).size(), c.transfers)
         << lines.join(u'\n').toStdString();
 }

@@ -84,7 +84,8 @@ TEST(UploadLine, SlotCases)
     const Case cases[] = {
         {"hours 0 or none are written as 12", noHours, "A,K,120,80,0,A,12,A,12,B,6", "3360,30"},
         {"cancel order", cancel, "K,K,120,80,0,A,12,A,12,B,6", "3360,30"},
-        {"cancel order with negative rates", imported, "K,K,120,120,80,A,12,A,12,C,6",
+        // The same line as typed: rates compared without their sign.
+        {"cancel order with negative rates", imported, "K,K,120,80,0,A,12,A,12,B,6",
          "3360,30"},
         {"a fourth rate has no letter", fourRates, "A,K,120,200,300,A,12,B,12,C,12,,6,A,12",
          "3360,30"},
@@ -120,9 +121,11 @@ TEST(UploadLine, RatesWithoutLetter)
         {"three rates", withRates({100, 200, 300, 100}), {}},
         {"a fourth rate", withRates({100, 200, 300, 400, 400}), {400}},
         {"a fourth and a fifth rate", withRates({100, 500, 200, 300, 400, 500}), {300, 400}},
-        // Rates as the import stores a cancel order: a repeated one takes a
-        // letter of its own, so a third rate can go without one.
-        {"three negative rates", withRates({-100, -200, -100, -300}), {300}},
+        // A cancel order as downloaded (negative) and as typed: the same letters.
+        {"a downloaded cancel order", withRates({-90, -90, -60, -30}), {}},
+        {"the same cancel order typed", withRates({90, 90, 60, 30}), {}},
+        {"a downloaded cancel order with a fourth rate", withRates({-90, -60, -30, -10}),
+         {10}},
         {"no water", withRates({0, 0}), {}},
     };
     for (const auto &c : cases) {

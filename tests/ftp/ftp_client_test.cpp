@@ -265,6 +265,51 @@ TEST_F(FtpClientTest, FailedRetrieveLeavesNoLocalFile)
     EXPECT_EQ(readFile(earlier), QByteArray("earlier download\r\n"));
 }
 
+// A download over its limit never fills the disk: refused at once when the
+// server announces the size, stopped at the limit when it does not; while it
+// runs the file's name says it is not whole, and nothing of it stays.
+TEST_F(FtpClientTest, ADownloadStopsAtItsLimit)
+{
+    const struct {
+        const char *name;
+        bool sizeAnnounced;
+    } cases[] = {{"size announced", true}, {"no size announced", false}};
+    const QByteArray data = sampleBytes(256 * 1024);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpServer::Options options;
+        options.answerSize = c.sizeAnnounced;
+        ASSERT_NO_FATAL_FAILURE(startAndLogin(options));
+        writeFile(m_server->localPath(QStringLiteral("big.zip")), data);
+        const QString target = local(QStringLiteral("big.zip"));
+        writeFile(target, "earlier download\r\n");
+        QStringList whileRunning;
+        m_client.setProgressHandler([&](qint64) {
+            if (whileRunning.isEmpty())
+                whileRunning = filesIn(m_local.path());
+        });
+        m_client.setMaxDownloadSize(100000);
+        const ftp::FtpResult result = m_client.retrieveFile(QStringLiteral("/big.zip"), target);
+        m_client.setMaxDownloadSize(0);
+        m_client.setProgressHandler(nullptr);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.error,
+                  QStringLiteral("The file on the server is larger than the limit of 100000 bytes"));
+        EXPECT_EQ(filesIn(m_local.path()), QStringList{QStringLiteral("big.zip")});
+        EXPECT_EQ(readFile(target), QByteArray("earlier download\r\n"));
+        if (!c.sizeAnnounced)
+            EXPECT_EQ(whileRunning,
+                      (QStringList{QStringLiteral("big.zip"), QStringLiteral("big.zip.part")}));
+        // Under the limit the same download is whole.
+        m_client.setMaxDownloadSize(data.size());
+        EXPECT_TRUE(m_client.retrieveFile(QStringLiteral("/big.zip"), target).ok());
+        m_client.setMaxDownloadSize(0);
+        EXPECT_EQ(readFile(target), data);
+        m_client.logout();
+        m_server.reset();
+    }
+}
+
 TEST_F(FtpClientTest, ProgressCountsEveryBlockUpToTheSize)
 {
     ASSERT_NO_FATAL_FAILURE(startAndLogin());
@@ -390,6 +435,10 @@ TEST_F(FtpClientTest, ServerLostInTheMiddleEndsWithFailure)
         EXPECT_FALSE(result.ok());
         EXPECT_FALSE(result.cancelled());
         EXPECT_FALSE(result.error.isEmpty());
+        // A download broken under way names the server's last reply.
+        if (!c.store && c.fault == Fault::Killed)
+            EXPECT_TRUE(result.error.contains(QStringLiteral("the server's last reply: 1")))
+                << result.error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("big.zip"))));
         m_client.setProgressHandler(nullptr);
         m_client.logout();

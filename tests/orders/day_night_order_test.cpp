@@ -40,7 +40,14 @@ TEST(FlowRateRule, Cases)
         {"repeats past the third count again", rates({10, 20, 30, 40, 40}), 5,
          {10, 20, 30}, "10, 20, 30, 40, 40"},
         {"zeros between rates", rates({0, 50, 0, 0, 50, 0, 70}), 2, {50, 70, 0}, "50, 70"},
-        {"cancel order as imported", rates({-120, -120}), 2, {120, 120, 0}, "-120, -120"},
+        // A cancel order has the same rates typed in (positive) as downloaded
+        // from the central system (negative).
+        {"cancel order as typed", rates({90, 90, 60, 30}), 3, {90, 60, 30}, "90, 60, 30"},
+        {"cancel order as downloaded", rates({-90, -90, -60, -30}), 3, {90, 60, 30},
+         "-90, -60, -30"},
+        {"downloaded cancel order, one rate", rates({-120, -120}), 1, {120, 0, 0}, "-120"},
+        {"downloaded cancel order, a fourth rate", rates({-90, -60, -30, -10}), 4, {90, 60, 30},
+         "-90, -60, -30, -10"},
         {"rate in the last slot only", rates({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 90}),
          1, {90, 0, 0}, "90"},
     };

@@ -32,7 +32,9 @@ QString launcherScript()
     return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/ftp_server.py");
 }
 
-bool acceptsConnections(quint16 port)
+} // namespace
+
+bool AcceptsConnections(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
@@ -45,8 +47,6 @@ bool acceptsConnections(quint16 port)
     ::close(fd);
     return ok;
 }
-
-} // namespace
 
 FtpServer::FtpServer() : FtpServer(Options{}) {}
 
@@ -72,6 +72,10 @@ bool FtpServer::start()
         arguments << QStringLiteral("--tls-cert") << m_options.tlsCertFile;
     if (!m_options.allowRename)
         arguments << QStringLiteral("--no-rename");
+    if (!m_options.allowDotNames)
+        arguments << QStringLiteral("--no-dot-names");
+    if (!m_options.answerSize)
+        arguments << QStringLiteral("--no-size");
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OVRA_FTP_PASSWORD"), m_options.password);
@@ -97,7 +101,7 @@ bool FtpServer::start()
         stop();
         return false;
     }
-    while (!acceptsConnections(m_port)) {
+    while (!AcceptsConnections(m_port)) {
         if (deadline.hasExpired()) {
             m_error = QStringLiteral("The FTP server does not accept connections");
             stop();

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// Whether something on 127.0.0.1 accepts a connection at this port.
+bool AcceptsConnections(quint16 port);
+
 class FtpServer {
 public:
     struct Options {
@@ -14,6 +17,8 @@ public:
         qint64 throttleBytesPerSecond = 0;  // 0: full speed
         QString tlsCertFile;                 // PEM with certificate and key: the server offers TLS
         bool allowRename = true;             // false: RNFR and RNTO are refused
+        bool allowDotNames = true;           // false: storing ".name" is refused with 553
+        bool answerSize = true;              // false: SIZE is not answered
     };
 
     FtpServer();

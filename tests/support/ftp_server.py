@@ -23,6 +23,10 @@ def main():
     parser.add_argument("--tls-cert", help="PEM file with certificate and key: offer AUTH TLS")
     parser.add_argument("--no-rename", action="store_true",
                         help="refuse RNFR and RNTO, as some servers do")
+    parser.add_argument("--no-dot-names", action="store_true",
+                        help="refuse to store names beginning with a dot (553), as pure-ftpd -x does")
+    parser.add_argument("--no-size", action="store_true",
+                        help="answer no SIZE, so a download's size is not known before it comes")
     args = parser.parse_args()
 
     # Warnings only, to stderr (the test's output); a chatty server would
@@ -41,7 +45,17 @@ def main():
         base = TLS_FTPHandler
 
     class Handler(base):
-        pass
+        def ftp_STOR(self, file, mode="w"):
+            if args.no_dot_names and os.path.basename(file).startswith("."):
+                self.respond("553 Prohibited file name: %s" % os.path.basename(file))
+                return
+            return super().ftp_STOR(file, mode)
+
+        def ftp_SIZE(self, path):
+            if args.no_size:
+                self.respond("502 Command not implemented.")
+                return
+            return super().ftp_SIZE(path)
 
     Handler.authorizer = authorizer
     Handler.banner = "OVRA test server ready."

@@ -24,6 +24,9 @@ void Fill(platform::LateLibrary &lib, CurlApi &a)
     lib.resolve("curl_multi_poll", a.multi_poll);
     lib.resolve("curl_multi_info_read", a.multi_info_read);
     lib.resolve("curl_multi_strerror", a.multi_strerror);
+    lib.resolve("curl_share_init", a.share_init);
+    lib.resolve("curl_share_setopt", a.share_setopt);
+    lib.resolve("curl_share_cleanup", a.share_cleanup);
     if (!lib.ok())
         return;
     const CURLcode code = a.global_init(CURL_GLOBAL_DEFAULT);

@@ -1,12 +1,14 @@
 #include "platform/ftp/ftpclient.h"
 
+#include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
-#include <QUrl>
 
 #include "platform/ftp/curl_library.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace ftp {
@@ -86,6 +88,42 @@ bool isIpv6Character(QChar c)
         || c == u':' || c == u'.';
 }
 
+// Remote names go in ISO 8859-1, as the exchange files' lines do.
+bool fitsLatin1(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() > 0xff)
+            return false;
+    }
+    return true;
+}
+
+// The SHA-256 fingerprint of the server's certificate, as "AB:CD:...", from
+// the PEM text libcurl reports; empty when it reported none.
+QString certificateFingerprint(CURL *easy)
+{
+    curl_certinfo *info = nullptr;
+    if (Curl()->easy_getinfo(easy, CURLINFO_CERTINFO, &info) != CURLE_OK || !info
+        || info->num_of_certs < 1)
+        return QString();
+    for (curl_slist *item = info->certinfo[0]; item; item = item->next) {
+        const QByteArray field(item->data);
+        if (!field.startsWith("Cert:"))
+            continue;
+        QByteArray base64;
+        for (const QByteArray &line : field.mid(5).split('\n')) {
+            if (!line.startsWith("-----"))
+                base64 += line.trimmed();
+        }
+        const QByteArray der = QByteArray::fromBase64(base64);
+        if (der.isEmpty())
+            return QString();
+        return QString::fromLatin1(
+            QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex(':').toUpper());
+    }
+    return QString();
+}
+
 // A remote path with its separators collapsed, so "//orders/x" (a scheme
 // without a folder) names the same file as "/orders/x".
 QString collapseSlashes(const QString &path)
@@ -108,6 +146,11 @@ void FtpClient::MultiDeleter::operator()(void *multi) const
     Curl()->multi_cleanup(static_cast<CURLM *>(multi));
 }
 
+void FtpClient::ShareDeleter::operator()(void *share) const
+{
+    Curl()->share_cleanup(static_cast<CURLSH *>(share));
+}
+
 // One easy handle set up for one operation, and what its callbacks gather.
 class FtpClient::Transfer {
 public:
@@ -128,6 +171,17 @@ public:
                                                                 : long(CURLUSESSL_ALL));
         if (!client.m_caFile.isEmpty())
             set(CURLOPT_CAINFO, QFile::encodeName(client.m_caFile).constData());
+        if (!client.m_pinnedPublicKey.isEmpty()) {
+            set(CURLOPT_PINNEDPUBLICKEY, client.m_pinnedPublicKey.toLatin1().constData());
+            // The pinned key names the server; no authority need vouch for it.
+            // Its name is still checked.
+            if (client.m_caFile.isEmpty())
+                set(CURLOPT_SSL_VERIFYPEER, 0L);
+        }
+        if (client.m_tlsMode != TlsMode::Off)
+            set(CURLOPT_CERTINFO, 1L);  // the fingerprint of a refused certificate
+        if (client.m_share)
+            set(CURLOPT_SHARE, client.m_share.get());
 
         const long seconds = long(client.m_timeout.count());
         set(CURLOPT_CONNECTTIMEOUT, seconds);
@@ -163,6 +217,19 @@ public:
 
     void setUrl(const QString &url) { set(CURLOPT_URL, url.toUtf8().constData()); }
 
+    // TLS is required, any certificate is read, and no key matches: the
+    // connection ends after the handshake.
+    void probeCertificate()
+    {
+        set(CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        set(CURLOPT_SSL_VERIFYPEER, 0L);
+        set(CURLOPT_SSL_VERIFYHOST, 0L);
+        set(CURLOPT_CERTINFO, 1L);
+        set(CURLOPT_PINNEDPUBLICKEY, "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+        set(CURLOPT_USERNAME, "anonymous");
+        set(CURLOPT_PASSWORD, "");
+    }
+
     // Commands only, no data; what libcurl reports as headers of the file
     // (its size) must not reach standard output.
     void askOnly()
@@ -175,7 +242,7 @@ public:
     void sendCommands(const QStringList &commands)
     {
         for (const QString &command : commands) {
-            const QByteArray bytes = command.toUtf8();
+            const QByteArray bytes = command.toLatin1();
             curl_slist *head = Curl()->slist_append(m_commands.get(), bytes.constData());
             if (!head) {
                 if (m_setupCode == CURLE_OK)
@@ -202,10 +269,14 @@ public:
         m_sink = sink;
         set(CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
         set(CURLOPT_WRITEDATA, this);
+        // A size the server announces is checked before the data comes.
+        if (m_client.m_maxDownloadSize > 0)
+            set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_client.m_maxDownloadSize));
     }
 
     // The failure text: libcurl's words, its detail, and the server's last
-    // reply when that is a refusal the detail does not already quote.
+    // reply when the detail does not already quote it (a download broken
+    // after "150 Opening" says so).
     QString describe(CURLcode code) const
     {
         QString text = QString::fromUtf8(Curl()->easy_strerror(code));
@@ -214,13 +285,22 @@ public:
             text += QStringLiteral(": ") + detail;
         if (!m_localError.isEmpty())
             text += QStringLiteral(" (") + m_localError + u')';
-        if (refused() && !text.contains(m_lastReply))
-            text += QStringLiteral(" - server replied: ") + m_lastReply;
+        // A transfer under way ("150 Opening ...") that broke says so too.
+        const bool underWay = m_lastReply.startsWith(u'1');
+        if ((refused() || underWay) && !text.contains(m_lastReply))
+            text += (refused() ? QStringLiteral(" - server replied: ")
+                               : QStringLiteral(" - the server's last reply: "))
+                + m_lastReply;
         return text;
     }
 
     // The server's last reply was a refusal.
     bool refused() const { return m_lastReply.startsWith(u'4') || m_lastReply.startsWith(u'5'); }
+    int replyCode() const { return m_lastReply.left(3).toInt(); }
+    // The server took AUTH TLS (234) in this transfer.
+    bool tookTls() const { return m_tookTls; }
+    // The data passed the download limit.
+    bool overLimit() const { return m_overLimit; }
 
     std::exception_ptr pendingException() const { return m_exception; }
 
@@ -295,6 +375,11 @@ private:
         const qint64 length = qint64(size * count);
         if (self->stopRequested())
             return 0;
+        const qint64 limit = self->m_client.m_maxDownloadSize;
+        if (limit > 0 && self->m_moved + length > limit) {
+            self->m_overLimit = true;
+            return 0;
+        }
         if (self->m_sink->write(buffer, length) != length) {
             self->m_localError = self->m_sink->errorString();
             return 0;
@@ -312,6 +397,8 @@ private:
         if (line.size() >= 3 && line.at(0).isDigit() && line.at(1).isDigit()
             && line.at(2).isDigit()) {
             self->m_lastReply = line;
+            if (line.startsWith(QLatin1String("234")))
+                self->m_tookTls = true;
             self->restartWatch();
         }
         return size * count;
@@ -347,6 +434,8 @@ private:
     curl_off_t m_seenDown = 0;
     curl_off_t m_seenUp = 0;
     bool m_stalled = false;
+    bool m_tookTls = false;
+    bool m_overLimit = false;
 };
 
 FtpClient::FtpClient() = default;
@@ -436,6 +525,16 @@ void FtpClient::setCaFile(const QString &pemFile)
     m_caFile = pemFile;
 }
 
+void FtpClient::setPinnedPublicKey(const QString &pin)
+{
+    m_pinnedPublicKey = pin;
+}
+
+void FtpClient::setMaxDownloadSize(qint64 bytes)
+{
+    m_maxDownloadSize = qMax<qint64>(bytes, 0);
+}
+
 void FtpClient::setTimeout(std::chrono::seconds timeout)
 {
     m_timeout = timeout.count() > 0 ? timeout : std::chrono::seconds(1);
@@ -474,24 +573,38 @@ FtpResult FtpClient::login()
     if (hasControlCharacter(m_userName) || hasControlCharacter(m_password))
         return finish(failure(QStringLiteral(
             "The FTP user name or password holds a control character")));
+    if (!Curl())
+        return finish(failure(CurlLoadError()));
+    m_share.reset(Curl()->share_init());
+    m_multi.reset(Curl()->multi_init());
+    if (!m_share || !m_multi
+        || Curl()->share_setopt(static_cast<CURLSH *>(m_share.get()), CURLSHOPT_SHARE,
+                                CURL_LOCK_DATA_SSL_SESSION)
+               != CURLSHE_OK) {
+        logout();
+        return finish(failure(QStringLiteral("Cannot create an FTP session")));
+    }
 
     Transfer transfer(*this);
     transfer.setUrl(url(QString()));
     transfer.askOnly();  // log in and read the folder name (PWD), move no data
-    const FtpResult result = run(transfer);
+    FtpResult result = run(transfer);
+    if (result.untrustedCertificate && result.certificateFingerprint.isEmpty())
+        result.certificateFingerprint = probeFingerprint();
+    if (!result.certificateFingerprint.isEmpty())
+        result.error += QStringLiteral(" (the server's certificate has the SHA-256 fingerprint "
+                                       "%1)")
+                            .arg(result.certificateFingerprint);
     m_loggedIn = result.ok();
+    m_encrypted = m_loggedIn && (m_tlsMode == TlsMode::Require || transfer.tookTls());
     if (!m_loggedIn)
-        m_multi.reset();
+        logout();
     return finish(result);
 }
 
 FtpResult FtpClient::storeFile(const QString &localPath, const QString &remotePath)
 {
-    FtpResult ready = checkReady(true);
-    if (ready && (remotePath.isEmpty() || remotePath.endsWith(u'/')))
-        ready = failure(QStringLiteral("No remote file name given"));
-    if (ready && hasControlCharacter(remotePath))
-        ready = failure(QStringLiteral("The remote path holds a control character"));
+    const FtpResult ready = checkRemotePath(remotePath);
     if (!ready)
         return m_busy ? ready : finish(ready);
 
@@ -507,32 +620,33 @@ FtpResult FtpClient::storeFile(const QString &localPath, const QString &remotePa
 
 FtpResult FtpClient::retrieveFile(const QString &remotePath, const QString &localPath)
 {
-    FtpResult ready = checkReady(true);
-    if (ready && (remotePath.isEmpty() || remotePath.endsWith(u'/')))
-        ready = failure(QStringLiteral("No remote file name given"));
-    if (ready && hasControlCharacter(remotePath))
-        ready = failure(QStringLiteral("The remote path holds a control character"));
+    const FtpResult ready = checkRemotePath(remotePath);
     if (!ready)
         return m_busy ? ready : finish(ready);
 
-    // Never a half file under the real name: the data goes to a temporary
-    // file beside it, renamed over the real name once the transfer succeeded.
-    QSaveFile target(localPath);
-    target.setDirectWriteFallback(false);
-    if (!target.open(QIODevice::WriteOnly))
+    // Never a half file under the real name: the data goes to a file beside
+    // it whose name says it is not whole, renamed over the real name once
+    // the transfer succeeded.
+    QFile target(localPath + QStringLiteral(".part"));
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return finish(failure(QStringLiteral("Cannot create the local file %1: %2")
-                                  .arg(localPath, target.errorString())));
+                                  .arg(target.fileName(), target.errorString())));
     Transfer transfer(*this);
     transfer.setUrl(url(remotePath));
     transfer.writeTo(&target);
     FtpResult result = run(transfer);
-    if (!result.ok()) {
-        target.cancelWriting();
-        return finish(result);
-    }
-    if (!target.commit())
-        return finish(failure(QStringLiteral("Cannot write the local file %1: %2")
-                                  .arg(localPath, target.errorString())));
+    if (result.ok() && !target.flush())
+        result = failure(QStringLiteral("Cannot write the local file %1: %2")
+                             .arg(target.fileName(), target.errorString()));
+    target.close();
+    if (result.ok()
+        && std::rename(QFile::encodeName(target.fileName()).constData(),
+                       QFile::encodeName(localPath).constData())
+               != 0)
+        result = failure(QStringLiteral("Cannot write the local file %1: %2")
+                             .arg(localPath, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!result.ok())
+        target.remove();
     return finish(result);
 }
 
@@ -557,9 +671,7 @@ FtpResult FtpClient::deleteFile(const QString &remotePath)
 
 qint64 FtpClient::fileSize(const QString &remotePath)
 {
-    FtpResult ready = checkReady(true);
-    if (ready && hasControlCharacter(remotePath))
-        ready = failure(QStringLiteral("The remote path holds a control character"));
+    const FtpResult ready = checkRemotePath(remotePath);
     if (!ready) {
         if (!m_busy)
             finish(ready);
@@ -582,12 +694,27 @@ qint64 FtpClient::fileSize(const QString &remotePath)
     return result.ok() ? qint64(size) : -1;
 }
 
+// The certificate of a server that the handshake refused: a second
+// handshake that trusts any certificate only to read it, and stops at a key
+// pinned to nothing before a user name or password is sent.
+QString FtpClient::probeFingerprint()
+{
+    Transfer probe(*this);
+    probe.setUrl(url(QString()));
+    probe.askOnly();
+    probe.probeCertificate();
+    run(probe);
+    return certificateFingerprint(probe.handle());
+}
+
 void FtpClient::logout()
 {
     if (m_busy)
         return;
     m_multi.reset();
+    m_share.reset();
     m_loggedIn = false;
+    m_encrypted = false;
 }
 
 FtpResult FtpClient::checkReady(bool needLogin) const
@@ -611,6 +738,10 @@ FtpResult FtpClient::checkRemotePath(const QString &remotePath) const
         ready = failure(QStringLiteral("No remote file name given"));
     if (ready && hasControlCharacter(remotePath))
         ready = failure(QStringLiteral("The remote path holds a control character"));
+    if (ready && !fitsLatin1(remotePath))
+        ready = failure(QStringLiteral("The remote path %1 holds a character that ISO 8859-1 "
+                                       "cannot hold")
+                            .arg(remotePath));
     return ready;
 }
 
@@ -637,7 +768,7 @@ QString FtpClient::url(const QString &remotePath) const
     const QString path = collapseSlashes(remotePath);
     QStringList parts;
     for (const QString &part : path.split(u'/', Qt::SkipEmptyParts))
-        parts << QString::fromLatin1(QUrl::toPercentEncoding(part));
+        parts << QString::fromLatin1(part.toLatin1().toPercentEncoding());
     QString encoded = parts.join(u'/');
     // A leading "/" is the server's root, not the login folder.
     if (path.startsWith(u'/') && !encoded.isEmpty())
@@ -673,11 +804,9 @@ FtpResult FtpClient::run(Transfer &transfer)
 {
     if (!transfer.isValid())
         return failure(transfer.setupError());
-    if (!m_multi)
-        m_multi.reset(Curl()->multi_init());
-    if (!m_multi)
-        return failure(QStringLiteral("Cannot create an FTP session"));
     CURLM *multi = static_cast<CURLM *>(m_multi.get());
+    if (!multi)
+        return failure(QStringLiteral("Not logged in to the FTP server"));
 
     FlagScope busy(m_busy);
     m_cancelRequested = false;
@@ -724,12 +853,20 @@ FtpResult FtpClient::run(Transfer &transfer)
     }
     if (!done)
         return failure(QStringLiteral("The transfer ended without a result"));
-    if (result != CURLE_OK) {
-        FtpResult failed = failure(transfer.describe(result));
-        failed.refused = transfer.refused();
-        return failed;
+    if (result == CURLE_OK)
+        return FtpResult{};
+    FtpResult failed = failure(transfer.describe(result));
+    failed.refused = transfer.refused();
+    failed.reply = transfer.replyCode();
+    if (transfer.overLimit() || result == CURLE_FILESIZE_EXCEEDED)
+        failed.error = QStringLiteral("The file on the server is larger than the limit of %1 "
+                                      "bytes")
+                           .arg(m_maxDownloadSize);
+    if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
+        failed.untrustedCertificate = true;
+        failed.certificateFingerprint = certificateFingerprint(transfer.handle());
     }
-    return FtpResult{};
+    return failed;
 }
 
 } // namespace ftp

@@ -28,6 +28,13 @@ struct FtpResult {
     // Failed with the server's own refusal (a 4xx or 5xx reply): the server
     // still answers, it said no.
     bool refused = false;
+    // The code of the server's last reply (553: a file name it does not
+    // allow); 0 when it sent none.
+    int reply = 0;
+    // The server's certificate was refused as untrusted (or its key is not
+    // the pinned one), with its SHA-256 fingerprint ("AB:CD:...") when known.
+    bool untrustedCertificate = false;
+    QString certificateFingerprint{};
 
     bool ok() const { return status == Status::Ok; }
     bool cancelled() const { return status == Status::Cancelled; }
@@ -61,6 +68,12 @@ public:
     // A PEM file of certificates to trust for TLS in place of the default
     // bundle (a central server with its own certificate authority); empty: the default.
     void setCaFile(const QString &pemFile);
+    // The server's public key in libcurl's "sha256//BASE64" form: a server
+    // showing exactly this key is trusted whoever signed its certificate.
+    void setPinnedPublicKey(const QString &pin);
+    // A retrieve stops, and fails, once the file passes this many bytes,
+    // and does not start when the server announces more; 0: no limit.
+    void setMaxDownloadSize(qint64 bytes);
     // Connecting, each server reply and a stalled transfer fail after this long.
     void setTimeout(std::chrono::seconds timeout);
     // A store into a folder that does not exist creates it (default off).
@@ -72,14 +85,23 @@ public:
                       std::chrono::milliseconds interval = defaultHeartbeatInterval);
 
     // Connects, authenticates and checks the session with a harmless command
-    // (PWD). Starts a fresh session: an earlier one is closed first.
+    // (PWD). Starts a fresh session: an earlier one is closed first. Every
+    // later command and transfer runs in this session, and TLS data
+    // connections resume its TLS session (as vsftpd and proftpd require).
     FtpResult login();
+    // Whether the session's login and files go encrypted: always under
+    // Require, under Try only when the server took TLS.
+    bool isEncrypted() const { return m_encrypted; }
     // Stores a local file under a remote path ("/" separated, repeated "/"
     // counting as one; a leading "/" is the server's root, otherwise the
     // login folder). The remote folder must exist unless setCreateMissingFolders.
+    // Remote names go in ISO 8859-1, the encoding of the exchange files'
+    // lines, so the central system sees a user's name alike in both; a name
+    // that ISO 8859-1 cannot hold is refused.
     FtpResult storeFile(const QString &localPath, const QString &remotePath);
     // Retrieves a remote file into a local file. On failure the local file is
-    // left as it was: the data goes to a temporary file renamed at the end.
+    // left as it was: the data goes to localPath + ".part", renamed over the
+    // real name once whole and removed otherwise.
     FtpResult retrieveFile(const QString &remotePath, const QString &localPath);
     // Renames a remote file (RNFR, RNTO); paths as for storeFile.
     FtpResult renameFile(const QString &fromPath, const QString &toPath);
@@ -111,6 +133,7 @@ private:
     FtpResult finish(FtpResult result);
     QString url(const QString &remotePath) const;
     QString scrub(QString text) const;
+    QString probeFingerprint();
     void beatIfDue();
 
     QString m_host;
@@ -123,6 +146,8 @@ private:
     bool m_passive = true;
     TlsMode m_tlsMode = TlsMode::Try;
     QString m_caFile;
+    QString m_pinnedPublicKey;
+    qint64 m_maxDownloadSize = 0;
     std::chrono::seconds m_timeout = defaultTimeout;
     bool m_createMissingFolders = false;
 
@@ -132,6 +157,13 @@ private:
     std::chrono::steady_clock::time_point m_lastBeat;
     bool m_inHeartbeat = false;
 
+    // The TLS sessions the session's transfers share, so that each data
+    // connection resumes the control connection's. Declared first: it
+    // outlives the connections that use it.
+    struct ShareDeleter {
+        void operator()(void *share) const;
+    };
+    std::unique_ptr<void, ShareDeleter> m_share;
     // The session: libcurl keeps the logged-in control connection in the
     // multi handle's cache between transfers.
     struct MultiDeleter {
@@ -139,6 +171,7 @@ private:
     };
     std::unique_ptr<void, MultiDeleter> m_multi;
     bool m_loggedIn = false;
+    bool m_encrypted = false;
     bool m_busy = false;
     bool m_cancelRequested = false;
     FtpResult m_lastResult;
