@@ -74,6 +74,16 @@ void CopyUsers(Tdm &dm, int scheme, int fromYr, int toYr)
     proc.execute();
 }
 
+int CountUsers(Tdm &dm, int scheme, int yr)
+{
+    auto q = dm.NewQuery();
+    q->add(QStringLiteral("SELECT COUNT(*) FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
+    q->setInt(QStringLiteral("SCHEME"), scheme);
+    q->setInt(QStringLiteral("YR"), yr);
+    q->open();
+    return q->value(0, 0).asInt();
+}
+
 std::optional<qint64> UserAvailable::OfWaterType(const QString &code) const
 {
     if (code == WaterType::Quota)

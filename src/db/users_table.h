@@ -37,6 +37,8 @@ void SetQuotaOfAllUsers(Tdm &dm, int scheme, int yr, int quota);
 // The users of one water year of a scheme copied to another year that does
 // not hold them yet, their used volumes recalculated there (COPY_USERS).
 void CopyUsers(Tdm &dm, int scheme, int fromYr, int toYr);
+// How many users a scheme has in a water year.
+int CountUsers(Tdm &dm, int scheme, int yr);
 
 // What a user of a water year still has of each allocation, in m3, as V_USERS
 // works it out from the day and night orders.

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QPushButton>
 
 TCapFromToYearF::TCapFromToYearF(QWidget *parent) : CaptureDialog(parent)
 {
@@ -18,8 +19,27 @@ TCapFromToYearF::TCapFromToYearF(QWidget *parent) : CaptureDialog(parent)
     for (QComboBox *box : {FromYearBox, ToYearBox}) {
         box->setInsertPolicy(QComboBox::NoInsert);
         Tcapt_usersf::UpperCase(box->lineEdit());
+        // Enter accepts what the boxes show, as OK does; the combo box
+        // would otherwise keep the key for itself.
+        connect(box->lineEdit(), &QLineEdit::returnPressed, okButton(), &QPushButton::click);
     }
 }
+
+namespace {
+
+// Shows a year as the box's current item, so that nothing (Enter among
+// them) puts another item's text back; a year outside the list is added.
+void propose(QComboBox *box, const QString &year)
+{
+    int index = box->findText(year);
+    if (index < 0) {
+        box->addItem(year);
+        index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
+}
+
+} // namespace
 
 void TCapFromToYearF::FormShow()
 {
@@ -31,8 +51,8 @@ void TCapFromToYearF::FormShow()
         box->clear();
         box->addItems(years);
     }
-    FromYearBox->setCurrentText(Tdm::YearToDescr(State.YearIndex));
-    ToYearBox->setCurrentText(Tdm::YearToDescr(State.YearIndex + 1));
+    propose(FromYearBox, Tdm::YearToDescr(State.YearIndex));
+    propose(ToYearBox, Tdm::YearToDescr(State.YearIndex + 1));
 }
 
 void TCapFromToYearF::showEvent(QShowEvent *event)

@@ -356,18 +356,40 @@ void Tt_usersf::CopyBtnClick()
     TCapFromToYearF dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    const QString fromText = dialog.FromYearBox->currentText();
     const QString toText = dialog.ToYearBox->currentText();
-    if (!Messages().confirm(tr("All water orders for ") + toText + tr(" will be deleted?")))
+    if (!Messages().confirm(tr("Copy the users of %1 to %2?").arg(fromText, toText)
+                            + u'\n' + tr("All water orders for ") + toText
+                            + tr(" will be deleted?")))
         return;
-    const int fromYr = Tdm::YearFromDescr(dialog.FromYearBox->currentText());
+    const int fromYr = Tdm::YearFromDescr(fromText);
     const int toYr = Tdm::YearFromDescr(toText);
     // With an empty list there is no row to name the scheme: the current one is meant.
     const fbsql::Query &list = List();
     const int scheme = list.isOpen() && !list.isEmpty()
                            ? list.field(QStringLiteral("SCHEME")).asInt()
                            : State.SchemeId;
-    HourglassCursor hourglass;
-    WriteAndCommit([&] { CopyUsers(*dm, scheme, fromYr, toYr); });
+    int copied = 0;
+    {
+        HourglassCursor hourglass;
+        WriteAndCommit([&] {
+            const int before = CountUsers(*dm, scheme, toYr);
+            CopyUsers(*dm, scheme, fromYr, toYr);
+            copied = CountUsers(*dm, scheme, toYr) - before;
+        });
+    }
+    // Say what was done: a copy that found nothing to copy looks like success.
+    if (copied > 0)
+        Messages().information(
+            (copied == 1 ? tr("1 user copied from %1 to %2")
+                         : tr("%1 users copied from %2 to %3").arg(copied))
+                .arg(fromText, toText));
+    else if (CountUsers(*dm, scheme, fromYr) == 0)
+        Messages().information(tr("No users were copied: %1 has no users in this scheme")
+                                   .arg(fromText));
+    else
+        Messages().information(tr("No users were copied: every user of %1 is already in %2")
+                                   .arg(fromText, toText));
 }
 
 void Tt_usersf::ChartBtnClick()

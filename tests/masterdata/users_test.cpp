@@ -145,18 +145,41 @@ TEST_F(UsersWindow, CopyIsRefusedForAllSchemesAndCopiesToTheNextYear)
     }
     Tt_usersf w;
     w.show();
-    WhenModal<TCapFromToYearF>([](TCapFromToYearF *d) {
-        EXPECT_EQ(d->windowTitle(), "Copy Users");
-        EXPECT_EQ(d->FromYearBox->count(), 7);
-        EXPECT_EQ(d->FromYearBox->currentText(), "2026/2027");
-        EXPECT_EQ(d->ToYearBox->currentText(), "2027/2028");
-        QTest::mouseClick(d->okButton(), Qt::LeftButton);
-    });
-    m_boxes.answerNext(true);
-    QTest::mouseClick(w.CopyBtn, Qt::LeftButton);
-    EXPECT_EQ(m_boxes.texts(),
-              QStringList{"All water orders for 2027/2028 will be deleted?"});
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_USERS WHERE SCHEME = 1 AND YR = 34").asInt(), 6);
+    // OK, or Enter in either box: the proposed years stay and the dialog is
+    // accepted. The second and third copy find every user there already.
+    const struct {
+        const char *name;
+        int box;  // 0: a click on OK; 1, 2: Enter in From, To
+        QString done;
+    } ways[] = {
+        {"OK", 0, QStringLiteral("6 users copied from 2026/2027 to 2027/2028")},
+        {"Enter in From", 1,
+         QStringLiteral("No users were copied: every user of 2026/2027 is already in 2027/2028")},
+        {"Enter in To", 2,
+         QStringLiteral("No users were copied: every user of 2026/2027 is already in 2027/2028")},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        WhenModal<TCapFromToYearF>([&way](TCapFromToYearF *d) {
+            EXPECT_EQ(d->windowTitle(), "Copy Users");
+            EXPECT_EQ(d->FromYearBox->count(), 7);
+            EXPECT_EQ(d->FromYearBox->currentText(), "2026/2027");
+            EXPECT_EQ(d->ToYearBox->currentText(), "2027/2028");
+            if (way.box == 0)
+                QTest::mouseClick(d->okButton(), Qt::LeftButton);
+            else
+                QTest::keyClick((way.box == 1 ? d->FromYearBox : d->ToYearBox)->lineEdit(),
+                                Qt::Key_Return);
+        });
+        m_boxes.clear();
+        m_boxes.answerNext(true);
+        QTest::mouseClick(w.CopyBtn, Qt::LeftButton);
+        EXPECT_EQ(m_boxes.texts(),
+                  (QStringList{"Copy the users of 2026/2027 to 2027/2028?\nAll water orders for "
+                               "2027/2028 will be deleted?",
+                               way.done}));
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_USERS WHERE SCHEME = 1 AND YR = 34").asInt(), 6);
+    }
     EXPECT_EQ(Scalar("SELECT AREA FROM T_USERS WHERE YR = 34 AND USERID = 'B010'").asDouble(),
               45.75);
 }
