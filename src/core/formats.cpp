@@ -268,6 +268,30 @@ QString twoDigits(int n)
 
 } // namespace
 
+int FormatDecimals(const QString &format)
+{
+    if (format.isEmpty())
+        return -1;
+    // A date format ("dd.mm.yyyy") shows no decimals of a number.
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c.isLetter())
+            return -1;
+    }
+    const QString first = format.section(u';', 0, 0);
+    const qsizetype point = first.indexOf(u'.');
+    if (point < 0)
+        return 0;
+    int decimals = 0;
+    for (qsizetype i = point + 1; i < first.size(); ++i) {
+        if (first[i] == u'0' || first[i] == u'#')
+            ++decimals;
+    }
+    return decimals;
+}
+
 QString FormatFloat(const QString &format, double value)
 {
     if (format.isEmpty() || !qIsFinite(value))

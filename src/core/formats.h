@@ -23,6 +23,9 @@ inline constexpr char kShortDateFormat[] = "dd/mm/yyyy";
 inline constexpr char kLongTimeFormat[] = "hh:nn:ss";
 
 QString FormatFloat(const QString &format, double value);
+// The decimal places a number format shows at most (its first section's
+// digits after the point); -1 for no format.
+int FormatDecimals(const QString &format);
 QString FormatFloat(const QString &format, qint64 value);
 
 QString FormatDateTime(const QString &format, const QDateTime &value);

@@ -1,11 +1,12 @@
 #include "db/list_export.h"
 
 #include "core/csv.h"
+#include "core/formats.h"
 #include "order_rules/DayNightOrder.h"
 
 using fbsql::Value;
 
-QString ExportText(const Value &value)
+QString ExportText(const Value &value, int decimals)
 {
     switch (value.type()) {
     case Value::Type::Null:
@@ -15,6 +16,10 @@ QString ExportText(const Value &value)
     case Value::Type::Int64:
         return csv::Text(value.asInt64());
     case Value::Type::Double:
+        if (decimals >= 0)
+            return FormatFloat(decimals == 0 ? QStringLiteral("0")
+                                             : QStringLiteral("0.") + QString(decimals, u'#'),
+                               value.asDouble());
         return csv::Text(value.asDouble());
     case Value::Type::Text:
         return value.asString();
@@ -35,15 +40,18 @@ bool ExportList(const fbsql::Query &list, const std::vector<ExportColumn> &colum
     if (!writer.open(error))
         return false;
     std::vector<int> fields;
+    std::vector<int> decimals;
     for (const ExportColumn &c : columns) {
+        decimals.push_back(c.decimals);
         writer.addField(c.title);
         fields.push_back(list.isOpen() ? list.fieldIndex(c.field) : -1);
     }
     writer.endRow();
     const int rows = list.isOpen() ? list.rowCount() : 0;
     for (int r = 0; r < rows; ++r) {
-        for (const int f : fields)
-            writer.addField(f < 0 ? QString() : ExportText(list.value(r, f)));
+        for (size_t c = 0; c < fields.size(); ++c)
+            writer.addField(fields[c] < 0 ? QString()
+                                          : ExportText(list.value(r, fields[c]), decimals[c]));
         writer.endRow();
     }
     return writer.commit(error);
@@ -51,8 +59,8 @@ bool ExportList(const fbsql::Query &list, const std::vector<ExportColumn> &colum
 
 std::vector<ExportColumn> ExportColumns(ExportKind kind, bool weekStartsMonday)
 {
-    const auto c = [](const char *field, const char *title) {
-        return ExportColumn{QLatin1String(field), QLatin1String(title)};
+    const auto c = [](const char *field, const char *title, int decimals = -1) {
+        return ExportColumn{QLatin1String(field), QLatin1String(title), decimals};
     };
     switch (kind) {
     case ExportKind::Schemes:
@@ -63,20 +71,22 @@ std::vector<ExportColumn> ExportColumns(ExportKind kind, bool weekStartsMonday)
     case ExportKind::Users:
         return {c("USERID", "User id"),
                 c("NAME", "Name"),
-                c("AREA", "Area(ha)"),
+                // The decimals of the users grid: hectares to the square
+                // metre, volumes in whole m3, percentages to a tenth.
+                c("AREA", "Area(ha)", 3),
                 c("QUOTA", "Quota(m3/ha)"),
-                c("INDQUOTAVOL", "Industrial (m3)"),
-                c("QUOTAVOL", "Allocation (m3)"),
-                c("QUOTAUSED", "Quota used (m3)"),
-                c("QUOTAAVAIL", "Quota avail (m3)"),
-                c("QPERCENTUSED", "% Used"),
-                c("QPERCENTAVAIL", "Quota avail (%)"),
+                c("INDQUOTAVOL", "Industrial (m3)", 0),
+                c("QUOTAVOL", "Allocation (m3)", 0),
+                c("QUOTAUSED", "Quota used (m3)", 0),
+                c("QUOTAAVAIL", "Quota avail (m3)", 0),
+                c("QPERCENTUSED", "% Used", 1),
+                c("QPERCENTAVAIL", "Quota avail (%)", 1),
                 c("EXTRAVOL", "Extra vol (m3)"),
                 c("EXTRAUSED", "Extra used (m3)"),
-                c("EXTRAAVAIL", "Extra avail (m3)"),
+                c("EXTRAAVAIL", "Extra avail (m3)", 1),
                 c("FLEXYVOL", "Flexy vol (m3)"),
                 c("FLEXYUSED", "Flexy used (m3)"),
-                c("FLEXYAVAIL", "Flexy avail (m3)")};
+                c("FLEXYAVAIL", "Flexy avail (m3)", 0)};
     case ExportKind::Weeks:
         return {c("PERIODE", "Week"), c("FROMDTE", "From date"), c("TODTE", "To date"),
                 c("NOTE", "Note"), c("POSTDTE", "Post date"), c("MNTHDESCR", "Month"),

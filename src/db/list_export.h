@@ -10,14 +10,18 @@
 
 #include <vector>
 
-// One column of an exported list: the field it reads and its title.
+// One column of an exported list: the field it reads, its title and, for a
+// column of fractional numbers, the decimals its grid shows (-1: as stored).
 struct ExportColumn {
     QString field;
     QString title;
+    int decimals = -1;
 };
 
-// The text a value takes in the file (see csv::Text).
-QString ExportText(const fbsql::Value &value);
+// The text a value takes in the file (see csv::Text). A fractional number
+// is rounded to `decimals` places, trailing zeros dropped, so that the
+// float's noise (98399.99999999999) goes and what the grid shows stays.
+QString ExportText(const fbsql::Value &value, int decimals = -1);
 
 // Writes every row of an open list, in its order, under a line of titles.
 // A column whose field the list lacks stays empty. Returns false with the

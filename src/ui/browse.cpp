@@ -718,8 +718,9 @@ void TBrowseForm::ExportBtnClick()
         return;
     const QString file = dialog.selectedFiles().first();
     std::vector<ExportColumn> columns;
+    // Fractional numbers with the decimals the grid shows them with.
     for (const GridColumn &c : m_model->columns())
-        columns.push_back({c.field, c.title});
+        columns.push_back({c.field, c.title, FormatDecimals(c.format)});
     QString error;
     bool written = false;
     {

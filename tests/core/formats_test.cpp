@@ -54,6 +54,27 @@ TEST(Formats, NumbersAsTheOfficeReadsThem)
     }
 }
 
+TEST(Formats, DecimalsOfANumberFormat)
+{
+    const struct {
+        const char *format;
+        int decimals;
+    } cases[] = {
+        {"", -1},
+        {"### ### ### ##0", 0},
+        {"### ### ### ##0.000", 3},
+        {"0.0", 1},
+        {"#.## %", 2},
+        {"0.0;-0.00;\"nil\"", 1},
+        {"dd.mm.yyyy", -1},
+        {"0.0 \"m3\"", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(FormatDecimals(QString::fromLatin1(c.format)), c.decimals);
+    }
+}
+
 TEST(Formats, WholeNumbersStayExact)
 {
     EXPECT_EQ(FormatFloat(QStringLiteral("### ### ### ##0"), qint64(9007199254740993)),

@@ -89,6 +89,24 @@ TEST_F(OvractlExport, ListsOfTheDefaultSchemeAndYearReadBackInPython)
     }
 }
 
+// The users' volumes and percentages as the grid shows them, without the
+// float's noise: 8.2 ha at 12 000 m3/ha is 98 399.99999999999 as a double.
+TEST_F(OvractlExport, UsersCarryTheGridsDecimals)
+{
+    ASSERT_TRUE(m_dm.OpenDatabase(m_file));
+    Exec("UPDATE T_USERS SET AREA = 8.2, QUOTA = 12000, QUOTAUSED = 16914 WHERE USERID = 'A003'");
+    m_dm.CommitAll();
+    m_dm.CloseDatabase();
+    const QString file = m_out.filePath(QStringLiteral("users.csv"));
+    ASSERT_EQ(Export({"users", "--csv", file}).exitCode, 0);
+    QString error;
+    const QList<QStringList> rows = testprog::ReadCsvWithPython(file, &error);
+    ASSERT_GE(rows.size(), 4) << error.toStdString();
+    // Area, quota, industrial, allocation, used, available, % used, % available.
+    EXPECT_EQ(rows[3].mid(2, 8), (QStringList{"8.2", "12000", "0", "98400", "16914", "81486",
+                                              "17.2", "82.8"}));
+}
+
 TEST_F(OvractlExport, RefusedArgumentsWriteNothing)
 {
     const QString file = m_out.filePath(QStringLiteral("refused.csv"));

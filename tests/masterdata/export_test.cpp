@@ -3,6 +3,7 @@
 #include "window_support.h"
 #include "programs.h"
 
+#include "core/formats.h"
 #include "db/list_export.h"
 #include "masterdata/_lookupstrf.h"
 #include "masterdata/_t_schemef.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 using namespace mdtest;
 
@@ -135,10 +137,18 @@ TEST_F(ListExport, ExportIsTheLastButtonAndCancelWritesNothing)
 
 TEST_F(ListExport, OvractlWritesTheSameColumnsAsTheWindows)
 {
+    // Field, title and the decimals of fractional numbers, as the grid shows them.
     const auto pairs = [](const auto &columns) {
         QStringList out;
-        for (const auto &c : columns)
-            out << c.field + QLatin1Char('=') + c.title;
+        for (const auto &c : columns) {
+            int decimals;
+            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, GridColumn>)
+                decimals = FormatDecimals(c.format);
+            else
+                decimals = c.decimals;
+            out << c.field + QLatin1Char('=') + c.title + QLatin1Char('/')
+                       + QString::number(decimals);
+        }
         return out;
     };
     TT_SCHEMEF schemes;
