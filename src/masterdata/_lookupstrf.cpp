@@ -41,7 +41,6 @@ Tlookupstrf::Tlookupstrf(QWidget *parent) : TBrowseForm(parent)
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     connect(SortBox, &QComboBox::currentTextChanged, this, Guarded([this] { SortBoxChange(); }));
     connect(GRPBox, &QComboBox::currentTextChanged, this, Guarded([this] { SortBoxChange(); }));
-    connect(DBGrid1, &QTableView::doubleClicked, this, Guarded([this] { DBGrid1DblClick(); }));
 }
 
 void Tlookupstrf::FormShow()

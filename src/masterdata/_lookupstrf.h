@@ -15,6 +15,8 @@ public:
 
     void SortBoxChange();
     void DBGrid1DblClick();
+    // A double-click (or Enter) on a row does what its Part says.
+    void RowChosen() override { DBGrid1DblClick(); }
 
     void OpenList() override;
     void FillDialog(QDialog *dialog, WriteMode mode) override;

@@ -480,6 +480,7 @@ TBrowseForm::TBrowseForm(QWidget *parent)
 
     connect(InsertBtn, &QToolButton::clicked, this, Guarded([this] { InsertBtnClick(); }));
     connect(EditBtn, &QToolButton::clicked, this, Guarded([this] { EditBtnClick(); }));
+    connect(DBGrid1, &QTableView::doubleClicked, this, Guarded([this] { RowChosen(); }));
     connect(DeleteBtn, &QToolButton::clicked, this, Guarded([this] { DeleteBtnClick(); }));
     connect(PrintBtn, &QToolButton::clicked, this, Guarded([this] { PrintBtnClick(); }));
     connect(HelpBtn, &QToolButton::clicked, this, Guarded([this] { HelpBtnClick(); }));
@@ -766,11 +767,23 @@ bool TBrowseForm::HandleEditSwitchKey(QKeyEvent *event)
     return true;
 }
 
+void TBrowseForm::RowChosen()
+{
+    if (EditBtn->isVisibleTo(this) && EditBtn->isEnabled() && !m_list->isEmpty())
+        EditBtnClick();
+}
+
 bool TBrowseForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers() == Qt::NoModifier) {
+            RunGuarded([this] { RowChosen(); });
+            return true;
+        }
         bool handled = false;
-        RunGuarded([&] { handled = HandleEditSwitchKey(static_cast<QKeyEvent *>(event)); });
+        RunGuarded([&] { handled = HandleEditSwitchKey(key); });
         if (handled)
             return true;
     }

@@ -170,6 +170,10 @@ public:
     // Writes the rows the list shows, under the grid's titles, to a CSV file
     // chosen in a save dialog (objectName "ExportDialog").
     virtual void ExportBtnClick();
+    // Enter or a double-click on a row: edits it as Edit does, where Edit
+    // is shown and enabled. A window whose rows mean something else on a
+    // double-click says so here.
+    virtual void RowChosen();
 
     // Current row of the list, kept in step with the grid.
     int CurrentRow() const;

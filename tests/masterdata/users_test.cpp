@@ -64,6 +64,42 @@ TEST_F(UsersWindow, InsertWithEmptyNumberBoxesStoresZeroAndStandsOnTheNewUser)
     EXPECT_EQ(w.CurrentRow(), 3);
 }
 
+// Working down a long list: Enter or a double-click on a row edits it, as
+// Edit does, once Edit is on; before that they open nothing.
+TEST_F(UsersWindow, EnterAndDoubleClickEditTheRow)
+{
+    Tt_usersf w;
+    w.show();
+    const QModelIndex second = w.Model().index(1, 1);
+    const std::vector<std::pair<const char *, std::function<void()>>> ways{
+        {"Enter", [&] { QTest::keyClick(w.DBGrid1, Qt::Key_Return); }},
+        {"double-click", [&] {
+             const QRect cell = w.DBGrid1->visualRect(second);
+             QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+         }},
+    };
+    // Edit is off: nothing opens (a dialog would wait here for ever).
+    ASSERT_FALSE(w.EditBtn->isEnabled());
+    for (const auto &[name, choose] : ways) {
+        SCOPED_TRACE(name);
+        w.DBGrid1->setCurrentIndex(second);
+        choose();
+    }
+    SwitchEditOn(w);
+    for (const auto &[name, choose] : ways) {
+        SCOPED_TRACE(name);
+        w.DBGrid1->setCurrentIndex(second);
+        bool opened = false;
+        WhenModal<Tcapt_usersf>([&opened](Tcapt_usersf *d) {
+            opened = true;
+            EXPECT_EQ(d->USERIDBox->text(), "A002");
+            QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        });
+        choose();
+        EXPECT_TRUE(opened);
+    }
+}
+
 TEST_F(UsersWindow, UpdateChangingTheUserIdRecalculatesTheNewUsersUsedVolumes)
 {
     // Orders already stored under the new id (from a download, say).
