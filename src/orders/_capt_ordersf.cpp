@@ -322,6 +322,10 @@ void Tcapt_ordersf::ORDERTYPEBoxChange()
     paint(TOTALHBox, m_color, QPalette::Base);
     paint(SlotPanel, m_color, QPalette::Window);
     paint(DayPanel, m_color, QPalette::Window);
+    // A cancel order's total turns negative at once, and the balance with it
+    // (a dialog that shows no totals yet keeps them empty).
+    if (!TOTALQBox->text().isEmpty())
+        SOD1QBoxChange();
 }
 
 void Tcapt_ordersf::WEEKNOBoxChange()

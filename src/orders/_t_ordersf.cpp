@@ -635,6 +635,8 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
     }
     d->ORDERTYPEBoxChange();
     d->WEEKNOBoxChange();
+    // From the moment the dialog opens, whatever the filters filled in.
+    d->ShowBalance();
 }
 
 void Tt_ordersf::ReadDialog(QDialog *dialog)

@@ -111,6 +111,32 @@ TEST_F(BalanceLineTest, DayAndNightInsertShowsWhatTheOrderLeaves)
     }
 }
 
+// Insert with the user and water type taken from the list's filters: the
+// line is there as the dialog opens, and follows the order type at once.
+TEST_F(BalanceLineTest, InsertFromTheFiltersShowsTheLineAtOnce)
+{
+    Tt_ordersf w;
+    w.show();
+    w.USERIDBox->setCurrentText(QStringLiteral("A001"));
+    w.TabControl1->setCurrentIndex(1);   // Quota
+    QStringList lines;
+    WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+        lines << d->BalanceLbl->text();
+        TypeInto(d->QBox[0], "100");
+        lines << d->BalanceLbl->text();
+        Pick(d->ORDERTYPEBox, QStringLiteral("Cancel"));
+        lines << d->TOTALQBox->text() << d->BalanceLbl->text();
+        d->CancelBtn->click();
+    });
+    w.InsertBtn->click();
+    EXPECT_EQ(lines, (QStringList{
+                         "Available: 150 000 m3, after this order: 150 000 m3",
+                         "Available: 150 000 m3, after this order: 148 800 m3",
+                         "-1200",
+                         "Available: 150 000 m3, after this order: 151 200 m3",
+                     }));
+}
+
 TEST_F(BalanceLineTest, DayAndNightEditGivesTheStoredTotalBackForItsOwnUserOnly)
 {
     Exec("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, SOD1Q, SOD1H,"

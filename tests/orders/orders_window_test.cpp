@@ -387,7 +387,7 @@ TEST_F(OrdersWindowTest, ASecondOrderOfTheSameKeyBringsTheDialogBack)
     EXPECT_EQ(OrderCount(), 1);
 }
 
-TEST_F(OrdersWindowTest, CancelRecoloursAndTheTotalsFollowAtTheNextSlotChange)
+TEST_F(OrdersWindowTest, CancelRecoloursAndTheTotalsFollowAtOnce)
 {
     Tt_ordersf w;
     w.show();
@@ -403,8 +403,8 @@ TEST_F(OrdersWindowTest, CancelRecoloursAndTheTotalsFollowAtTheNextSlotChange)
         EXPECT_EQ(d->DayPanel->palette().color(QPalette::Window), red);
         EXPECT_EQ(d->TOTALQBox->palette().color(QPalette::Base), red);
         EXPECT_EQ(d->TOTALHBox->palette().color(QPalette::Base), red);
-        EXPECT_EQ(d->TOTALQBox->text(), "2400");
-        TypeInto(d->HBox[15], "11");   // an empty slot: only the totals are worked out again
+        EXPECT_EQ(d->TOTALQBox->text(), "-2400");
+        TypeInto(d->HBox[15], "11");   // an empty slot: the totals stay
         EXPECT_EQ(d->TOTALQBox->text(), "-2400");
         EXPECT_EQ(d->TOTALHBox->text(), "24");
         d->OkBtn->click();
