@@ -5,6 +5,7 @@
 #include "orders/_capt_ordersf.h"
 #include "orders/_weekdemandf.h"
 #include "orders/capture_checks.h"
+#include "orders/dialog_support.h"
 #include "orders/upper_case.h"
 
 #include "core/State.h"
@@ -368,8 +369,8 @@ QString Tt_ordersf::filterSignature() const
 
 void Tt_ordersf::filterChanged()
 {
-    // A week box emptied to type another week waits for its first figure.
-    if (WEEKNOBox->currentText().isEmpty())
+    // A week box being typed in waits for a week (or *ALL*).
+    if (!orders::CheckWeekFilter(WEEKNOBox))
         return;
     if (filterSignature() != m_shownFilter)
         SortBoxChange();
@@ -442,7 +443,8 @@ void Tt_ordersf::FormShow()
         ORDERTYPEBox->addItems(
             CommaTextToList(dm->GetLookupStrItems(1, QStringLiteral("ORDERTYPES"))));
 
-        SetBoxText(WEEKNOBox, State.DefWeek);
+        // A default week that is none (stored by an older version) lists everything.
+        SetBoxText(WEEKNOBox, orders::IsWeekFilter(State.DefWeek) ? State.DefWeek : All);
         SetBoxText(USERIDBox, State.DefUserId);
         SetBoxText(ORDERTYPEBox, State.DefOrderType);
         // The order type box is a list: a stored default it does not hold means no filter.
@@ -456,7 +458,7 @@ void Tt_ordersf::FormShow()
 
 void Tt_ordersf::FormClose()
 {
-    State.DefWeek = WEEKNOBox->currentText();
+    State.DefWeek = orders::WeekFilterToKeep(WEEKNOBox, State.DefWeek);
     State.DefUserId = USERIDBox->currentText();
     State.DefOrderType = ORDERTYPEBox->currentText();
     List().close();

@@ -189,7 +189,8 @@ void Tt_qhf::FormShow()
     const QString orderTypes = dm->GetLookupStrItems(1, QStringLiteral("ORDERTYPES"));
     ORDERTYPEBox->addItems(CommaTextToList(orderTypes));
 
-    SetBoxText(WEEKNOBox, State.DefWeek);
+    // A default week that is none (stored by an older version) lists everything.
+    SetBoxText(WEEKNOBox, orders::IsWeekFilter(State.DefWeek) ? State.DefWeek : kAll);
     SetBoxText(USERIDBox, State.DefUserId);
     // A stored order type the list no longer has shows everything.
     ORDERTYPEBox->setCurrentIndex(qMax(0, ORDERTYPEBox->findText(State.DefOrderType)));
@@ -201,7 +202,7 @@ void Tt_qhf::FormShow()
 void Tt_qhf::FormClose()
 {
     // The next orders window, and the settings file, start from these filters.
-    State.DefWeek = WEEKNOBox->currentText();
+    State.DefWeek = orders::WeekFilterToKeep(WEEKNOBox, State.DefWeek);
     State.DefUserId = USERIDBox->currentText();
     State.DefOrderType = ORDERTYPEBox->currentText();
     List().close();
@@ -219,8 +220,8 @@ QString Tt_qhf::FilterSnapshot() const
 
 void Tt_qhf::FilterBoxChange()
 {
-    // A week box emptied to type another week waits for its first figure.
-    if (WEEKNOBox->currentText().isEmpty())
+    // A week box being typed in waits for a week (or *ALL*).
+    if (!orders::CheckWeekFilter(WEEKNOBox))
         return;
     if (FilterSnapshot() != m_filterShown)
         WEEKNOBoxChange();

@@ -2,6 +2,7 @@
 // Colours and placement the order windows and their small dialogs share.
 
 #include <QColor>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -25,6 +26,33 @@ inline void CentreOnScreen(QWidget *w)
     QRect frame = w->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     w->move(frame.topLeft());
+}
+
+// The week filter while it is typed: "*ALL*" or a week from 1 to 53 lists,
+// anything else ("*", "5x", "60") lists nothing and is marked until it is
+// one, so no half-typed text raises a box or becomes the default week.
+inline bool IsWeekFilter(const QString &text)
+{
+    if (text == QLatin1String("*ALL*"))
+        return true;
+    bool ok = false;
+    const int week = text.toInt(&ok);
+    return ok && week >= 1 && week <= 53 && !text.startsWith(u'+') && !text.startsWith(u' ');
+}
+
+inline bool CheckWeekFilter(QComboBox *box)
+{
+    const bool valid = IsWeekFilter(box->currentText());
+    box->setStyleSheet(valid ? QString()
+                             : QStringLiteral("QComboBox { background: rgb(255, 200, 200); }"));
+    box->setToolTip(valid ? QString() : QStringLiteral("Type a week from 1 to 53, or *ALL*"));
+    return valid;
+}
+
+// The default week a closing window keeps: its filter when valid, else the one before.
+inline QString WeekFilterToKeep(const QComboBox *box, const QString &before)
+{
+    return IsWeekFilter(box->currentText()) ? box->currentText() : before;
 }
 
 } // namespace orders

@@ -3,6 +3,7 @@
 
 #include "db_fixture.h"
 
+#include "core/State.h"
 #include "ui/ui_support.h"
 #include "orders/_t_ordersf.h"
 #include "orders/_t_qhf.h"
@@ -71,11 +72,12 @@ QStringList Weeks(TBrowseForm &w)
     return weeks;
 }
 
-TEST_F(FilterRefresh, TypingFiltersAtOnceAndNamesTextThatIsNoWeek)
+TEST_F(FilterRefresh, TypingFiltersAtOnceAndWaitsForAWeek)
 {
     for (const WindowCase &c : windows) {
         SCOPED_TRACE(c.name);
         m_messages.clear();
+        State.DefWeek = QStringLiteral("*ALL*");
         OrderWindow o = c.open();
         o.window->show();
         ASSERT_EQ(Weeks(*o.window), (QStringList{"9", "19", "29"}));
@@ -91,18 +93,42 @@ TEST_F(FilterRefresh, TypingFiltersAtOnceAndNamesTextThatIsNoWeek)
         EXPECT_EQ(Weeks(*o.window), QStringList{"19"});
         EXPECT_TRUE(m_messages.texts().isEmpty());
 
-        // A text that is no week gets the conversion error at once.
-        QTest::keyClicks(o.week->lineEdit(), QStringLiteral("x"));
-        EXPECT_EQ(m_messages.texts(Kind::Error),
-                  QStringList{"'19x' is not a valid integer value"});
-        QTest::keyClick(o.week->lineEdit(), Qt::Key_Backspace);
-        EXPECT_EQ(Weeks(*o.window), QStringList{"19"});
+        // A text that is not yet a week runs nothing and raises no box: the
+        // box is marked, and the list stays, until the text is one again.
+        const auto marked = [&o] { return !o.week->styleSheet().isEmpty(); };
+        EXPECT_FALSE(marked());
+        for (const QString typed : {QStringLiteral("x"), QStringLiteral("0")}) {
+            QTest::keyClicks(o.week->lineEdit(), typed);
+            EXPECT_TRUE(marked()) << o.week->currentText().toStdString();
+            EXPECT_EQ(Weeks(*o.window), QStringList{"19"});
+            QTest::keyClick(o.week->lineEdit(), Qt::Key_Backspace);
+        }
+        EXPECT_FALSE(marked());
+        o.week->lineEdit()->selectAll();
+        QTest::keyClicks(o.week->lineEdit(), QStringLiteral("*ALL*"));
+        EXPECT_EQ(Weeks(*o.window), (QStringList{"9", "19", "29"}));
+        EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join(u'|').toStdString();
 
-        // The user box as well.
-        o.user->lineEdit()->selectAll();
-        QTest::keyClicks(o.user->lineEdit(), QStringLiteral("c"));
-        EXPECT_EQ(o.window->Model().rowCount(), 0);
-        EXPECT_EQ(m_messages.texts(Kind::Error).size(), 1);
+        // Only a valid filter becomes the next window's default week.
+        o.week->lineEdit()->selectAll();
+        QTest::keyClicks(o.week->lineEdit(), QStringLiteral("29"));
+        o.window->close();
+        EXPECT_EQ(State.DefWeek, "29");
+        OrderWindow again = c.open();
+        again.window->show();
+        again.week->lineEdit()->selectAll();
+        QTest::keyClicks(again.week->lineEdit(), QStringLiteral("*"));
+        again.window->close();
+        EXPECT_EQ(State.DefWeek, "29");
+        EXPECT_TRUE(m_messages.texts().isEmpty());
+
+        // The user box filters as it is typed, without a box.
+        OrderWindow third = c.open();
+        third.window->show();
+        third.user->lineEdit()->selectAll();
+        QTest::keyClicks(third.user->lineEdit(), QStringLiteral("c"));
+        EXPECT_EQ(third.window->Model().rowCount(), 0);
+        EXPECT_TRUE(m_messages.texts(Kind::Error).isEmpty());
     }
 }
 

@@ -183,13 +183,12 @@ TEST_F(OrdersWindowTest, ListsTypesInCodeOrderAndColoursThem)
     w.TabControl1->setCurrentIndex(2);
     EXPECT_EQ(Rows(w), QStringList{"2 A001 Original Extra"});
 
-    // A week that is no number is reported and leaves the list empty.
+    // A week that is no number runs no query and raises no box; the list stays.
     w.WEEKNOBox->lineEdit()->selectAll();
     QTest::keyClicks(w.WEEKNOBox->lineEdit(), "x1");
-    EXPECT_EQ(m_messages.texts(Kind::Error), (QStringList{"'x' is not a valid integer value",
-                                                          "'x1' is not a valid integer value"}));
-    EXPECT_EQ(w.Model().rowCount(), 0);
-    w.DBGrid1->grab();   // the grid paints a closed list without touching old rows
+    EXPECT_TRUE(m_messages.texts(Kind::Error).isEmpty());
+    EXPECT_EQ(Rows(w), QStringList{"2 A001 Original Extra"});
+    w.DBGrid1->grab();
 }
 
 TEST_F(OrdersWindowTest, InsertTakesTheFiltersAndTheDatesOfTheWeek)
