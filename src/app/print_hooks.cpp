@@ -61,7 +61,7 @@ void InstallPrintHooks()
     OrdersHooks().Print = [](Tt_ordersf &window) {
         const fbsql::Query &list = window.List();
         const QList<OrderFormRow> rows = OrderFormRowsOf(list);
-        ShowOrderPreview(&window, window.Paging, int(rows.size()),
+        ShowOrderPreview(&window, window.Paging, OrderFormPageCount(rows),
                          OrderFormPages(OrderFormHeaderOf(list), rows),
                          [&window] { return ChooseMainPrinter(&window); });
     };

@@ -84,6 +84,20 @@ int CountUsers(Tdm &dm, int scheme, int yr)
     return q->value(0, 0).asInt();
 }
 
+QHash<QString, QString> UserNames(Tdm &dm, int scheme, int yr)
+{
+    auto q = dm.NewQuery();
+    q->add(QStringLiteral("SELECT USERID, NAME FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
+    q->setInt(QStringLiteral("SCHEME"), scheme);
+    q->setInt(QStringLiteral("YR"), yr);
+    q->open();
+    QHash<QString, QString> names;
+    names.reserve(q->rowCount());
+    for (int r = 0; r < q->rowCount(); ++r)
+        names.insert(q->value(r, 0).asString(), q->value(r, 1).asString());
+    return names;
+}
+
 std::optional<qint64> UserAvailable::OfWaterType(const QString &code) const
 {
     if (code == WaterType::Quota)

@@ -4,6 +4,7 @@
 
 #include "db/write_mode.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -39,6 +40,8 @@ void SetQuotaOfAllUsers(Tdm &dm, int scheme, int yr, int quota);
 void CopyUsers(Tdm &dm, int scheme, int fromYr, int toYr);
 // How many users a scheme has in a water year.
 int CountUsers(Tdm &dm, int scheme, int yr);
+// The names of a scheme's users in a water year, by user id.
+QHash<QString, QString> UserNames(Tdm &dm, int scheme, int yr);
 
 // What a user of a water year still has of each allocation, in m3, as V_USERS
 // works it out from the day and night orders.

@@ -177,12 +177,12 @@ void Tpreviewf::resizeEvent(QResizeEvent *event)
     FormResize();
 }
 
-void ShowOrderPreview(QWidget *parent, OrderPaging &paging, int orderCount,
+void ShowOrderPreview(QWidget *parent, OrderPaging &paging, int pageCount,
                       Tpreviewf::DrawPageFn drawPage, Tpreviewf::ChoosePrinterFn choosePrinter)
 {
     paging.CurrentPage = 1;
     paging.OrdersPerPage = OrdersPerFormPage;
-    paging.PageCount = OrderFormPageCount(orderCount, paging.OrdersPerPage);
+    paging.PageCount = qMax(1, pageCount);
     auto preview = std::make_unique<Tpreviewf>(paging, std::move(drawPage),
                                                std::move(choosePrinter), parent);
     preview->setImageSize(QSize(Tpreviewf::PreviewWidth, Tpreviewf::PreviewHeight));

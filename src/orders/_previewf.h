@@ -76,7 +76,8 @@ private:
     QImage m_picture;
 };
 
-// The Print flow of the orders window: paging for orderCount orders at twelve
-// a page, the preview on the first page, shown modally and freed on close.
-void ShowOrderPreview(QWidget *parent, OrderPaging &paging, int orderCount,
+// The Print flow of the orders window: paging for pageCount pages of forms
+// (OrderFormPageCount), the preview on the first page, shown modally and
+// freed on close.
+void ShowOrderPreview(QWidget *parent, OrderPaging &paging, int pageCount,
                       Tpreviewf::DrawPageFn drawPage, Tpreviewf::ChoosePrinterFn choosePrinter);

@@ -4,6 +4,7 @@
 #include "db/_dm.h"
 #include "db/list_queries.h"
 #include "db/orders_table.h"
+#include "db/users_table.h"
 #include "order_rules/DayNightOrder.h"
 #include "printing/listreports.h"
 
@@ -38,12 +39,14 @@ QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list)
     const int totalQ = list.fieldIndex(QStringLiteral("TOTALQ"));
     const int totalH = list.fieldIndex(QStringLiteral("TOTALH"));
     QHash<int, QDate> weekFrom;   // one look-up per week
+    const QHash<QString, QString> names = UserNames(*dm, State.SchemeId, State.YearIndex);
     rows.reserve(list.rowCount());
     for (int i = 0; i < list.rowCount(); ++i) {
         const DayNightOrder order = reader.read(i);
         OrderFormRow row;
         row.WEEKNO = order.WEEKNO;
         row.USERID = order.USERID;
+        row.UserName = names.value(order.USERID);
         row.OPENTIME = order.OPENTIME;
         row.OrderTypeIndex = Tdm::OrderTypeIndex(order.ORDERTYPE);
         for (size_t k = 0; k < SlotCount; ++k) {

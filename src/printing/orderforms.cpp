@@ -1,5 +1,7 @@
 #include "printing/orderforms.h"
 
+#include <algorithm>
+
 #include "platform/print/PainterCanvas.h"
 
 #include <QPrinter>
@@ -129,6 +131,21 @@ int OrderFormPageCount(int orderCount, int ordersPerPage)
     return (orderCount + ordersPerPage - 1) / ordersPerPage;
 }
 
+QList<int> OrderFormPageStarts(const QList<OrderFormRow> &rows, int ordersPerPage)
+{
+    QList<int> starts{0};
+    for (int i = 1; i < rows.size(); ++i) {
+        if (i - starts.last() >= ordersPerPage || rows[i].USERID != rows[i - 1].USERID)
+            starts.append(i);
+    }
+    return starts;
+}
+
+int OrderFormPageCount(const QList<OrderFormRow> &rows)
+{
+    return int(OrderFormPageStarts(rows).size());
+}
+
 OrderFormGeometry::OrderFormGeometry(int W, int H)
     : m_w(W), m_h(H)
 {
@@ -190,11 +207,20 @@ void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
     Canvas.fillRect(QRect(0, 0, W, H));
     const OrderFormGeometry g(W, H);
     Canvas.setPenWidth(1);
-    DrawHeader(Canvas, g, Header);
 
-    const int first = (Page - 1) * OrdersPerFormPage;   // rows before this page
-    for (int n = first + 1; n <= qMin(int(Rows.size()), first + OrdersPerFormPage); ++n)
-        DrawOrder(Canvas, g, n - first - 1, Rows[n - 1]);
+    const QList<int> starts = OrderFormPageStarts(Rows);
+    const int first = Page >= 1 && Page <= starts.size() ? starts[Page - 1] : int(Rows.size());
+    const int end = Page < starts.size() ? starts[Page] : int(Rows.size());
+    const bool oneUser = starts.size() == 1 || Rows.isEmpty()
+        || std::all_of(Rows.begin(), Rows.end(),
+                       [&Rows](const OrderFormRow &r) { return r.USERID == Rows.first().USERID; });
+    OrderFormHeader head = Header;
+    if (!oneUser && first < end)
+        head.UserName = Rows[first].UserName;
+    DrawHeader(Canvas, g, head);
+
+    for (int n = first; n < end; ++n)
+        DrawOrder(Canvas, g, n - first, Rows[n]);
 }
 
 void PrintOrderPages(QPrinter &printer, int pageCount, const OrderPageFn &drawPage)

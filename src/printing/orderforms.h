@@ -28,6 +28,7 @@ struct OrderFormRow {
     std::optional<int> TOTALQ;
     std::optional<int> TOTALH;
     QDate WeekFrom;                             // first date of the order's week
+    QString UserName;                           // the user's name, for the page's head
 };
 
 // What the head of every page names.
@@ -43,6 +44,14 @@ constexpr int OrdersPerFormPage = 12;
 
 // Pages needed for a list of orders: at least one, which then holds only the head.
 int OrderFormPageCount(int orderCount, int ordersPerPage = OrdersPerFormPage);
+
+// A list of several users' orders starts a new page at every change of user,
+// so that each page lists one user's orders under that user's name; a list
+// of one user fills its pages as they come. The index of each page's first
+// row (one page, starting at 0, for no rows).
+QList<int> OrderFormPageStarts(const QList<OrderFormRow> &rows,
+                               int ordersPerPage = OrdersPerFormPage);
+int OrderFormPageCount(const QList<OrderFormRow> &rows);
 
 // The millimetre grid of the sheet on a canvas of W x H pixels.
 class OrderFormGeometry {
@@ -66,8 +75,9 @@ private:
 QString OrderTypeText(int orderTypeIndex);
 QStringList WeekdayHeadings(bool weekStartsMonday);
 
-// Draws page Page (from 1) of the forms: the head, then every order of Rows
-// whose number n (from 1, in list order) lies in that page.
+// Draws page Page (from 1) of the forms: the head, then the orders of Rows
+// that OrderFormPageStarts puts on that page. The head names the page's user
+// when the list holds several, the header's user otherwise.
 void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
                    const OrderFormHeader &Header, const QList<OrderFormRow> &Rows);
 

@@ -241,7 +241,7 @@ TEST_F(OrdersLook, ApplicationFormAsThePreviewShowsIt)
     });
     const fbsql::Query &list = w.List();
     const QList<OrderFormRow> rows = OrderFormRowsOf(list);
-    ShowOrderPreview(&w, w.Paging, int(rows.size()), OrderFormPages(OrderFormHeaderOf(list), rows),
+    ShowOrderPreview(&w, w.Paging, OrderFormPageCount(rows), OrderFormPages(OrderFormHeaderOf(list), rows),
                      [] { return nullptr; });
     ASSERT_EQ(page.size(), QSize(950, 672));
     Save(page, "application-form.png");

@@ -43,11 +43,14 @@ OrderFormRow Order(int week, const QString &user, int typeIndex = 0)
     return r;
 }
 
+// n orders of one user, each tagged by its open time ("T001", ...).
 QList<OrderFormRow> Orders(int n)
 {
     QList<OrderFormRow> rows;
-    for (int i = 1; i <= n; ++i)
-        rows.append(Order(i, QStringLiteral("U%1").arg(i, 3, 10, QLatin1Char('0'))));
+    for (int i = 1; i <= n; ++i) {
+        rows.append(Order(i, QStringLiteral("U001")));
+        rows.last().OPENTIME = QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0'));
+    }
     return rows;
 }
 
@@ -65,13 +68,20 @@ RecordingCanvas Draw(int page, const QList<OrderFormRow> &rows, bool monday = fa
     return canvas;
 }
 
-QStringList UserIds(const RecordingCanvas &c)
+// The texts of a page that match a pattern, in drawing order.
+QStringList Matching(const RecordingCanvas &c, const char *pattern)
 {
-    QStringList ids;
+    QStringList found;
+    const QRegularExpression re(QString::fromLatin1(pattern));
     for (const auto &t : c.texts())
-        if (QRegularExpression(QStringLiteral("^U\\d{3}$")).match(t.text).hasMatch())
-            ids << t.text;
-    return ids;
+        if (re.match(t.text).hasMatch())
+            found << t.text;
+    return found;
+}
+
+QStringList Tags(const RecordingCanvas &c)
+{
+    return Matching(c, "^T\\d{3}$");
 }
 
 constexpr int HeaderLines = 4 + 13 + 1 + 8;
@@ -97,7 +107,7 @@ struct PagingCase {
     int orders;
     int pages;
     int page;
-    QStringList users;   // users drawn on that page, in order
+    QStringList tags;    // orders drawn on that page, in order
 };
 
 class FormPaging : public testing::TestWithParam<PagingCase> {};
@@ -107,26 +117,56 @@ TEST_P(FormPaging, TwelveOrdersAPage)
     const PagingCase &c = GetParam();
     EXPECT_EQ(OrderFormPageCount(c.orders), c.pages);
     const RecordingCanvas canvas = Draw(c.page, Orders(c.orders));
-    EXPECT_EQ(UserIds(canvas), c.users);
-    EXPECT_EQ(canvas.lines().size(), HeaderLines + LinesPerOrder * c.users.size());
+    EXPECT_EQ(Tags(canvas), c.tags);
+    EXPECT_EQ(canvas.lines().size(), HeaderLines + LinesPerOrder * c.tags.size());
     EXPECT_NE(canvas.findText(QStringLiteral("Application for Water")), nullptr);
     EXPECT_NE(canvas.findText(QStringLiteral("Name: J. Smith")), nullptr);
 }
 
-QStringList Users(int from, int to)
+QStringList TagsFrom(int from, int to)
 {
     QStringList l;
     for (int i = from; i <= to; ++i)
-        l << QStringLiteral("U%1").arg(i, 3, 10, QLatin1Char('0'));
+        l << QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0'));
     return l;
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FormPaging,
                          testing::Values(PagingCase{0, 1, 1, {}},
-                                         PagingCase{12, 1, 1, Users(1, 12)},
-                                         PagingCase{13, 2, 1, Users(1, 12)},
-                                         PagingCase{13, 2, 2, Users(13, 13)},
-                                         PagingCase{25, 3, 3, Users(25, 25)}));
+                                         PagingCase{12, 1, 1, TagsFrom(1, 12)},
+                                         PagingCase{13, 2, 1, TagsFrom(1, 12)},
+                                         PagingCase{13, 2, 2, TagsFrom(13, 13)},
+                                         PagingCase{25, 3, 3, TagsFrom(25, 25)}));
+
+// A list of several users: a new page at every change of user, each page
+// under its own user's name, twelve orders a page within a user.
+TEST(OrderForms, EachPageListsOneUserUnderThatUsersName)
+{
+    QList<OrderFormRow> rows;
+    const std::pair<const char *, int> users[] = {{"U001", 3}, {"U002", 14}, {"U003", 1}};
+    for (const auto &[user, count] : users) {
+        for (int i = 1; i <= count; ++i) {
+            rows.append(Order(i, QLatin1String(user)));
+            rows.last().UserName = QStringLiteral("Name of ") + QLatin1String(user);
+        }
+    }
+    EXPECT_EQ(OrderFormPageStarts(rows), (QList<int>{0, 3, 15, 17}));
+    EXPECT_EQ(OrderFormPageCount(rows), 4);
+    const struct {
+        int page;
+        const char *user;
+        int orders;
+    } pages[] = {{1, "U001", 3}, {2, "U002", 12}, {3, "U002", 2}, {4, "U003", 1}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.page);
+        const RecordingCanvas canvas = Draw(p.page, rows);
+        EXPECT_EQ(Matching(canvas, "^U\\d{3}$"), QStringList(p.orders, QLatin1String(p.user)));
+        EXPECT_NE(canvas.findText(QStringLiteral("Name: Name of ") + QLatin1String(p.user)),
+                  nullptr);
+    }
+    // One user's list keeps the head's name, as it always has.
+    EXPECT_NE(Draw(1, Orders(3)).findText(QStringLiteral("Name: J. Smith")), nullptr);
+}
 
 TEST(OrderForms, HeaderTextsStandWhereTheSheetSays)
 {
@@ -223,7 +263,7 @@ TEST(OrderForms, OrderLinesLeaveZeroAndNullBlank)
     r.TOTALQ = -1650;
     r.TOTALH = std::nullopt;
     r.WeekFrom = QDate(2013, 11, 17);
-    const RecordingCanvas canvas = Draw(1, {Order(1, QStringLiteral("U001")), r});
+    const RecordingCanvas canvas = Draw(1, {Order(1, QStringLiteral("ABC")), r});   // one user
     const OrderFormGeometry g(W, H);
 
     // Texts of the second order (k = 1), keyed by column and line.
@@ -291,10 +331,10 @@ TEST(OrderForms, PrintingSendsEveryPageLandscapeAndLeavesPortrait)
         EXPECT_TRUE(p.contains(QStringLiteral("Application for Water")));
         EXPECT_TRUE(p.contains(QStringLiteral("Water year: 2013/2014 (2013/10/01)")));
     }
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("U012")));
-    EXPECT_FALSE(pages[0].contains(QStringLiteral("U013")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("T012")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("T013")));
     EXPECT_TRUE(pages[1].contains(QRegularExpression(
-        QStringLiteral("13\\s+U013\\s+06:00\\s+Original\\s+120\\s+120\\s+24\\s+2880"))))
+        QStringLiteral("13\\s+U001\\s+T013\\s+Original\\s+120\\s+120\\s+24\\s+2880"))))
         << pages[1].toStdString();
 }
 

@@ -171,11 +171,12 @@ TEST_F(PrintButtons, CancellingADialogPrintsNothing)
 
 TEST_F(PrintButtons, OrdersWindowPreviewsThirteenOrdersOnTwoPagesAndPrintsThem)
 {
-    AddThirteenOrders();
+    // Thirteen orders of one user: twelve a page.
+    for (int week = 1; week <= 13; ++week)
+        AddOrder(QStringLiteral("A002"), week);
     Tt_ordersf w;
     w.show();
     ASSERT_EQ(w.List().rowCount(), 13);
-    // The order under the cursor names the user on the forms.
     ASSERT_TRUE(w.List().locate({QStringLiteral("USERID"), QStringLiteral("WEEKNO")},
                                 {fbsql::Value::text(QStringLiteral("A002")),
                                  fbsql::Value::int32(2)}));
@@ -218,9 +219,9 @@ TEST_F(PrintButtons, OrdersWindowPreviewsThirteenOrdersOnTwoPagesAndPrintsThem)
     EXPECT_EQ(pages[1].count(QStringLiteral("Original")), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("(2026/10/04)")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("(2026/10/11)")));
-    EXPECT_TRUE(pages[1].contains(QStringLiteral("(2026/10/18)")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("(2026/12/27)")));
     EXPECT_TRUE(pages[1].contains(QRegularExpression(
-        QStringLiteral("3\\s+A001\\s+08:00\\s+Original\\s+150\\s+90\\s+24\\s+2880"))))
+        QStringLiteral("13\\s+A002\\s+08:00\\s+Original\\s+150\\s+90\\s+24\\s+2880"))))
         << pages[1].toStdString();
     // Drawing read the list without moving it.
     EXPECT_EQ(w.CurrentRow(), selected);
@@ -266,8 +267,10 @@ TEST_F(OvractlPrint, PrintsListsAndFormsToPdf)
     };
     const Case cases[] = {
         {{"users"}, "users.pdf", 1, {"Users", "C100", "Kleinfontein Estate", "(m3/ha)", "Totals"}},
-        {{"forms", "--week", "1"}, "forms.pdf", 1,
-         {"Application for Water", "Name: J. van der Merwe", "(2026/10/04)", "B011"}},
+        // Six users' orders of week 1: a page each, under each user's name.
+        {{"forms", "--week", "1"}, "forms.pdf", 6,
+         {"Application for Water", "Name: J. van der Merwe", "(2026/10/04)", "B011",
+          "Name: Kleinfontein Estate"}},
         {{"forms", "--week", "2", "--user", "b010", "--font", "DejaVu Sans,12"}, "b010.pdf", 1,
          {"Name: Riverside Orchards", "(2026/10/11)"}},
     };

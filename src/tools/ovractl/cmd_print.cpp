@@ -95,7 +95,7 @@ int printCommand(const QStringList &arguments)
             if (kind == QLatin1String("forms")) {
                 OpenOrderList(*list, OrderList::DayNight, State.SchemeId, State.YearDescr, filter);
                 const QList<OrderFormRow> rows = OrderFormRowsOf(*list);
-                PrintOrderPages(printer, OrderFormPageCount(int(rows.size())),
+                PrintOrderPages(printer, OrderFormPageCount(rows),
                                 OrderFormPages(OrderFormHeaderOf(*list), rows));
                 return;
             }
