@@ -28,7 +28,7 @@ const char *const MondayWeek[8] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Su
 // Slot boxes and day columns share one width so the rows line up.
 int slotWidth(const QWidget *w)
 {
-    return w->fontMetrics().horizontalAdvance(QStringLiteral("99999")) + 14;
+    return w->fontMetrics().horizontalAdvance(QStringLiteral("99999")) + 8;
 }
 
 // Grid column of slot k (from 0): after the row captions, each day's pair is

@@ -38,7 +38,7 @@ Tpreviewf::Tpreviewf(OrderPaging &paging, DrawPageFn drawPage, ChoosePrinterFn c
     setObjectName(QStringLiteral("previewf"));
     setWindowTitle(QStringLiteral("Print preview"));
     setSizeGripEnabled(true);
-    resize(1000, 780);
+    ResizeWithinScreen(this, QSize(1000, 780));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -126,7 +126,7 @@ Tweekdemandf::Tweekdemandf(int week, QWidget *parent) : QDialog(parent)
                                + DemandGrid->rowCount()
                                      * DemandGrid->verticalHeader()->defaultSectionSize()
                                + DemandGrid->frameWidth() * 2 + 2);
-    resize(qMax(gridWidth + 40, 900), sizeHint().height() + 120);
+    ResizeWithinScreen(this, QSize(qMax(gridWidth + 40, 900), sizeHint().height() + 120));
 }
 
 void Tweekdemandf::WEEKNOBoxChange()

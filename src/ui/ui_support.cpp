@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpacerItem>
 
 #include <exception>
@@ -80,6 +81,17 @@ void showError(const QString &text)
 }
 
 } // namespace
+
+void ResizeWithinScreen(QWidget *window, QSize wanted)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        // A title bar and the frame around the window.
+        const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+        wanted = wanted.boundedTo(room);
+    }
+    window->resize(wanted);
+}
 
 int CaptionWidth(const QWidget &box)
 {

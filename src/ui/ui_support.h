@@ -3,6 +3,7 @@
 // hourglass cursor, and the guard that turns any error of a handler into the
 // error box.
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,11 @@ MessageBoxes &Messages();
 void ShowNoMoreBoxes();
 // Replaces the boxes (not owned); nullptr goes back to the real ones.
 void SetMessages(MessageBoxes *boxes);
+
+// Resizes a window to `wanted`, but no larger than its screen's free area
+// less a title bar and frame, so that an office screen of 1024 x 768 shows
+// all of it, buttons included.
+void ResizeWithinScreen(QWidget *window, QSize wanted);
 
 // The width a window needs so that its caption shows whole in a title bar.
 int CaptionWidth(const QWidget &box);
