@@ -4,8 +4,10 @@
 
 #include "core/State.h"
 #include "core/formats.h"
+#include "ui/capture_checks.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
+#include "order_rules/DayNightOrder.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -350,27 +353,45 @@ void Tcapt_ordersf::SetWeekStartsMonday(bool monday)
 
 void Tcapt_ordersf::checkNumbers() const
 {
-    const auto check = [](QLineEdit *box) {
-        try {
-            fbsql::toInt(box->text());
-        } catch (const fbsql::ConversionError &) {
-            box->setFocus();
-            box->selectAll();
-            throw;
-        }
+    // Each refusal names its box as the dialog labels it ("Hours of Wed N").
+    const auto number = [](const QLineEdit *box, int low, int high) {
+        const std::optional<int> n = ParseWholeNumber(box->text().trimmed());
+        return n && *n >= low && *n <= high;
     };
-    check(WEEKNOBox);
+    if (!number(WEEKNOBox, FirstWeek, LastWeek))
+        throw InputError(WEEKNOBox, tr("'%1' is not a valid week (%2 to %3)")
+                                        .arg(WEEKNOBox->text())
+                                        .arg(FirstWeek)
+                                        .arg(LastWeek));
     for (int k = 0; k < SlotCount; ++k) {
-        if (QBox[size_t(k)]->text().isEmpty())
+        if (QBox[size_t(k)]->text().trimmed().isEmpty())
             continue;
-        check(QBox[size_t(k)]);
-        check(HBox[size_t(k)]);
+        const QString slot = WeekdayLbl[size_t(k / 2)]->text() + (k % 2 ? QStringLiteral(" N")
+                                                                         : QStringLiteral(" D"));
+        if (!number(QBox[size_t(k)], 0, 99999))
+            throw InputError(QBox[size_t(k)], tr("The flow rate of %1 must be a whole number of "
+                                                 "m3/hour from 0 to 99999")
+                                                  .arg(slot));
+        if (!number(HBox[size_t(k)], 0, 12))
+            throw InputError(HBox[size_t(k)],
+                             tr("Hours of %1 must be a whole number from 0 to 12").arg(slot));
     }
 }
 
 void Tcapt_ordersf::accept()
 {
-    if (!RunGuarded([this] { checkNumbers(); }))
+    QPointer<QWidget> bad;
+    const bool ok = RunGuarded([&] {
+        try {
+            checkNumbers();
+        } catch (const InputError &e) {
+            bad = e.box();
+            throw;
+        }
+    });
+    if (!ok) {
+        FocusRefusedBox(bad);
         return;
+    }
     QDialog::accept();
 }

@@ -57,12 +57,13 @@ public:
     QColor CurrentColor() const { return m_color; }
 
     void accept() override;
+    // Refuses the week or a filled slot's figures that are no whole number in
+    // their range, naming the box as the dialog labels it ("Hours of Wed N")
+    // and raising InputError with that box. OK keeps the dialog open on it.
+    void checkNumbers() const;
 
 private:
     QColor m_color;
     BalanceLine m_balance{nullptr};
     void paint(QWidget *w, const QColor &c, QPalette::ColorRole role);
-    // Refuses OK while the week or a filled slot does not hold whole numbers,
-    // so that nothing typed is lost; focuses the box at fault.
-    void checkNumbers() const;
 };

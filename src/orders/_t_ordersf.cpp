@@ -7,6 +7,7 @@
 #include "orders/capture_checks.h"
 #include "orders/dialog_support.h"
 #include "orders/upper_case.h"
+#include "ui/capture_checks.h"
 
 #include "core/State.h"
 #include "ui/help.h"
@@ -647,6 +648,7 @@ void Tt_ordersf::ReadDialog(QDialog *dialog)
     Buffer.SCHEME = State.SchemeId;
     Buffer.YR = State.YearIndex;
     Buffer.USERID = d->USERIDBox->currentText();
+    d->checkNumbers();   // the week and every slot's figures are whole numbers in range
     Buffer.WEEKNO = fbsql::toInt(d->WEEKNOBox->text());
     Buffer.ORDERTYPE =
         dm->GetLookupStrId(QStringLiteral("ORDERTYPES"), d->ORDERTYPEBox->currentText());
@@ -655,18 +657,21 @@ void Tt_ordersf::ReadDialog(QDialog *dialog)
     Buffer.OPENTIME = d->OPENTIMEBox->text();
     for (int k = 0; k < SlotCount; ++k) {
         OrderSlot &s = Buffer.Slots[size_t(k)];
-        const QString q = d->QBox[size_t(k)]->text();
+        const QString q = d->QBox[size_t(k)]->text().trimmed();
         if (q.isEmpty()) {
             s.Q.reset();
             s.H.reset();
-        } else {
-            s.Q = fbsql::toInt(q);
-            s.H = fbsql::toInt(d->HBox[size_t(k)]->text());
+            continue;
         }
+        s.Q = ParseWholeNumber(q).value_or(0);
+        s.H = ParseWholeNumber(d->HBox[size_t(k)]->text().trimmed()).value_or(0);
     }
     Buffer.TOTALQ = ParseWholeNumber(d->TOTALQBox->text()).value_or(0);
     Buffer.TOTALH = ParseWholeNumber(d->TOTALHBox->text()).value_or(0);
     Buffer.NOTE = d->NoteBox->text();
+    m_weekBox = d->WEEKNOBox;
+    m_orderTypeDescr = d->ORDERTYPEBox->currentText();
+    m_waterTypeDescr = d->WaterTypeBox->currentText();
     CheckCapturedOrder(Buffer.USERID, d->ORDERTYPEBox->currentText(), Buffer.ORDERTYPE,
                        d->WaterTypeBox->currentText(), Buffer.WATERTYPE,
                        OrderRangeError(Buffer));
@@ -688,18 +693,29 @@ void Tt_ordersf::WriteRecord(WriteMode mode)
         m_kept = std::move(fresh);
     const OrderKey oldKey{Buffer.OLDSCHEME,   Buffer.OLDYR,        Buffer.OLDUSERID,
                           Buffer.OLDWEEKNO,   Buffer.OLDORDERTYPE, Buffer.OLDWATERTYPE};
-    switch (mode) {
-    case wmInsert:
-        table.Insert(Buffer);
-        break;
-    case wmUpdate:
-        if (!table.Update(oldKey, Buffer))
-            throw fbsql::DatabaseError(tr("The order was not found; it may have been "
-                                          "deleted on another computer."));
-        break;
-    case wmDelete:
-        table.Delete(OrderKey::of(Buffer));
-        break;
+    try {
+        switch (mode) {
+        case wmInsert:
+            table.Insert(Buffer);
+            break;
+        case wmUpdate:
+            if (!table.Update(oldKey, Buffer))
+                throw fbsql::DatabaseError(tr("The order was not found; it may have been "
+                                              "deleted on another computer."));
+            break;
+        case wmDelete:
+            table.Delete(OrderKey::of(Buffer));
+            break;
+        }
+    } catch (const fbsql::DatabaseError &e) {
+        if (mode == wmDelete || !IsDuplicateKey(e) || !m_weekBox)
+            throw;
+        const bool vowel = QStringLiteral("AEIOU").contains(m_orderTypeDescr.left(1));
+        throw InputError(m_weekBox, tr("User %1 already has %2 %3 %4 order for week %5 of %6")
+                                        .arg(Buffer.USERID, vowel ? tr("an") : tr("a"),
+                                             m_orderTypeDescr, m_waterTypeDescr)
+                                        .arg(Buffer.WEEKNO)
+                                        .arg(Buffer.YRDESCR));
     }
 
     if (m_bulk)

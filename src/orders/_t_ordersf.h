@@ -12,6 +12,7 @@
 
 #include "orders/_previewf.h"
 
+#include <QPointer>
 #include <functional>
 
 class OrdersTable;
@@ -156,6 +157,11 @@ private:
     // The table's statements, kept prepared while a BulkWrite lives.
     bool m_bulk = false;
     std::unique_ptr<OrdersTable> m_kept;
+    // The entry dialog's week box and texts, while its order is written: a
+    // key the table already holds is refused there in the window's words.
+    QPointer<QWidget> m_weekBox;
+    QString m_orderTypeDescr;
+    QString m_waterTypeDescr;
 
     void defineColumns();
     void buildToolBar();

@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+
+#include <optional>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -345,14 +347,7 @@ void CaptureDialog::accept()
             }
         });
         if (!ok) {
-            if (bad) {
-                bad->setFocus();
-                auto *edit = qobject_cast<QLineEdit *>(bad.data());
-                if (auto *combo = qobject_cast<QComboBox *>(bad.data()))
-                    edit = combo->lineEdit();
-                if (edit)
-                    edit->selectAll();
-            }
+            FocusRefusedBox(bad);
             return;
         }
     }
@@ -625,12 +620,26 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
             return;
     } else if (ReadsDialogAgainOnBadInput()) {
         // A dialog of its own making closes on OK: a refusal brings it back
-        // with its entries.
+        // with its entries, where it was, with the cursor in the box refused.
+        std::optional<QPoint> where;
         for (;;) {
+            if (where)
+                dialog->move(*where);
             if (dialog->exec() != QDialog::Accepted)
                 return;
-            if (RunGuarded([&] { readAndWrite(dialog.get()); }))
+            where = dialog->pos();
+            QPointer<QWidget> bad;
+            const bool written = RunGuarded([&] {
+                try {
+                    readAndWrite(dialog.get());
+                } catch (const InputError &e) {
+                    bad = e.box();
+                    throw;
+                }
+            });
+            if (written)
                 break;
+            FocusRefusedBox(bad);
         }
     } else {
         if (dialog->exec() != QDialog::Accepted)

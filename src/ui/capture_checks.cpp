@@ -67,3 +67,15 @@ QString LookupStrId(const QComboBox *box, const QString &grp, const QString &wha
         refuseDescription(box, what);
     return id;
 }
+
+void FocusRefusedBox(QWidget *box)
+{
+    if (!box)
+        return;
+    box->setFocus();
+    auto *edit = qobject_cast<QLineEdit *>(box);
+    if (auto *combo = qobject_cast<QComboBox *>(box))
+        edit = combo->lineEdit();
+    if (edit)
+        edit->selectAll();
+}

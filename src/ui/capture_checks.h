@@ -20,6 +20,9 @@ private:
     QPointer<QWidget> m_box;
 };
 
+// Puts the cursor in a refused box with its text selected; nothing for none.
+void FocusRefusedBox(QWidget *box);
+
 // The text of a key box; an empty or blank one is refused: "<what> may not be empty."
 QString RequiredText(const QLineEdit *box, const QString &what);
 

@@ -299,7 +299,8 @@ TEST_F(OrdersWindowTest, AFlowRateWithoutHoursIsRefusedAndNothingIsWritten)
         d->OkBtn->click();
         // The entries stay for correction.
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(m_messages.texts(Kind::Error), QStringList{"'' is not a valid integer value"});
+        EXPECT_EQ(m_messages.texts(Kind::Error),
+                  QStringList{"Hours of Sun D must be a whole number from 0 to 12"});
         EXPECT_EQ(d->QBox[0]->text(), "50");
         d->CancelBtn->click();
     });
@@ -321,10 +322,10 @@ TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
         {"", "4", "Original", "6", "'' is not a user of this scheme and water year"},
         {"ZZ99", "4", "Original", "6", "'ZZ99' is not a user of this scheme and water year"},
         {"A001", "4", "Foo", "6", "'Foo' is not a valid order type"},
-        {"A001", "4", "Original", "40",
-         "'40' is not a valid number of hours for a half-day (0 to 12)"},
-        {"A001", "4", "Original", "-5",
-         "'-5' is not a valid number of hours for a half-day (0 to 12)"},
+        // The slot's boxes are named as the dialog names them.
+        {"A001", "4", "Original", "40", "Hours of Tue D must be a whole number from 0 to 12"},
+        {"A001", "4", "Original", "-5", "Hours of Tue D must be a whole number from 0 to 12"},
+        {"A001", "4", "Original", "", "Hours of Tue D must be a whole number from 0 to 12"},
     };
     Tt_ordersf w;
     w.show();
@@ -332,14 +333,19 @@ TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
         SCOPED_TRACE(c.error);
         m_messages.clear();
         QString kept = QStringLiteral("not shown again");
+        QPoint first, back;
+        bool hoursFocused = false;
         WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
             d->USERIDBox->setEditText(c.user);
             TypeInto(d->WEEKNOBox, c.week);
             d->ORDERTYPEBox->setEditText(c.orderType);
             TypeInto(d->QBox[4], "150");
             TypeInto(d->HBox[4], c.hours);
+            first = d->pos();
             WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) {
                 kept = again->WEEKNOBox->text() + "/" + again->HBox[4]->text();
+                back = again->pos();
+                hoursFocused = again->focusWidget() == again->HBox[4];
                 again->CancelBtn->click();
             });
             d->OkBtn->click();
@@ -347,6 +353,10 @@ TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
         w.InsertBtn->click();
         EXPECT_EQ(m_messages.texts(Kind::Error), QStringList{c.error});
         EXPECT_EQ(kept, QString::fromLatin1(c.week) + "/" + c.hours);
+        // Back where it was; a refused slot has the cursor.
+        EXPECT_EQ(back, first);
+        if (QString::fromLatin1(c.error).startsWith("Hours"))
+            EXPECT_TRUE(hoursFocused);
         EXPECT_EQ(OrderCount(), 0);
     }
 }
@@ -357,16 +367,18 @@ TEST_F(OrdersWindowTest, ASecondOrderOfTheSameKeyBringsTheDialogBack)
 {
     Tt_ordersf w;
     w.show();
+    bool weekFocused = false;
     const auto insert = [&](const char *rate, QString *kept) {
-        WhenModal<Tcapt_ordersf>([rate, kept](Tcapt_ordersf *d) {
+        WhenModal<Tcapt_ordersf>([rate, kept, &weekFocused](Tcapt_ordersf *d) {
             d->USERIDBox->setEditText("A001");
             TypeInto(d->WEEKNOBox, "4");
             d->ORDERTYPEBox->setEditText("Original");
             TypeInto(d->QBox[4], rate);
             TypeInto(d->HBox[4], "6");
             if (kept) {
-                WhenModal<Tcapt_ordersf>([kept](Tcapt_ordersf *again) {
+                WhenModal<Tcapt_ordersf>([kept, &weekFocused](Tcapt_ordersf *again) {
                     *kept = again->QBox[4]->text() + "/" + again->HBox[4]->text();
+                    weekFocused = again->focusWidget() == again->WEEKNOBox;
                     again->CancelBtn->click();
                 });
             }
@@ -380,9 +392,10 @@ TEST_F(OrdersWindowTest, ASecondOrderOfTheSameKeyBringsTheDialogBack)
     QString kept = QStringLiteral("not shown again");
     insert("99", &kept);
     EXPECT_EQ(kept, "99/6");
-    ASSERT_EQ(m_messages.texts(Kind::Error).size(), 1);
-    EXPECT_TRUE(m_messages.texts(Kind::Error).first().contains("PRIMARY or UNIQUE KEY"))
-        << m_messages.texts(Kind::Error).first().toStdString();
+    // In the window's words, not the engine's, with the cursor in the week.
+    EXPECT_EQ(m_messages.texts(Kind::Error),
+              QStringList{"User A001 already has an Original Quota order for week 4 of 2026/2027"});
+    EXPECT_TRUE(weekFocused);
     EXPECT_EQ(OrderCount(), 1);
 }
 
