@@ -35,8 +35,8 @@ QString sums(const QString &measure, const QString &name)
 
 QString demandNumber(qint64 value, DemandText style)
 {
-    return style == DemandText::Plain ? QString::number(value)
-                                      : FormatFloat(QStringLiteral("### ### ### ##0"), value);
+    return style == DemandText::Display ? FormatFloat(QStringLiteral("### ### ### ##0"), value)
+                                        : QString::number(value);
 }
 
 } // namespace

@@ -45,10 +45,12 @@ WeekDemand ReadWeekDemand(Tdm &dm, int scheme, int yr, int week);
 // three water types and their total, then the volumes likewise.
 QStringList WeekDemandColumnTitles();
 
-// How the table's cells are written: for the screen and paper (dates
-// "dd/mm/yyyy", numbers grouped in threes, "12 400"), or for a file that
-// other programs read (dates "YYYY-MM-DD", plain numbers).
-enum class DemandText { Display, Plain };
+// How the table's cells are written.
+enum class DemandText {
+    Display,  // the window: grouped digits ("2 200"), dates as dd/mm/yyyy
+    Report,   // printed, as every other report: plain digits, dates as dd/mm/yyyy
+    Plain     // files and ovractl: plain digits, ISO dates
+};
 
 // One row of ten cells per half-day, in week order, under WeekDemandColumnTitles.
 QList<QStringList> WeekDemandRows(const WeekDemand &demand, bool weekStartsMonday,

@@ -34,8 +34,8 @@ void PrintWeekDemandReport(print::PageCanvas &printer, const WeekDemand &demand,
             prn.Cells[size_t(i + 1)] = cells[i];
         prn.PrintLine(printer, bold, true);
     };
-    for (const QStringList &row : WeekDemandRows(demand, weekStartsMonday, DemandText::Display))
+    for (const QStringList &row : WeekDemandRows(demand, weekStartsMonday, DemandText::Report))
         printRow(row, false);
-    printRow(WeekDemandTotalRow(demand, DemandText::Display), true);
+    printRow(WeekDemandTotalRow(demand, DemandText::Report), true);
     prn.EndPrint(printer);
 }

@@ -119,12 +119,13 @@ TEST_F(WeekDemandWindowTest, OpensOnTheOrdersWeekWithSixteenBarsAndPrintsThePdf)
                                  "Week 3: 18/10/2026 to 25/10/2026", "(m3/h)", "Page 1"}) {
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
     }
+    // On paper, as every other report: digits not grouped.
     EXPECT_TRUE(text.contains(QRegularExpression(
-        QStringLiteral("Sun D\\s+18/10/2026\\s+120\\s+200\\s+0\\s+320\\s+1 440\\s+2 000\\s+0"
-                       "\\s+3 440"))))
+        QStringLiteral("Sun D\\s+18/10/2026\\s+120\\s+200\\s+0\\s+320\\s+1440\\s+2000\\s+0"
+                       "\\s+3440"))))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Week\\s+3 360\\s+2 720\\s+0"
-                                                                "\\s+6 080"))));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Week\\s+3360\\s+2720\\s+0"
+                                                                "\\s+6080"))));
 }
 
 TEST_F(WeekDemandWindowTest, BalanceLineInThePicture)

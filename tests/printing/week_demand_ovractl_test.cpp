@@ -94,11 +94,11 @@ TEST_F(OvractlDemand, PdfAndStandardOutputShowTheSameFigures)
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
     }
     EXPECT_TRUE(text.contains(QRegularExpression(
-        QStringLiteral("Sun D\\s+15/11/2026\\s+150\\s+0\\s+40\\s+190\\s+1 800\\s+0\\s+480"
-                       "\\s+2 280"))))
+        QStringLiteral("Sun D\\s+15/11/2026\\s+150\\s+0\\s+40\\s+190\\s+1800\\s+0\\s+480"
+                       "\\s+2280"))))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Week\\s+2 880\\s+0\\s+680"
-                                                                "\\s+3 560"))));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Week\\s+2880\\s+0\\s+680"
+                                                                "\\s+3560"))));
 
     run = Demand({"7"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
