@@ -144,6 +144,28 @@ int TPrn::WidthFor(print::PageCanvas &Canvas, int Col, const QString &Text) cons
     return IsLeftAligned(Col) ? 0 : Canvas.textWidth(Text);
 }
 
+QString TPrn::ClipToColumn(print::PageCanvas &Canvas, int Col, const QString &Text) const
+{
+    // A long name or path stops at its column instead of running over the
+    // next one or past the border. Short texts are not measured: no
+    // character is wider than three noughts.
+    const int room = Positions[Col + 1] - Positions[Col] - Pad;
+    if (qsizetype(room) >= Text.size() * 3 * qMax(CharWidth, 1))
+        return Text;
+    if (Canvas.textWidth(Text) <= room)
+        return Text;
+    qsizetype fits = 0;
+    qsizetype tooLong = Text.size();
+    while (tooLong - fits > 1) {
+        const qsizetype middle = (fits + tooLong) / 2;
+        if (Canvas.textWidth(Text.left(middle)) <= room)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    return Text.left(fits);
+}
+
 void TPrn::PrintCentred(print::PageCanvas &Canvas, const QString &Text)
 {
     Canvas.textOut(CentredX(Canvas.textWidth(Text)), Y, Text);
@@ -240,8 +262,10 @@ void TPrn::PrintCells(print::PageCanvas &Canvas, int FromCol, int ToCol, bool Bo
 {
     if (Bold)
         Canvas.setBold(true);
-    for (int i = FromCol; i <= ToCol; ++i)
-        Canvas.textOut(CellX(i, WidthFor(Canvas, i, Cells[i])), Y, Cells[i]);
+    for (int i = FromCol; i <= ToCol; ++i) {
+        const QString text = IsLeftAligned(i) ? ClipToColumn(Canvas, i, Cells[i]) : Cells[i];
+        Canvas.textOut(CellX(i, WidthFor(Canvas, i, text)), Y, text);
+    }
     if (Bold)
         Canvas.setBold(false);
 }

@@ -86,6 +86,8 @@ public:
     void SplitHeadings();
     void FitColumns(print::PageCanvas &Canvas);
     void ComputePositions();
+    // The part of a left-aligned cell's text that fits its column.
+    QString ClipToColumn(print::PageCanvas &Canvas, int Col, const QString &Text) const;
     void PrintCells(print::PageCanvas &Canvas, int FromCol, int ToCol, bool Bold);
     static void DrawLine(print::PageCanvas &Canvas, int X1, int Y1, int X2, int Y2);
     void DrawGrid(print::PageCanvas &Canvas);

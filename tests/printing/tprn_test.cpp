@@ -128,6 +128,35 @@ INSTANTIATE_TEST_SUITE_P(
         return s;
     });
 
+// A left text longer than its column (a 45-character name, a long FTP path in
+// the last column) stops at the column's edge; short ones print whole.
+TEST(TPrn, LeftTextsStopAtTheirColumn)
+{
+    RecordingCanvas canvas;
+    TPrn prn;
+    FillSmallTable(prn);
+    Start(prn, canvas);
+    prn.Cells[1] = QStringLiteral("U001-WITH-A-VERY-LONG-ID");
+    prn.Cells[2] = QStringLiteral("Kleinfontein Estate and Sons (Proprietary) Ltd of the Upper Vaal");
+    prn.Cells[3] = QStringLiteral("1234.500");
+    prn.PrintLine(canvas, false, true);
+    for (const auto &t : canvas.texts()) {
+        canvas.setBold(t.bold);
+        canvas.setFontSize(t.fontSize);
+        for (int col = 1; col <= 2; ++col) {
+            if (t.x != prn.Positions[col] || t.bold)
+                continue;
+            SCOPED_TRACE(t.text.toStdString());
+            EXPECT_LE(t.x + canvas.textWidth(t.text), prn.Positions[col + 1] - prn.Pad);
+            EXPECT_TRUE(prn.Cells[col].startsWith(t.text));
+            // As much as fits: one more character would not.
+            EXPECT_GT(t.x + canvas.textWidth(prn.Cells[col].left(t.text.size() + 1)),
+                      prn.Positions[col + 1] - prn.Pad);
+        }
+    }
+    EXPECT_NE(canvas.findText(QStringLiteral("1234.500")), nullptr);
+}
+
 struct BandCase {
     const char *name;
     QString headings2;
