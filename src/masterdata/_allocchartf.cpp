@@ -167,7 +167,8 @@ void Tallocchartf::fillAllocation()
         bars.categories = labels;
         bars.values.title = tr("m3");
         bars.values.labelFormat = QStringLiteral("%.0f");
-        bars.values.max = top > 0 ? top : 1;
+        // Nothing used or allocated: whole steps all the same, not "0 0 1 1".
+        bars.values.max = top > 0 ? top : 10;
         bars.values.niceNumbers = true;
         m_allocChart->showBars(bars);
         m_allocChart->setTitle(
@@ -214,7 +215,7 @@ void Tallocchartf::fillWeeks()
     line.y.title = tr("m3");
     line.y.labelFormat = QStringLiteral("%.0f");
     line.y.min = bottom;
-    line.y.max = top > bottom ? top : bottom + 1;
+    line.y.max = top > bottom ? top : bottom + 10;
     line.y.niceNumbers = true;
     m_weekChart->showLine(line);
     m_weekChart->setTitle(

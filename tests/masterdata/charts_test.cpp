@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QTemporaryDir>
+#include <QValueAxis>
+
+#include <cmath>
 
 using namespace mdtest;
 
@@ -98,6 +101,34 @@ TEST_F(AllocationCharts, BarsPerUserSortedByShareUsedWithTheOverdrawnInRed)
     EXPECT_DOUBLE_EQ(allocation->at(5), 150000);
     EXPECT_DOUBLE_EQ(Bars(w)->barSets()[1]->at(5), 160000);
     EXPECT_EQ(w.OverLabel->text(), "In red: 1 user has used more than the allocation.");
+}
+
+// A year without orders: each value axis steps in whole, different figures.
+TEST_F(AllocationCharts, AnEmptyYearGetsAnAxisOfWholeSteps)
+{
+    Exec(QStringLiteral("DELETE FROM T_ORDERS"));
+    Exec(QStringLiteral("UPDATE T_USERS SET QUOTA = 0, INDQUOTAVOL = 0, EXTRAVOL = 0, "
+                        "FLEXYVOL = 0"));
+    m_dm.UpdateWaterUsedAll(1, 33);
+    Tallocchartf w;
+    w.Refresh();
+    w.show();
+    int checked = 0;
+    for (QWidget *view : {static_cast<QWidget *>(w.AllocChartView),
+                          static_cast<QWidget *>(w.WeekChartView)}) {
+        auto *chart = qobject_cast<QChartView *>(view);
+        ASSERT_NE(chart, nullptr);
+        for (QAbstractAxis *a : chart->chart()->axes()) {
+            auto *axis = qobject_cast<QValueAxis *>(a);
+            if (!axis || axis->titleText() != QStringLiteral("m3"))
+                continue;
+            ++checked;
+            const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+            EXPECT_GE(step, 1.0) << axis->min() << ".." << axis->max();
+            EXPECT_EQ(step, std::floor(step)) << axis->min() << ".." << axis->max();
+        }
+    }
+    EXPECT_EQ(checked, 2);
 }
 
 TEST_F(AllocationCharts, OneLinePointPerWeekOfTheYearWithCancelsSubtracted)
