@@ -142,6 +142,14 @@ Tt_usersf::Tt_usersf(QWidget *parent)
             DBGrid2->horizontalScrollBar(), &QScrollBar::setValue);
     connect(DBGrid1->horizontalScrollBar(), &QScrollBar::rangeChanged, DBGrid2,
             [this](int min, int max) { DBGrid2->horizontalScrollBar()->setRange(min, max); });
+    // When the list gets a vertical scroll bar its columns have that much less
+    // room: the totals take an (empty) bar of their own, so that the same
+    // scroll position shows the same columns, also at the far right.
+    connect(DBGrid1->verticalScrollBar(), &QScrollBar::rangeChanged, DBGrid2,
+            [this](int min, int max) {
+                DBGrid2->setVerticalScrollBarPolicy(max > min ? Qt::ScrollBarAlwaysOn
+                                                              : Qt::ScrollBarAlwaysOff);
+            });
 
     // Filter bar: the scheme and water year shown.
     SchemeBox = infoBox(this, "SchemeBox", 220);

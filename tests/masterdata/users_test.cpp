@@ -9,8 +9,10 @@
 #include "masterdata/_t_usersf.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 
 using namespace mdtest;
 
@@ -97,6 +99,23 @@ TEST_F(UsersWindow, EnterAndDoubleClickEditTheRow)
         });
         choose();
         EXPECT_TRUE(opened);
+    }
+}
+
+// A list tall enough for a vertical scroll bar, scrolled to its far right:
+// every total stays under its column.
+TEST_F(UsersWindow, TotalsStayUnderTheirColumnsBesideAVerticalScrollBar)
+{
+    Tt_usersf w;
+    w.resize(700, 260);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.DBGrid1->verticalScrollBar()->isVisible());
+    w.DBGrid1->horizontalScrollBar()->setValue(w.DBGrid1->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    for (int c = 0; c < w.Model().columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(w.DBGrid2->columnViewportPosition(c), w.DBGrid1->columnViewportPosition(c));
     }
 }
 
