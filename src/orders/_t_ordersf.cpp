@@ -10,6 +10,7 @@
 #include "ui/capture_checks.h"
 
 #include "core/State.h"
+#include "ui/frozen_columns.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
@@ -238,6 +239,8 @@ Tt_ordersf::Tt_ordersf(QWidget *parent) : TBrowseForm(parent)
     auto *slotCells = new SlotDelegate(DBGrid1);
     for (int c = FirstSlotColumn; c < FirstSlotColumn + 2 * SlotCount; ++c)
         DBGrid1->setItemDelegateForColumn(c, slotCells);
+    // Week, user and type stay in sight while the slot columns scroll.
+    new FrozenColumns(DBGrid1, TypeColumn + 1);
     Model().setBackground([this](int row, int column) -> QVariant {
         if (column != TypeColumn)
             return QVariant();

@@ -23,6 +23,8 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -780,6 +782,45 @@ TEST_F(OrdersWindowTest, UsersButtonCallsTheUsersWindowHook)
     w.UserBtn->click();
     OrdersHooks().UsersWindow = kept;
     EXPECT_EQ(openedFrom, &w);
+}
+
+// Scrolled to the last slots, the list still shows each row's week, user and
+// type at its left edge.
+TEST_F(OrdersWindowTest, KeyColumnsStayInSightWhileTheSlotsScroll)
+{
+    AddOrder("A001", 4, "O", "K", {120, 120}, 12);
+    AddOrder("B010", 5, "A", "E", {80}, 6);
+    Tt_ordersf w;
+    w.resize(800, 500);
+    w.show();
+    QApplication::processEvents();
+    auto *frozen = w.DBGrid1->findChild<QTableView *>(QStringLiteral("FrozenColumns"));
+    ASSERT_NE(frozen, nullptr);
+    QScrollBar *across = w.DBGrid1->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    across->setValue(across->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(frozen->isVisible());
+    // Its three columns, whole, at the list's left edge, on the list's rows.
+    int width = 0;
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_FALSE(frozen->isColumnHidden(c));
+        width += w.DBGrid1->columnWidth(c);
+    }
+    EXPECT_TRUE(frozen->isColumnHidden(3));
+    EXPECT_EQ(frozen->width(), width);
+    EXPECT_EQ(frozen->x(), w.DBGrid1->verticalHeader()->width() + w.DBGrid1->frameWidth());
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex user = frozen->indexAt(
+            QPoint(frozen->columnViewportPosition(1) + 2, frozen->rowViewportPosition(row) + 2));
+        EXPECT_EQ(user.data().toString(), row == 0 ? "A001" : "B010");
+    }
+    if (!qEnvironmentVariable("OVRA_SCREENSHOTS").isEmpty())
+        w.grab().save(QDir(qEnvironmentVariable("OVRA_SCREENSHOTS"))
+                          .filePath(QStringLiteral("orders_scrolled.png")));
+    // A row chosen there is the list's current row.
+    frozen->setCurrentIndex(w.Model().index(1, 0));
+    EXPECT_EQ(w.CurrentRow(), 1);
 }
 
 // Pictures of the window and the dialog for a look by eye; taken only when
