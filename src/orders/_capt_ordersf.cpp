@@ -380,18 +380,7 @@ void Tcapt_ordersf::checkNumbers() const
 
 void Tcapt_ordersf::accept()
 {
-    QPointer<QWidget> bad;
-    const bool ok = RunGuarded([&] {
-        try {
-            checkNumbers();
-        } catch (const InputError &e) {
-            bad = e.box();
-            throw;
-        }
-    });
-    if (!ok) {
-        FocusRefusedBox(bad);
+    if (!RunChecked([this] { checkNumbers(); }))
         return;
-    }
     QDialog::accept();
 }

@@ -337,19 +337,8 @@ CaptureDialog::CaptureDialog(QWidget *parent) : QDialog(parent)
 void CaptureDialog::accept()
 {
     if (m_check) {
-        QPointer<QWidget> bad;
-        const bool ok = RunGuarded([&] {
-            try {
-                m_check();
-            } catch (const InputError &e) {
-                bad = e.box();
-                throw;
-            }
-        });
-        if (!ok) {
-            FocusRefusedBox(bad);
+        if (!RunChecked(m_check))
             return;
-        }
     }
     QDialog::accept();
 }
@@ -628,18 +617,8 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
             if (dialog->exec() != QDialog::Accepted)
                 return;
             where = dialog->pos();
-            QPointer<QWidget> bad;
-            const bool written = RunGuarded([&] {
-                try {
-                    readAndWrite(dialog.get());
-                } catch (const InputError &e) {
-                    bad = e.box();
-                    throw;
-                }
-            });
-            if (written)
+            if (RunChecked([&] { readAndWrite(dialog.get()); }))
                 break;
-            FocusRefusedBox(bad);
         }
     } else {
         if (dialog->exec() != QDialog::Accepted)

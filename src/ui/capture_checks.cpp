@@ -1,6 +1,7 @@
 #include "ui/capture_checks.h"
 
 #include "db/_dm.h"
+#include "ui/ui_support.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -78,4 +79,20 @@ void FocusRefusedBox(QWidget *box)
         edit = combo->lineEdit();
     if (edit)
         edit->selectAll();
+}
+
+bool RunChecked(const std::function<void()> &body)
+{
+    QPointer<QWidget> bad;
+    const bool ok = RunGuarded([&] {
+        try {
+            body();
+        } catch (const InputError &e) {
+            bad = e.box();
+            throw;
+        }
+    });
+    if (!ok)
+        FocusRefusedBox(bad);
+    return ok;
 }

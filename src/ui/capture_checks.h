@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLineEdit;
 
@@ -22,6 +24,10 @@ private:
 
 // Puts the cursor in a refused box with its text selected; nothing for none.
 void FocusRefusedBox(QWidget *box);
+
+// Runs what reads or writes a dialog's boxes as RunGuarded does: an error is
+// shown, and an InputError's box gets the cursor. True when nothing was refused.
+bool RunChecked(const std::function<void()> &body);
 
 // The text of a key box; an empty or blank one is refused: "<what> may not be empty."
 QString RequiredText(const QLineEdit *box, const QString &what);
