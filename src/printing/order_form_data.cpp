@@ -89,9 +89,11 @@ OrderFormHeader OrderFormHeaderOf(const fbsql::Query &list)
 
 OrderPageFn OrderFormPages(OrderFormHeader header, QList<OrderFormRow> rows)
 {
-    return [header = std::move(header), rows = std::move(rows)](print::Canvas &canvas, int page,
-                                                                int w, int h) {
-        DrawOrderPage(canvas, page, w, h, header, rows);
+    // The pages' layout once, not for every page of a large print.
+    OrderFormLayout layout = OrderFormLayoutOf(rows);
+    return [header = std::move(header), rows = std::move(rows),
+            layout = std::move(layout)](print::Canvas &canvas, int page, int w, int h) {
+        DrawOrderPage(canvas, page, w, h, header, rows, layout);
     };
 }
 

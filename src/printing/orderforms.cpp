@@ -201,21 +201,35 @@ QStringList WeekdayHeadings(bool weekStartsMonday)
     return {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 }
 
+OrderFormLayout OrderFormLayoutOf(const QList<OrderFormRow> &rows)
+{
+    OrderFormLayout layout;
+    layout.PageStarts = OrderFormPageStarts(rows);
+    layout.OneUser = std::all_of(rows.begin(), rows.end(), [&rows](const OrderFormRow &r) {
+        return r.USERID == rows.first().USERID;
+    });
+    return layout;
+}
+
 void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
                    const OrderFormHeader &Header, const QList<OrderFormRow> &Rows)
+{
+    DrawOrderPage(Canvas, Page, W, H, Header, Rows, OrderFormLayoutOf(Rows));
+}
+
+void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
+                   const OrderFormHeader &Header, const QList<OrderFormRow> &Rows,
+                   const OrderFormLayout &Layout)
 {
     Canvas.fillRect(QRect(0, 0, W, H));
     const OrderFormGeometry g(W, H);
     Canvas.setPenWidth(1);
 
-    const QList<int> starts = OrderFormPageStarts(Rows);
+    const QList<int> &starts = Layout.PageStarts;
     const int first = Page >= 1 && Page <= starts.size() ? starts[Page - 1] : int(Rows.size());
     const int end = Page < starts.size() ? starts[Page] : int(Rows.size());
-    const bool oneUser = starts.size() == 1 || Rows.isEmpty()
-        || std::all_of(Rows.begin(), Rows.end(),
-                       [&Rows](const OrderFormRow &r) { return r.USERID == Rows.first().USERID; });
     OrderFormHeader head = Header;
-    if (!oneUser && first < end)
+    if (!Layout.OneUser && first < end)
         head.UserName = Rows[first].UserName;
     DrawHeader(Canvas, g, head);
 

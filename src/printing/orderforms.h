@@ -53,6 +53,14 @@ QList<int> OrderFormPageStarts(const QList<OrderFormRow> &rows,
                                int ordersPerPage = OrdersPerFormPage);
 int OrderFormPageCount(const QList<OrderFormRow> &rows);
 
+// Where each page of a list begins, and whether the list holds one user:
+// worked out once for all the pages of a print.
+struct OrderFormLayout {
+    QList<int> PageStarts;
+    bool OneUser = true;
+};
+OrderFormLayout OrderFormLayoutOf(const QList<OrderFormRow> &rows);
+
 // The millimetre grid of the sheet on a canvas of W x H pixels.
 class OrderFormGeometry {
 public:
@@ -80,6 +88,10 @@ QStringList WeekdayHeadings(bool weekStartsMonday);
 // when the list holds several, the header's user otherwise.
 void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
                    const OrderFormHeader &Header, const QList<OrderFormRow> &Rows);
+// The same with the layout of Rows already worked out.
+void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
+                   const OrderFormHeader &Header, const QList<OrderFormRow> &Rows,
+                   const OrderFormLayout &Layout);
 
 // Draws page `page` of the forms on a canvas of w x h pixels.
 using OrderPageFn = std::function<void(print::Canvas &canvas, int page, int w, int h)>;
