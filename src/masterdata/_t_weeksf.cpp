@@ -82,6 +82,18 @@ Tt_weeksf::Tt_weeksf(QWidget *parent) : TBrowseForm(parent)
     StatusLine->setPalette(pal);
     MainLayout()->insertWidget(MainLayout()->indexOf(DBGrid1), StatusLine);
 
+    // Under the grid, when weeks do not begin on the scheme's start day.
+    StartDayLbl = new QLabel(this);
+    StartDayLbl->setObjectName(QStringLiteral("StartDayLbl"));
+    StartDayLbl->setTextFormat(Qt::PlainText);
+    StartDayLbl->setWordWrap(true);
+    StartDayLbl->setContentsMargins(4, 3, 4, 3);
+    QPalette warn = StartDayLbl->palette();
+    warn.setColor(QPalette::WindowText, QColor(0x99, 0, 0));
+    StartDayLbl->setPalette(warn);
+    StartDayLbl->hide();
+    MainLayout()->insertWidget(MainLayout()->indexOf(DBGrid1) + 1, StartDayLbl);
+
     AddToolSeparator();
     GenerateBtn = AddToolButton(QStringLiteral("GenerateBtn"), tr("Generate"),
                                 style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -129,7 +141,18 @@ void Tt_weeksf::SKEMABoxChange()
 
 void Tt_weeksf::OpenList()
 {
-    OpenWeekList(List(), m_row.SKEMA, m_row.JAAR);
+    fbsql::Query &list = List();
+    OpenWeekList(list, m_row.SKEMA, m_row.JAAR);
+    if (dm->SchemeRec.SCHEME != m_row.SKEMA)
+        dm->LoadScheme(m_row.SKEMA);
+    QList<WeekFrom> weeks;
+    const int week = list.fieldIndex(QStringLiteral("PERIODE"));
+    const int from = list.fieldIndex(QStringLiteral("FROMDTE"));
+    for (int i = 0; i < list.rowCount(); ++i)
+        weeks.append({list.value(i, week).asInt(), list.value(i, from).asDate()});
+    const QString note = StartDayNote(weeks, dm->SchemeRec.STARTDAY != 0);
+    StartDayLbl->setText(note);
+    StartDayLbl->setVisible(!note.isEmpty());
 }
 
 QStringList Tt_weeksf::KeyFields() const

@@ -1,5 +1,6 @@
 #include "order_rules/DayNightOrder.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -19,7 +20,61 @@ qint64 addVolume(qint64 total, qint64 volume)
     return volume > top - total ? top : total + volume;
 }
 
+QString DayName(int dayOfWeek)
+{
+    static const char *const names[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                         "Friday", "Saturday", "Sunday"};
+    return QLatin1String(names[(dayOfWeek + 6) % 7]);
+}
+
+// "1 to 3, 7, 9 to 12" from weeks in ascending order.
+QString WeekRanges(const QList<int> &weeks)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < weeks.size();) {
+        qsizetype j = i;
+        while (j + 1 < weeks.size() && weeks[j + 1] == weeks[j] + 1)
+            ++j;
+        parts << (j == i ? QString::number(weeks[i])
+                         : QStringLiteral("%1 to %2").arg(weeks[i]).arg(weeks[j]));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+QString StartDayNote(const QList<WeekFrom> &weeks, bool weekStartsMonday)
+{
+    const int startDay = weekStartsMonday ? Qt::Monday : Qt::Sunday;
+    QList<WeekFrom> off;
+    for (const WeekFrom &w : weeks) {
+        if (w.From.isValid() && w.From.dayOfWeek() != startDay)
+            off << w;
+    }
+    if (off.isEmpty())
+        return {};
+    std::sort(off.begin(), off.end(),
+              [](const WeekFrom &a, const WeekFrom &b) { return a.Week < b.Week; });
+    const QString scheme = QStringLiteral("not on %1, the scheme's start day").arg(DayName(startDay));
+    if (off.size() == 1)
+        return QStringLiteral("Week %1 starts on %2 %3, %4")
+            .arg(off[0].Week)
+            .arg(DayName(off[0].From.dayOfWeek()), off[0].From.toString(QStringLiteral("dd/MM/yyyy")),
+                 scheme);
+    QList<int> numbers;
+    bool sameDay = true;
+    for (const WeekFrom &w : off) {
+        if (numbers.isEmpty() || numbers.last() != w.Week)
+            numbers << w.Week;
+        sameDay = sameDay && w.From.dayOfWeek() == off[0].From.dayOfWeek();
+    }
+    if (sameDay)
+        return QStringLiteral("Weeks %1 start on %2, %3")
+            .arg(WeekRanges(numbers), DayName(off[0].From.dayOfWeek()), scheme);
+    return QStringLiteral("Weeks %1 do not start on %2, the scheme's start day")
+        .arg(WeekRanges(numbers), DayName(startDay));
+}
 
 QStringList HalfDayTitles(bool weekStartsMonday)
 {

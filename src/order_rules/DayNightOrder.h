@@ -3,7 +3,9 @@
 // and water type, as sixteen half-day slots of flow rate (m3/hour) and hours.
 // Also the two rules that work on it: the totals and the flow-rate check.
 
+#include <QDate>
 #include <QLatin1StringView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -135,6 +137,19 @@ QString WeekRangeError(int week);
 QString OrderRangeError(const DayNightOrder &order);
 // The same for the week and hours of a flow rate order.
 QString FlowRateOrderRangeError(int week, int hours);
+
+// A week of the time table by its first date.
+struct WeekFrom {
+    int Week = 0;
+    QDate From;
+};
+
+// The line that says which weeks do not begin on the scheme's start day
+// (the slots keep the scheme's day labels; nothing moves between them):
+// "Week 14 starts on Sunday 04/10/2026, not on Monday, the scheme's start
+// day", or for several "Weeks 1 to 53 start on Sunday, not on ...". Empty
+// when every week fits; weeks without a date are left out.
+QString StartDayNote(const QList<WeekFrom> &weeks, bool weekStartsMonday);
 
 // Result of the flow-rate rule for one order.
 struct FlowRateCheck {

@@ -220,8 +220,18 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
     buttons->addWidget(OkBtn);
     buttons->addWidget(CancelBtn);
 
+    // A line of its own over the days when the week's first date is not on
+    // the scheme's start day: the labels follow the scheme, not the date.
+    StartDayLbl = new QLabel(this);
+    StartDayLbl->setObjectName(QStringLiteral("StartDayLbl"));
+    StartDayLbl->setTextFormat(Qt::PlainText);
+    StartDayLbl->setContentsMargins(6, 2, 6, 2);
+    paint(StartDayLbl, QColor(0x99, 0, 0), QPalette::WindowText);
+    StartDayLbl->hide();
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(head);
+    layout->addWidget(StartDayLbl);
     layout->addLayout(week);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -343,10 +353,15 @@ void Tcapt_ordersf::WEEKNOBoxChange()
         const QDate day = first.isValid() ? first.addDays(7LL * (week - 1) + k) : QDate();
         DayLbl[size_t(k)]->setText(FormatDateTime(QStringLiteral("dd/mm"), day));
     }
+    const QDate from = first.isValid() ? first.addDays(7LL * (week - 1)) : QDate();
+    const QString note = StartDayNote({{week, from}}, m_weekStartsMonday);
+    StartDayLbl->setText(note);
+    StartDayLbl->setVisible(!note.isEmpty());
 }
 
 void Tcapt_ordersf::SetWeekStartsMonday(bool monday)
 {
+    m_weekStartsMonday = monday;
     for (int d = 0; d < 8; ++d)
         WeekdayLbl[size_t(d)]->setText(QLatin1String(monday ? MondayWeek[d] : SundayWeek[d]));
 }

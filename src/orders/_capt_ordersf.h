@@ -33,6 +33,7 @@ public:
     std::array<QLineEdit *, SlotCount> HBox{};   // SOD1HBox .. SON2HBox
     QLineEdit *TOTALQBox = nullptr;
     QLineEdit *TOTALHBox = nullptr;
+    QLabel *StartDayLbl = nullptr;  // shown when the week does not begin on the scheme's start day
     QLabel *BalanceLbl = nullptr;   // the user's available volume, before and after
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
@@ -65,5 +66,6 @@ public:
 private:
     QColor m_color;
     BalanceLine m_balance{nullptr};
+    bool m_weekStartsMonday = false;
     void paint(QWidget *w, const QColor &c, QPalette::ColorRole role);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "order_rules/DayNightOrder.h"
 #include "platform/print/PainterCanvas.h"
 
 #include <QPrinter>
@@ -233,8 +234,18 @@ void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
         head.UserName = Rows[first].UserName;
     DrawHeader(Canvas, g, head);
 
-    for (int n = first; n < end; ++n)
+    QList<WeekFrom> weeks;
+    for (int n = first; n < end; ++n) {
         DrawOrder(Canvas, g, n - first, Rows[n]);
+        weeks.append({Rows[n].WEEKNO, Rows[n].WeekFrom});
+    }
+    // Under the orders, a line for weeks whose first date is not the
+    // scheme's start day: the headings follow the scheme.
+    const QString note = StartDayNote(weeks, Header.WeekStartsMonday);
+    if (!note.isEmpty()) {
+        SetFont(Canvas, 8, false);
+        Canvas.textOut(g.X(15), g.P(6 + 2 * (end - first)) + g.Y(2), note);
+    }
 }
 
 void PrintOrderPages(QPrinter &printer, int pageCount, const OrderPageFn &drawPage)

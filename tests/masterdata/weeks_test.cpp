@@ -2,6 +2,7 @@
 #include "window_support.h"
 
 #include "core/State.h"
+#include "db/_dm.h"
 #include "masterdata/_capt_weeksf.h"
 #include "masterdata/_datef.h"
 #include "masterdata/_t_weeksf.h"
@@ -34,6 +35,23 @@ TEST_F(WeeksWindow, ShowsTheCutOffRuleAndStandsOnThePickedWeek)
     EXPECT_EQ(Cell(w, 1), "03/01/2027");   // 4 Oct 2026 + 13 weeks
     EXPECT_EQ(Cell(w, 4), "29/12/2026");   // due five days before
     EXPECT_EQ(Cell(w, 5), "Jan");
+}
+
+TEST_F(WeeksWindow, SaysWhichWeeksDoNotBeginOnTheSchemesStartDay)
+{
+    {
+        Tt_weeksf w;
+        w.show();
+        EXPECT_FALSE(w.StartDayLbl->isVisible());   // Sunday weeks, Sunday scheme
+    }
+    Exec(QStringLiteral("UPDATE T_SCHEME SET STARTDAY = 1 WHERE SCHEME = %1").arg(State.SchemeId));
+    dm->LoadScheme(State.SchemeId);
+    Tt_weeksf w;
+    w.show();
+    EXPECT_TRUE(w.StartDayLbl->isVisible());
+    EXPECT_EQ(w.StartDayLbl->text(),
+              "Weeks 1 to 53 start on Sunday, not on Monday, the scheme's start day");
+    EXPECT_EQ(Cell(w, 1), "04/10/2026");   // the dates stay as the time table has them
 }
 
 TEST_F(WeeksWindow, GenerateProposesFirstAprilAndStandsOnThePickedWeek)

@@ -169,3 +169,31 @@ TEST(OrderRecord, SlotColumnsInFixedOrder)
 }
 
 } // namespace
+
+TEST(StartDayNote, Cases)
+{
+    // 04/10/2026 is a Sunday, 05/10/2026 a Monday.
+    const QDate sunday(2026, 10, 4);
+    const QDate monday(2026, 10, 5);
+    struct Case {
+        QList<WeekFrom> weeks;
+        bool monday;
+        QString note;
+    };
+    const Case cases[] = {
+        {{{14, monday}}, true, QString()},
+        {{{14, sunday}}, false, QString()},
+        {{{14, sunday}}, true,
+         "Week 14 starts on Sunday 04/10/2026, not on Monday, the scheme's start day"},
+        {{{14, monday}}, false,
+         "Week 14 starts on Monday 05/10/2026, not on Sunday, the scheme's start day"},
+        {{{3, sunday.addDays(14)}, {1, sunday}, {2, sunday.addDays(7)}, {5, sunday.addDays(28)}},
+         true, "Weeks 1 to 3, 5 start on Sunday, not on Monday, the scheme's start day"},
+        {{{1, sunday}, {2, monday.addDays(7)}, {3, sunday.addDays(16)}}, true,
+         "Weeks 1, 3 do not start on Monday, the scheme's start day"},
+        {{{1, QDate()}, {2, monday}}, true, QString()},   // a week without dates says nothing
+        {{}, true, QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StartDayNote(c.weeks, c.monday), c.note) << c.note.toStdString();
+}

@@ -642,9 +642,26 @@ TEST_F(OrdersWindowTest, AWeekThatStartsOnMondayRenamesTheDaysOnly)
         for (QLabel *l : d->WeekdayLbl)
             days << l->text();
         EXPECT_EQ(days.join(' '), "Mon Tue Wed Thu Fri Sat Sun Mon");
+        // Week 1 of the time table begins on a Sunday: a line says so, and
+        // the dates stay under the scheme's labels.
+        EXPECT_TRUE(d->StartDayLbl->isVisible());
+        EXPECT_EQ(d->StartDayLbl->text(),
+                  "Week 1 starts on Sunday 04/10/2026, not on Monday, the scheme's start day");
+        EXPECT_EQ(d->DayLbl[0]->text(), "04/10");
         d->CancelBtn->click();
     });
     w.InsertBtn->click();
+
+    // Back on Sunday, the week fits and the line goes.
+    Exec("UPDATE T_SCHEME SET STARTDAY = 0 WHERE SCHEME = 1");
+    ASSERT_TRUE(dm->LoadScheme(1));
+    Tt_ordersf sunday;
+    sunday.show();
+    WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {
+        EXPECT_FALSE(d->StartDayLbl->isVisible());
+        d->CancelBtn->click();
+    });
+    sunday.InsertBtn->click();
 }
 
 TEST_F(OrdersWindowTest, UploadNeedsAWeekAndThenReachesTheWindow)

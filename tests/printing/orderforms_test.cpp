@@ -240,6 +240,15 @@ TEST_P(Weekdays, HeadingsFollowTheSchemeStartDay)
         if (t.text == "120" && (t.x == g.X(85) + g.X(2) || t.x == g.X(95) + g.X(2)))
             ++q120;
     EXPECT_EQ(q120, 2);
+    // The order's week begins on a Sunday: a Monday scheme's page says so
+    // on a line under the orders.
+    QStringList notes;
+    for (const auto &t : canvas.texts())
+        if (t.text.contains(QStringLiteral("start day")) && t.y == g.P(8) + g.Y(2))
+            notes << t.text;
+    EXPECT_EQ(notes, c.monday ? QStringList{"Week 1 starts on Sunday 06/10/2013, not on Monday, "
+                                            "the scheme's start day"}
+                              : QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
