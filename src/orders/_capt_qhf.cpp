@@ -2,9 +2,11 @@
 #include "orders/_t_qhf.h"
 
 #include "core/State.h"
+#include "ui/capture_checks.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "db/flowrate_table.h"
+#include "db/orders_table.h"
 #include "order_rules/DayNightOrder.h"
 #include "orders/capture_checks.h"
 #include "orders/dialog_support.h"
@@ -232,6 +234,9 @@ void Tt_qhf::ReadDialog(QDialog *dialog)
     m_row.WATERTYPE = waterType;
     m_row.Q = q;
     m_row.H = h;
+    m_weekBox = d->WEEKNOBox;
+    m_orderTypeDescr = orderTypeDescr;
+    m_waterTypeDescr = waterTypeDescr;
 }
 
 void Tt_qhf::WriteRecord(WriteMode mode)
@@ -239,12 +244,27 @@ void Tt_qhf::WriteRecord(WriteMode mode)
     const FlowRateOrder order{m_row.SCHEME,    m_row.YR,        m_row.USERID, m_row.WEEKNO,
                               m_row.ORDERTYPE, m_row.WATERTYPE, m_row.Q,      m_row.H};
     auto st = dm->NewQuery();
+    try {
+        writeFlowRate(*st, mode, order);
+    } catch (const fbsql::DatabaseError &e) {
+        // A second order of the same key is the clerk's to mend, in the week box.
+        if (mode == wmDelete || !IsDuplicateKey(e) || !m_weekBox)
+            throw;
+        throw InputError(m_weekBox, DuplicateOrderMessage(m_row.USERID, m_orderTypeDescr,
+                                                          m_waterTypeDescr, m_row.WEEKNO,
+                                                          State.YearDescr,
+                                                          tr("flow rate order")));
+    }
+}
+
+void Tt_qhf::writeFlowRate(fbsql::Query &st, WriteMode mode, const FlowRateOrder &order)
+{
     switch (mode) {
     case wmInsert:
-        FlowRateTable::Insert(*st, order);
+        FlowRateTable::Insert(st, order);
         break;
     case wmUpdate:
-        if (!FlowRateTable::Update(*st,
+        if (!FlowRateTable::Update(st,
                                    {m_row.OLDSCHEME, m_row.OLDYR, m_row.OLDUSERID,
                                     m_row.OLDWEEKNO, m_row.OLDORDERTYPE, m_row.OLDWATERTYPE},
                                    order))
@@ -252,7 +272,7 @@ void Tt_qhf::WriteRecord(WriteMode mode)
                                           "deleted on another computer."));
         break;
     case wmDelete:
-        FlowRateTable::Delete(*st, {order.SCHEME, order.YR, order.USERID, order.WEEKNO,
+        FlowRateTable::Delete(st, {order.SCHEME, order.YR, order.USERID, order.WEEKNO,
                                     order.ORDERTYPE, order.WATERTYPE});
         break;
     }

@@ -713,12 +713,9 @@ void Tt_ordersf::WriteRecord(WriteMode mode)
     } catch (const fbsql::DatabaseError &e) {
         if (mode == wmDelete || !IsDuplicateKey(e) || !m_weekBox)
             throw;
-        const bool vowel = QStringLiteral("AEIOU").contains(m_orderTypeDescr.left(1));
-        throw InputError(m_weekBox, tr("User %1 already has %2 %3 %4 order for week %5 of %6")
-                                        .arg(Buffer.USERID, vowel ? tr("an") : tr("a"),
-                                             m_orderTypeDescr, m_waterTypeDescr)
-                                        .arg(Buffer.WEEKNO)
-                                        .arg(Buffer.YRDESCR));
+        throw InputError(m_weekBox,
+                         DuplicateOrderMessage(Buffer.USERID, m_orderTypeDescr, m_waterTypeDescr,
+                                               Buffer.WEEKNO, Buffer.YRDESCR, tr("order")));
     }
 
     if (m_bulk)

@@ -7,6 +7,8 @@
 
 #include "ui/browse.h"
 
+#include <QPointer>
+
 #include <functional>
 
 class QComboBox;
@@ -15,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QTabBar;
 
+struct FlowRateOrder;
 class Tt_qhf;
 struct OrderListFilter;
 
@@ -104,6 +107,11 @@ protected:
 
 private:
     RowBuffer m_row;
+    // The dialog's week box and descriptions, for a refusal in the clerk's words.
+    QPointer<QWidget> m_weekBox;
+    QString m_orderTypeDescr;
+    QString m_waterTypeDescr;
+    void writeFlowRate(fbsql::Query &st, WriteMode mode, const FlowRateOrder &order);
     QString m_filterShown;   // the filters of the last refresh
     QString FilterSnapshot() const;
     void FilterBoxChange();   // a box edited: refresh when the filters moved

@@ -21,3 +21,15 @@ void CheckCapturedOrder(const QString &userId, const QString &orderTypeDescr,
     if (!rangeError.isEmpty())
         throw fbsql::ConversionError(rangeError);
 }
+
+QString DuplicateOrderMessage(const QString &userId, const QString &orderTypeDescr,
+                              const QString &waterTypeDescr, int week, const QString &yearDescr,
+                              const QString &kind)
+{
+    const bool vowel = QStringLiteral("AEIOU").contains(orderTypeDescr.left(1));
+    return QStringLiteral("User %1 already has %2 %3 %4 %5 for week %6 of %7")
+        .arg(userId, vowel ? QStringLiteral("an") : QStringLiteral("a"), orderTypeDescr,
+             waterTypeDescr, kind)
+        .arg(week)
+        .arg(yearDescr);
+}

@@ -10,3 +10,10 @@
 void CheckCapturedOrder(const QString &userId, const QString &orderTypeDescr,
                         const QString &orderType, const QString &waterTypeDescr,
                         const QString &waterType, const QString &rangeError);
+
+// "User A001 already has an Original Quota order for week 14 of 2026/2027":
+// what a second order of the same key is refused with. `kind` names the
+// order ("order", "flow rate order").
+QString DuplicateOrderMessage(const QString &userId, const QString &orderTypeDescr,
+                              const QString &waterTypeDescr, int week, const QString &yearDescr,
+                              const QString &kind);

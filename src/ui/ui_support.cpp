@@ -38,6 +38,11 @@ public:
     {
         show(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);
     }
+    void errorWithDetails(const QString &text, const QString &details) override
+    {
+        show(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
+             QMessageBox::NoButton, details);
+    }
     bool confirm(const QString &text) override
     {
         return show(QMessageBox::Question, QStringLiteral("Confirmation"), text,
@@ -50,15 +55,20 @@ private:
 
     static int show(QMessageBox::Icon icon, const QString &title, const QString &text,
                     QMessageBox::StandardButtons buttons,
-                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                    const QString &details = QString())
     {
         if (quiet()) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+            if (!details.isEmpty())
+                std::fprintf(stderr, "%s\n", qPrintable(details));
             return defaultButton == QMessageBox::NoButton ? QMessageBox::Ok : defaultButton;
         }
         QMessageBox box(icon, title, text, buttons, parent());
         if (defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(defaultButton);
+        if (!details.isEmpty())
+            box.setDetailedText(details);
         KeepCaptionReadable(box);
         return box.exec();
     }
@@ -70,11 +80,14 @@ MessageBoxes *&injected()
     return boxes;
 }
 
-void showError(const QString &text)
+void showError(const QString &text, const QString &details = QString())
 {
     RestoreNormalCursor();
     try {
-        Messages().error(text);
+        if (details.isEmpty())
+            Messages().error(text);
+        else
+            Messages().errorWithDetails(text, details);
     } catch (...) {
         // The error box itself failed; there is nothing left to tell.
     }
@@ -144,7 +157,7 @@ RecordingMessages::~RecordingMessages()
 
 bool RecordingMessages::confirm(const QString &text)
 {
-    m_entries.push_back({Kind::Confirm, text});
+    m_entries.push_back({Kind::Confirm, text, {}});
     if (m_answers.empty())
         return m_defaultAnswer;
     const bool answer = m_answers.front();
@@ -194,7 +207,8 @@ bool RunGuarded(const std::function<void()> &body)
         body();
         return true;
     } catch (const fbsql::DatabaseError &e) {
-        showError(fbsql::PlainMessage(e));
+        const fbsql::Explanation explained = fbsql::ExplainForWindow(e);
+        showError(explained.text, explained.details);
     } catch (const fbsql::ConversionError &e) {
         showError(e.message());
     } catch (const std::exception &e) {

@@ -23,6 +23,12 @@ public:
     virtual void message(const QString &text) = 0;       // plain message, OK
     virtual void information(const QString &text) = 0;   // information, OK
     virtual void error(const QString &text) = 0;         // error, OK
+    // An error with a "Show Details" part: the text is what happened in
+    // plain words, the details what the database said.
+    virtual void errorWithDetails(const QString &text, const QString &details)
+    {
+        error(text + QStringLiteral("\n\n") + details);
+    }
     virtual bool confirm(const QString &text) = 0;       // Yes (true) or No
 };
 
@@ -52,6 +58,7 @@ public:
     struct Entry {
         Kind kind;
         QString text;
+        QString details;   // the details part of an error box
     };
 
     RecordingMessages();
@@ -59,12 +66,19 @@ public:
     RecordingMessages(const RecordingMessages &) = delete;
     RecordingMessages &operator=(const RecordingMessages &) = delete;
 
-    void message(const QString &text) override { m_entries.push_back({Kind::Message, text}); }
+    void message(const QString &text) override
+    {
+        m_entries.push_back({Kind::Message, text, {}});
+    }
     void information(const QString &text) override
     {
-        m_entries.push_back({Kind::Information, text});
+        m_entries.push_back({Kind::Information, text, {}});
     }
-    void error(const QString &text) override { m_entries.push_back({Kind::Error, text}); }
+    void error(const QString &text) override { m_entries.push_back({Kind::Error, text, {}}); }
+    void errorWithDetails(const QString &text, const QString &details) override
+    {
+        m_entries.push_back({Kind::Error, text, details});
+    }
     bool confirm(const QString &text) override;
 
     void answerNext(bool yes) { m_answers.push_back(yes); }

@@ -141,7 +141,8 @@ TEST_F(MainfTest, SetupScriptsRunOnceAndAFailureLeavesOnlyWhatHasNotRun)
         Tmainf w;
         w.show();
         ASSERT_EQ(m_messages.texts(RecordingMessages::Kind::Error).size(), 1);
-        EXPECT_TRUE(m_messages.texts().first().contains(QStringLiteral("NO_SUCH_TABLE")));
+        // The engine's words stay in the box's details.
+        EXPECT_TRUE(m_messages.entries().front().details.contains(QStringLiteral("NO_SUCH_TABLE")));
         EXPECT_TRUE(w.StatusText().isEmpty());   // the show stopped at the failing statement
         w.close();
     }

@@ -162,7 +162,8 @@ TEST_F(FlowRateWindowTest, RefusedOrderKeepsTheDialogWithItsEntries)
         {"ZZ99", "14", "10", "1", "Original",
          "'ZZ99' is not a user of this scheme and water year"},
         // The database refuses a second order of the same key.
-        {"A001", "14", "10", "1", "Original", "PRIMARY or UNIQUE KEY"},
+        {"A001", "14", "10", "1", "Original",
+         "User A001 already has an Original Quota flow rate order for week 14 of 2026/2027"},
     };
     for (const Bad &c : cases) {
         SCOPED_TRACE(c.error);

@@ -3,13 +3,19 @@
 #include "platform/fbsql/fbsql.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 namespace {
+
+// Engine codes, as the status vector carries them.
+constexpr intptr_t UniqueKeyViolation = 335544665;
+constexpr intptr_t ArithmeticException = 335544321;
 
 // Throws `error` from a handler body that holds the hourglass and one more
 // override cursor it never gives back.
@@ -31,14 +37,49 @@ TEST(Guard, ShowsTheErrorsOwnTextAndRestoresTheCursor)
     EXPECT_FALSE(failWith(42));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(failWith(fbsql::DatabaseError(
-        QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_T_SCHEME\""))));
+        QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_T_SCHEME\""), -803,
+        {UniqueKeyViolation})));
     EXPECT_FALSE(failWith(fbsql::ConversionError(QStringLiteral("'x' is not a valid date"))));
     QStringList expected{QStringLiteral("'12a' is not a valid integer value"),
                          QStringLiteral("An unexpected error occurred.")};
-    expected << QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_T_SCHEME\"")
+    // A database error nobody foresaw says so in plain words; the engine's
+    // own text stays in the box's details.
+    expected << QStringLiteral("The database refused this step, so it was not done. If it "
+                               "happens again, show the details to your administrator.")
              << QStringLiteral("'x' is not a valid date");
     EXPECT_EQ(boxes.texts(RecordingMessages::Kind::Error), expected);
     EXPECT_EQ(boxes.texts(), expected);
+    EXPECT_EQ(boxes.entries()[2].details,
+              QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_T_SCHEME\""));
+    EXPECT_TRUE(boxes.entries()[3].details.isEmpty());
+}
+
+TEST(Guard, AnErrorTheProgramRaisedShowsAsItIs)
+{
+    RecordingMessages boxes;
+    EXPECT_FALSE(failWith(fbsql::DatabaseError(
+        QStringLiteral("The order was not found; it may have been deleted on another computer."))));
+    ASSERT_EQ(boxes.entries().size(), 1U);
+    EXPECT_EQ(boxes.entries()[0].text,
+              "The order was not found; it may have been deleted on another computer.");
+    EXPECT_TRUE(boxes.entries()[0].details.isEmpty());
+}
+
+TEST(Guard, TheRealErrorBoxKeepsTheEnginesTextInItsDetails)
+{
+    QString text;
+    QString details;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        details = box->detailedText();
+        box->accept();
+    });
+    EXPECT_FALSE(failWith(
+        fbsql::DatabaseError(QStringLiteral("arithmetic exception"), -802, {ArithmeticException})));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The database refused this step"))) << text.toStdString();
+    EXPECT_EQ(details, QStringLiteral("arithmetic exception"));
 }
 
 TEST(Guard, BodyThatEndsNormallyShowsNothing)

@@ -29,21 +29,42 @@ bool ConnectionLost(const DatabaseError &error)
                          isc_lost_db_connection, isc_att_shutdown, isc_shutdown});
 }
 
-QString PlainMessage(const DatabaseError &error)
+namespace {
+
+// The plain words for the errors a user can act on; empty for the others.
+QString plainWords(const DatabaseError &error)
 {
     if (anyOf(error, {isc_lock_conflict, isc_update_conflict, isc_deadlock}))
-        return withDetail(QStringLiteral("Another user is changing the same record at this "
-                                         "moment, so this change was not saved. Try again "
-                                         "once the other user has saved or cancelled."),
-                          error);
+        return QStringLiteral("Another user is changing the same record at this moment, so "
+                              "this change was not saved. Try again once the other user has "
+                              "saved or cancelled.");
     if (error.hasCode(isc_net_connect_err))
-        return withDetail(QStringLiteral("The database server cannot be reached."), error);
+        return QStringLiteral("The database server cannot be reached.");
     if (ConnectionLost(error))
-        return withDetail(QStringLiteral("The connection to the database server was lost. "
-                                         "Changes not saved before are gone; start the program "
-                                         "again once the server is running."),
-                          error);
-    return error.message();
+        return QStringLiteral("The connection to the database server was lost. Changes not "
+                              "saved before are gone; start the program again once the server "
+                              "is running.");
+    return {};
+}
+
+} // namespace
+
+QString PlainMessage(const DatabaseError &error)
+{
+    const QString plain = plainWords(error);
+    return plain.isEmpty() ? error.message() : withDetail(plain, error);
+}
+
+Explanation ExplainForWindow(const DatabaseError &error)
+{
+    // An error the program raised itself already speaks plainly.
+    if (error.codes().empty())
+        return {error.message(), QString()};
+    QString plain = plainWords(error);
+    if (plain.isEmpty())
+        plain = QStringLiteral("The database refused this step, so it was not done. If it "
+                               "happens again, show the details to your administrator.");
+    return {plain, error.message()};
 }
 
 bool HeldByAnotherProgram(const DatabaseError &error)

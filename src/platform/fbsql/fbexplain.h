@@ -16,6 +16,14 @@ bool ConnectionLost(const DatabaseError &error);
 // The text to show for an error; errors without plain words keep the server's text.
 QString PlainMessage(const DatabaseError &error);
 
+// An error as a window's box shows it: plain words, a general sentence where
+// there are none, and the server's own text as the box's details.
+struct Explanation {
+    QString text;
+    QString details;
+};
+Explanation ExplainForWindow(const DatabaseError &error);
+
 // Whether an attach failed because another program (a server, or a program
 // with the embedded engine) has the file open as a plain file.
 bool HeldByAnotherProgram(const DatabaseError &error);
