@@ -107,7 +107,11 @@ void Tpreviewf::ShowPage(int page)
         m_picture = QImage(Image1->size(), QImage::Format_RGB32);
         m_picture.fill(Qt::white);
         {
-            print::ImageCanvas canvas(m_picture);
+            // Fonts keep the size they have on the sheet: the picture's own
+            // dots per inch of an A4 landscape sheet, not the screen's 96,
+            // which made texts too wide for their columns and shrank them.
+            const int dpi = qMax(1, qRound(m_picture.width() * 25.4 / 297.0));
+            print::ImageCanvas canvas(m_picture, dpi);
             m_drawPage(canvas, page, m_picture.width(), m_picture.height());
         }
         Image1->setPixmap(QPixmap::fromImage(m_picture));

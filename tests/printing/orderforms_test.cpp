@@ -396,6 +396,32 @@ TEST_F(Preview, PagingStaysWithinTheListAndRedrawsAtTheEnds)
     }
 }
 
+TEST_F(Preview, TextsKeepTheSizeTheyHaveOnTheSheet)
+{
+    // An 8 point text stands 2.82 mm high on the sheet; the preview draws it
+    // at that height on its picture of the sheet, as the PDF does.
+    double heightMm = 0;
+    int openTimeSize = 0;
+    paging.CurrentPage = 1;
+    paging.PageCount = 1;
+    Tpreviewf f(
+        paging,
+        [&](print::Canvas &c, int page, int w, int h) {
+            RecordingCanvas probe(QSize(h, w), c.resolution());
+            probe.setOrientation(print::Orientation::Landscape);
+            DrawOrderPage(probe, page, w, h, Header(), {Order(1, QStringLiteral("U001"))});
+            for (const auto &t : probe.texts())
+                if (t.text == "06:00")
+                    openTimeSize = t.fontSize;
+            c.setFontSize(8);
+            heightMm = c.fontHeight() * 210.0 / h;
+        },
+        [] { return nullptr; });
+    f.FirstBtnClick();
+    EXPECT_NEAR(heightMm, 8 * 25.4 / 72, 0.2);
+    EXPECT_EQ(openTimeSize, 8);   // not shrunk to fit its column
+}
+
 TEST_F(Preview, PageIsCentredInTheScrollBox)
 {
     auto f = Open();
