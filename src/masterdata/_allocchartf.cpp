@@ -24,6 +24,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 constexpr int BarRowHeight = 26;   // pixels per user: two bars and a readable label
@@ -170,10 +172,11 @@ void Tallocchartf::fillAllocation()
         // Nothing used or allocated: whole steps all the same, not "0 0 1 1".
         bars.values.max = top > 0 ? top : 10;
         bars.values.niceNumbers = true;
+        m_bars = bars;
+        m_barsTitle = tr("%1, %2: allocation against use (%3), highest share used at the top")
+                          .arg(State.SchemeName, State.YearDescr, WaterTypeBox->currentText());
         m_allocChart->showBars(bars);
-        m_allocChart->setTitle(
-            tr("%1, %2: allocation against use (%3), highest share used at the top")
-                .arg(State.SchemeName, State.YearDescr, WaterTypeBox->currentText()));
+        m_allocChart->setTitle(m_barsTitle);
     }
     // Every user keeps a readable row; the list scrolls when they do not fit.
     AllocChartView->setMinimumHeight(160 + BarRowHeight * int(labels.size()));
@@ -217,9 +220,10 @@ void Tallocchartf::fillWeeks()
     line.y.min = bottom;
     line.y.max = top > bottom ? top : bottom + 10;
     line.y.niceNumbers = true;
+    m_line = line;
+    m_lineTitle = tr("%1, %2: ordered volume per week").arg(State.SchemeName, State.YearDescr);
     m_weekChart->showLine(line);
-    m_weekChart->setTitle(
-        tr("%1, %2: ordered volume per week").arg(State.SchemeName, State.YearDescr));
+    m_weekChart->setTitle(m_lineTitle);
 }
 
 namespace {
@@ -243,36 +247,144 @@ bool Tallocchartf::hasCharts(QString *error) const
     return false;
 }
 
+namespace {
+
+constexpr int ChartHead = 160;                 // title, legend and axis of the bars
+constexpr int PictureWidth = 1123;             // an A4 sheet's long side at 96 per inch
+constexpr int LineHeight = 600;
+const QSize PortraitSheet(794, PictureWidth);
+const QSize LandscapeSheet(PictureWidth, 794);
+
+// The bars of `count` users from the `first` counted from the top; the
+// chart draws its categories from the bottom up.
+plot::Bars PageOfBars(const plot::Bars &all, int first, int count)
+{
+    plot::Bars page = all;
+    const int n = int(all.categories.size());
+    const int end = n - first;
+    const int begin = qMax(0, end - count);
+    page.categories = all.categories.mid(begin, end - begin);
+    for (qsizetype s = 0; s < page.sets.size(); ++s) {
+        plot::BarSet &set = page.sets[s];
+        set.values = all.sets[s].values.mid(begin, end - begin);
+        set.marked.clear();
+        for (int m : all.sets[s].marked)
+            if (m >= begin && m < end)
+                set.marked << m - begin;
+    }
+    return page;
+}
+
+// Lays out a fresh chart off screen at `size`, fills it and draws it into
+// target: the window's own charts keep their size and contents.
+bool DrawChart(QPainter &painter, const QRectF &target, QSize size,
+               const std::function<void(plot::Plot &)> &fill, QString *error)
+{
+    plot::Plot *chart = plot::NewPlot(nullptr, plot::Frame(), error);
+    if (!chart)
+        return false;
+    const std::unique_ptr<QWidget> owner(chart->widget());
+    owner->setAttribute(Qt::WA_DontShowOnScreen);
+    owner->resize(size);
+    owner->show();
+    fill(*chart);
+    SettleCharts();
+    chart->render(&painter, target);
+    return true;
+}
+
+// "charts.png", "charts-2.png", ...
+QString PicturePath(const QString &path, int page)
+{
+    if (page == 0)
+        return path;
+    const QFileInfo info(path);
+    return info.dir().filePath(QStringLiteral("%1-%2.%3")
+                                   .arg(info.completeBaseName())
+                                   .arg(page + 1)
+                                   .arg(info.suffix()));
+}
+
+} // namespace
+
+int Tallocchartf::barPageUsers(int page) const
+{
+    const int users = int(m_bars.categories.size());
+    return qBound(0, users - page * UsersPerPage, UsersPerPage);
+}
+
+QList<Tallocchartf::FillChart> Tallocchartf::barPages() const
+{
+    const int users = int(m_bars.categories.size());
+    const int pages = qMax(1, (users + UsersPerPage - 1) / UsersPerPage);
+    QList<FillChart> result;
+    for (int p = 0; p < pages; ++p) {
+        const int first = p * UsersPerPage;
+        const plot::Bars bars = PageOfBars(m_bars, first, UsersPerPage);
+        const QString title =
+            pages == 1 ? m_barsTitle
+                       : tr("%1 (users %2 to %3 of %4)")
+                             .arg(m_barsTitle)
+                             .arg(first + 1)
+                             .arg(first + int(bars.categories.size()))
+                             .arg(users);
+        result << [bars, title](plot::Plot &chart) {
+            chart.showBars(bars);
+            chart.setTitle(title);
+        };
+    }
+    return result;
+}
+
+Tallocchartf::FillChart Tallocchartf::linePage() const
+{
+    // The line as the window holds it, drawn afresh at the page's size.
+    const plot::Line line = m_line;
+    const QString title = m_lineTitle;
+    return [line, title](plot::Plot &chart) {
+        chart.showLine(line);
+        chart.setTitle(title);
+    };
+}
+
 bool Tallocchartf::SavePng(const QString &path, QString *error)
 {
+    m_saved.clear();
     if (!hasCharts(error))
         return false;
-    SettleCharts();
-    const QSize top = AllocChartView->size();
-    const QSize bottom = WeekChartView->size();
-    QImage image(qMax(top.width(), bottom.width()), top.height() + bottom.height(),
-                 QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        m_allocChart->render(&painter, QRectF(QPointF(0, 0), QSizeF(top)));
-        m_weekChart->render(&painter, QRectF(QPointF(0, top.height()), QSizeF(bottom)));
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        if (error)
-            *error = Reason(path, file.errorString());
-        return false;
+    const QList<FillChart> pages = barPages();
+    for (int p = 0; p < pages.size(); ++p) {
+        const bool last = p == pages.size() - 1;
+        const QSize bars(PictureWidth, ChartHead + BarRowHeight * qMax(1, barPageUsers(p)));
+        QImage image(PictureWidth, bars.height() + (last ? LineHeight : 0), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (!DrawChart(painter, QRectF(QPointF(0, 0), QSizeF(bars)), bars, pages[p], error))
+                return false;
+            const QSize line(PictureWidth, LineHeight);
+            if (last && !DrawChart(painter, QRectF(QPointF(0, bars.height()), QSizeF(line)),
+                                   line, linePage(), error))
+                return false;
+        }
+        const QString file = PicturePath(path, p);
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
+            if (error)
+                *error = Reason(file, out.errorString());
+            return false;
+        }
+        m_saved << file;
     }
     return true;
 }
 
 bool Tallocchartf::SavePdf(const QString &path, QString *error)
 {
+    m_saved.clear();
     if (!hasCharts(error))
         return false;
-    SettleCharts();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -282,26 +394,44 @@ bool Tallocchartf::SavePdf(const QString &path, QString *error)
     {
         QPdfWriter pdf(&file);
         pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setPageOrientation(QPageLayout::Portrait);
         pdf.setResolution(150);
         pdf.setTitle(windowTitle());
         QPainter painter(&pdf);
-        const QRect page = painter.viewport();
-        const auto draw = [&](plot::Plot *chart) {
-            // The chart keeps its proportions and fills the page's width or height.
-            QSizeF size = chart->widget()->size();
-            size.scale(page.size(), Qt::KeepAspectRatio);
-            chart->render(&painter, QRectF(QPointF(0, 0), size));
+        // The page as the writer has it now: a new orientation takes effect
+        // on the page that follows it.
+        const auto pageRect = [&pdf, &painter] {
+            const QRect page = pdf.pageLayout().paintRectPixels(pdf.resolution());
+            const QRect area(QPoint(0, 0), page.size());
+            painter.setViewport(area);
+            painter.setWindow(area);
+            return area;
         };
-        draw(m_allocChart);
+        const QList<FillChart> pages = barPages();
+        for (int p = 0; p < pages.size(); ++p) {
+            if (p > 0)
+                pdf.newPage();
+            const QRect page = pageRect();
+            // Rows as high on every page: a last page of few users stays at the top.
+            const QSize bars(PortraitSheet.width(),
+                             qMin(PortraitSheet.height(),
+                                  ChartHead + BarRowHeight * qMax(1, barPageUsers(p))));
+            const double scale = double(page.width()) / PortraitSheet.width();
+            if (!DrawChart(painter, QRectF(0, 0, page.width(), bars.height() * scale), bars,
+                           pages[p], error))
+                return false;
+        }
+        pdf.setPageOrientation(QPageLayout::Landscape);
         pdf.newPage();
-        draw(m_weekChart);
+        if (!DrawChart(painter, QRectF(pageRect()), LandscapeSheet, linePage(), error))
+            return false;
     }
     if (!file.commit()) {
         if (error)
             *error = Reason(path, file.errorString());
         return false;
     }
+    m_saved << path;
     return true;
 }
 
@@ -325,8 +455,15 @@ void Tallocchartf::SavePngBtnClick()
     const QString file = chooseFile(tr("Save charts as PNG"), QStringLiteral("png"),
                                     tr("PNG pictures (*.png)"));
     QString error;
-    if (!file.isEmpty() && !SavePng(file, &error))
+    if (file.isEmpty())
+        return;
+    if (!SavePng(file, &error))
         Messages().error(error);
+    else if (m_saved.size() > 1)
+        Messages().information(tr("The charts take %1 pictures: %2 to %3.")
+                                   .arg(m_saved.size())
+                                   .arg(QFileInfo(m_saved.first()).fileName(),
+                                        QFileInfo(m_saved.last()).fileName()));
 }
 
 void Tallocchartf::SavePdfBtnClick()

@@ -17,6 +17,8 @@
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineSeries>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QValueAxis>
 
@@ -186,6 +188,59 @@ TEST_F(AllocationCharts, OpenFromTheUsersWindowAndSaveAsPngAndPdf)
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 2);
+}
+
+// A large scheme's bars go over several pages and pictures, each with rows
+// as readable as the window's, the week line after them.
+TEST_F(AllocationCharts, ALargeSchemeIsSplitOverPagesAndPictures)
+{
+    for (int i = 1; i <= 80; ++i)
+        Exec(QStringLiteral("INSERT INTO T_USERS (SCHEME, YR, USERID, NAME, AREA, QUOTA) "
+                            "VALUES (1, 33, 'Z%1', 'Farm %1', 10, 1000)")
+                 .arg(i, 3, 10, QLatin1Char('0')));
+    Tallocchartf w;
+    w.Refresh();
+    w.show();
+    const int users = int(w.ChartUsers().size());
+    ASSERT_EQ(users, 86);
+    const int pages = (users + Tallocchartf::UsersPerPage - 1) / Tallocchartf::UsersPerPage;
+    ASSERT_EQ(pages, 3);
+
+    const QString pdf = m_out.filePath(QStringLiteral("large.pdf"));
+    ASSERT_TRUE(w.SavePdf(pdf, nullptr));
+    QFile::remove(ScreenshotPath(QStringLiteral("allocation_charts_large.pdf")));
+    QFile::copy(pdf, ScreenshotPath(QStringLiteral("allocation_charts_large.pdf")));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QStringList sheets = QString::fromUtf8(text.readAllStandardOutput()).split(QChar(0x0c));
+    ASSERT_GE(sheets.size(), pages + 1);
+    EXPECT_TRUE(sheets[0].contains("(users 1 to 36 of 86)")) << sheets[0].toStdString();
+    EXPECT_TRUE(sheets[0].contains(w.ChartUsers().first())) << sheets[0].toStdString();
+    EXPECT_TRUE(sheets[2].contains("(users 73 to 86 of 86)")) << sheets[2].toStdString();
+    EXPECT_TRUE(sheets[2].contains(w.ChartUsers().last())) << sheets[2].toStdString();
+    EXPECT_TRUE(sheets[3].contains("ordered volume per week")) << sheets[3].toStdString();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                           QStringLiteral("-l"), QStringLiteral("4"), pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString sizes = QString::fromUtf8(info.readAllStandardOutput());
+    // The bars upright, the line across.
+    EXPECT_EQ(sizes.count(QRegularExpression("size:\\s+595[.0-9]* x 84[12]")), 3) << sizes.toStdString();
+    EXPECT_EQ(sizes.count(QRegularExpression("size:\\s+84[12][.0-9]* x 595")), 1) << sizes.toStdString();
+    EXPECT_TRUE(sizes.contains(QRegularExpression("Pages:\\s+4\\n"))) << sizes.toStdString();
+
+    const QString png = m_out.filePath(QStringLiteral("large.png"));
+    ASSERT_TRUE(w.SavePng(png, nullptr));
+    EXPECT_EQ(w.SavedFiles(), (QStringList{png, m_out.filePath(QStringLiteral("large-2.png")),
+                                           m_out.filePath(QStringLiteral("large-3.png"))}));
+    for (const QString &file : w.SavedFiles()) {
+        const QImage image(file);
+        ASSERT_FALSE(image.isNull()) << file.toStdString();
+        EXPECT_LE(image.height(), 1800) << file.toStdString();   // no picture taller than a page and the line
+    }
+    EXPECT_TRUE(QImage(m_out.filePath(QStringLiteral("large-2.png")))
+                    .save(ScreenshotPath(QStringLiteral("allocation_charts_page2.png"))));
 }
 
 // Without the chart library the window still opens and counts the users
