@@ -36,6 +36,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 
@@ -44,9 +46,17 @@
 
 namespace {
 
-// The screen, and the room a window has on it beside a task bar of 40 pixels.
-const QRect OfficeScreen(0, 0, 1024, 768);
-const QSize Room(1024, 768 - 40);
+// The screen (1024 x 768 unless the test main was given another), and the
+// room a window has on it beside a task bar of 40 pixels.
+QRect OfficeScreen()
+{
+    return QGuiApplication::primaryScreen()->geometry();
+}
+
+QSize Room()
+{
+    return OfficeScreen().size() - QSize(0, 40);
+}
 
 struct WindowCase {
     const char *name;
@@ -122,13 +132,20 @@ TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
         w->show();
         QApplication::processEvents();
         const QRect frame = w->frameGeometry();
-        EXPECT_LE(frame.width(), Room.width());
-        EXPECT_LE(frame.height(), Room.height());
+        EXPECT_LE(frame.width(), Room().width());
+        EXPECT_LE(frame.height(), Room().height());
+        // With OVRA_SCREENSHOTS set, each window is kept as a picture to look at.
+        if (const QString dir = qEnvironmentVariable("OVRA_SCREENSHOTS"); !dir.isEmpty())
+            w->grab().save(QDir(dir).filePath(
+                QStringLiteral("%1x%2 %3.png")
+                    .arg(OfficeScreen().width())
+                    .arg(OfficeScreen().height())
+                    .arg(QString::fromLatin1(c.name))));
         for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
             if (!b->isVisible())
                 continue;
             const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
-            EXPECT_TRUE(OfficeScreen.contains(onScreen))
+            EXPECT_TRUE(OfficeScreen().contains(onScreen))
                 << b->objectName().toStdString() << " '" << b->text().toStdString() << "' at "
                 << onScreen.x() << "," << onScreen.y() << " " << onScreen.width() << "x"
                 << onScreen.height() << " (window " << frame.width() << "x" << frame.height()
