@@ -878,6 +878,17 @@ TEST_F(OrdersWindowTest, Screenshots)
         d->reject();
     });
     w.CopyBtn->click();
+
+    // A Monday scheme over a time table of Sunday weeks: the line over the days.
+    Exec("UPDATE T_SCHEME SET STARTDAY = 2 WHERE SCHEME = 1");
+    ASSERT_TRUE(dm->LoadScheme(1));
+    Tt_ordersf monday;
+    monday.show();
+    WhenModal<Tcapt_ordersf>([dir](Tcapt_ordersf *d) {
+        d->grab().save(QDir(dir).filePath("orders_edit_start_day.png"));
+        d->CancelBtn->click();
+    });
+    monday.EditBtn->click();
 }
 
 } // namespace
