@@ -29,6 +29,8 @@ protected:
              " VALUES (1, 33, 'B010', 2, 'K', 'E', -400)");
         Exec("INSERT INTO T_QH (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, Q, H)"
              " VALUES (1, 33, 'A002', 1, 'O', 'K', 1500, 24)");
+        Exec("INSERT INTO T_USERS (SCHEME, YR, USERID, NAME, AREA, QUOTA)"
+             " VALUES (1, 34, 'N001', 'Next year', 1, 1000)");
         m_dm.CommitAll();
         m_dm.CloseDatabase();
     }
@@ -72,10 +74,13 @@ TEST_F(OvractlExport, ListsOfTheDefaultSchemeAndYearReadBackInPython)
         {{"orders", "--user", "a001"}, ExportKind::Orders, {{"1", "A001"}}, 1},
         {{"flowrate"}, ExportKind::FlowRate,
          {{"1", "A002", "Quota", "Original", "1500", "24", "36000"}}, 1},
+        // Another water year, and the scheme named as the default is.
+        {{"users", "--year", "2027/2028"}, ExportKind::Users, {{"N001", "Next year"}}, 1},
+        {{"orders", "--scheme", "1", "--year", "2027/2028"}, ExportKind::Orders, {}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const QString file = m_out.filePath(c.args.join('_') + ".csv");
+        const QString file = m_out.filePath(c.args.join('_').replace('/', '-') + ".csv");
         const testprog::Run run = Export(c.args + QStringList{"--csv", file});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, QStringLiteral("Exported %1 %2 to %3\n")
@@ -121,6 +126,9 @@ TEST_F(OvractlExport, RefusedArgumentsWriteNothing)
          "ovractl: --week and --user go with orders and flowrate\n"},
         {{"orders", "--week", "54", "--csv", file}, "ovractl: --week takes a week from 1 to 53\n"},
         {{"orders", "extra", "--csv", file}, "ovractl: unexpected argument 'extra'\n"},
+        {{"users", "--scheme", "9", "--csv", file}, "ovractl: scheme 9 does not exist\n"},
+        {{"users", "--year", "2027", "--csv", file},
+         "ovractl: '2027' is not a water year such as 2013/2014\n"},
         {{"orders", "--csv", m_out.filePath(QStringLiteral("no folder/orders.csv"))},
          "ovractl: Cannot write " + m_out.filePath(QStringLiteral("no folder/orders.csv"))},
     };

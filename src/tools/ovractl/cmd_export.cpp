@@ -1,6 +1,6 @@
 // The lists as CSV files, for offices that take them into a spreadsheet:
-// the rows and columns the windows show, on the default scheme and water
-// year of the database.
+// the rows and columns the windows show, on the scheme and water year given
+// (else the database's defaults).
 #include "commands.h"
 #include "session.h"
 
@@ -53,6 +53,8 @@ int exportCommand(const QStringList &arguments)
     const QString file = OptionValue(args, QStringLiteral("--csv"));
     const QString week = OptionValue(args, QStringLiteral("--week"));
     const QString user = OptionValue(args, QStringLiteral("--user"));
+    const QString scheme = OptionValue(args, QStringLiteral("--scheme"));
+    const QString year = OptionValue(args, QStringLiteral("--year"));
     const Kind *kind = nullptr;
     for (const Kind &k : Kinds) {
         if (!args.isEmpty() && args.first() == QLatin1String(k.name))
@@ -81,7 +83,7 @@ int exportCommand(const QStringList &arguments)
     Session session;
     int rows = 0;
     try {
-        if (const QString why = session.openFor(QString(), QString()); !why.isEmpty())
+        if (const QString why = session.openFor(scheme, year); !why.isEmpty())
             return Fail(why);
         auto list = dm->NewQuery();
         OpenKind(*list, kind->kind, filter);
@@ -101,7 +103,8 @@ int exportCommand(const QStringList &arguments)
 const bool registered = [] {
     ExtraCommands().push_back(
         {QStringLiteral("export"),
-         QStringLiteral("schemes|users|weeks|orders|flowrate --csv FILE [--week N] [--user ID]"),
+         QStringLiteral("schemes|users|weeks|orders|flowrate --csv FILE [--week N] [--user ID] "
+                        "[--scheme ID] [--year 2013/2014]"),
          QStringLiteral("write a list as a CSV file (UTF-8, as the window's Export writes it)"),
          exportCommand});
     return true;
