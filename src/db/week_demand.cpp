@@ -33,20 +33,6 @@ int demandColumn(const QString &waterType)
     return -1;
 }
 
-QDate weekFirstDate(Tdm &dm, int scheme, int yr, int week)
-{
-    auto q = dm.NewQuery();
-    q->add(QStringLiteral("SELECT FROMDTE FROM T_WEEKS WHERE SKEMA = :SCHEME AND JAAR = :YR "
-                          "AND PERIODE = :WEEKNO"));
-    q->setInt(QStringLiteral("SCHEME"), scheme);
-    q->setInt(QStringLiteral("YR"), yr);
-    q->setInt(QStringLiteral("WEEKNO"), week);
-    q->open();
-    const QDate first = q->eof() ? QDate() : q->field(QStringLiteral("FROMDTE")).asDate();
-    q->close();
-    return first;
-}
-
 QString demandNumber(qint64 value, DemandText style)
 {
     return style == DemandText::Display ? FormatFloat(QStringLiteral("### ### ### ##0"), value)
@@ -65,30 +51,37 @@ qint64 WeekDemand::WeekVolume(int waterType) const
 
 WeekDemand ReadWeekDemand(Tdm &dm, int scheme, int yr, int week)
 {
+    // One pass over the week's orders, a row per water type and order type,
+    // beside the week's first date; a week without orders gives one row.
+    auto q = dm.NewQuery();
+    q->add(QStringLiteral("SELECT W.FROMDTE, D.* FROM RDB$DATABASE"));
+    q->add(QStringLiteral("  LEFT JOIN T_WEEKS W ON W.SKEMA = :SCHEME AND W.JAAR = :YR "
+                          "AND W.PERIODE = :WEEKNO"));
+    q->add(QStringLiteral("  LEFT JOIN (SELECT O.WATERTYPE, O.ORDERTYPE") + slotSums());
+    q->add(QStringLiteral("               FROM T_ORDERS O"));
+    q->add(QStringLiteral("              WHERE O.SCHEME = :SCHEME AND O.YR = :YR "
+                          "AND O.WEEKNO = :WEEKNO"));
+    q->add(QStringLiteral("              GROUP BY O.WATERTYPE, O.ORDERTYPE) D ON 1 = 1"));
+    q->setInt(QStringLiteral("SCHEME"), scheme);
+    q->setInt(QStringLiteral("YR"), yr);
+    q->setInt(QStringLiteral("WEEKNO"), week);
+    q->open();
+
     WeekDemand demand;
     demand.Week = week;
-    const QDate first = weekFirstDate(dm, scheme, yr, week);
+    const QDate first = q->eof() ? QDate() : q->field(QStringLiteral("FROMDTE")).asDate();
     for (int k = 0; k < SlotCount; ++k) {
         HalfDayDemand &h = demand.HalfDays[size_t(k)];
         h.Slot = k + 1;
         h.Date = first.isValid() ? first.addDays(k / 2) : QDate();
     }
-
-    // One pass over the week's orders: a row per water type and order type.
-    auto q = dm.NewQuery();
-    q->add(QStringLiteral("SELECT O.WATERTYPE, O.ORDERTYPE") + slotSums());
-    q->add(QStringLiteral("  FROM T_ORDERS O"));
-    q->add(QStringLiteral(" WHERE O.SCHEME = :SCHEME AND O.YR = :YR AND O.WEEKNO = :WEEKNO"));
-    q->add(QStringLiteral(" GROUP BY O.WATERTYPE, O.ORDERTYPE"));
-    q->setInt(QStringLiteral("SCHEME"), scheme);
-    q->setInt(QStringLiteral("YR"), yr);
-    q->setInt(QStringLiteral("WEEKNO"), week);
-    q->open();
     for (; !q->eof(); q->next()) {
+        const fbsql::Value orderType = q->field(QStringLiteral("ORDERTYPE"));
+        if (orderType.isNull())
+            continue;   // the week holds no order
         // A cancel order takes its flow and volume off; its rates may be
         // stored with either sign.
-        const qint64 sign =
-            q->field(QStringLiteral("ORDERTYPE")).asString() == OrderType::Cancel ? -1 : 1;
+        const qint64 sign = orderType.asString() == OrderType::Cancel ? -1 : 1;
         const int t = demandColumn(q->field(QStringLiteral("WATERTYPE")).asString());
         for (int k = 0; k < SlotCount; ++k) {
             HalfDayDemand &h = demand.HalfDays[size_t(k)];
