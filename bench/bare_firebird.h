@@ -5,6 +5,7 @@
 
 #include "platform/fbsql/fbsql.h"
 
+#include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
 
 #include <cstdint>
@@ -58,19 +59,32 @@ public:
 
     void execute() { m_stmt->execute(&m_st, m_tra, m_in, m_inBuf.data(), nullptr, nullptr); }
 
-    // Every row of the result kept as the server sent it, one after the
-    // other in one buffer; returns the number of rows.
-    size_t fetchAll(std::vector<unsigned char> &rows)
+    // Every row of the result fetched into the one output message, as a
+    // plain cursor loop does; calls row(buffer) for each and returns the
+    // number of rows.
+    template <typename Row>
+    size_t fetch(Row &&row)
     {
         Firebird::IResultSet *rs =
             m_stmt->openCursor(&m_st, m_tra, m_in, m_inBuf.data(), m_out, 0);
         size_t n = 0;
         while (rs->fetchNext(&m_st, m_outBuf.data()) == Firebird::IStatus::RESULT_OK) {
-            rows.insert(rows.end(), m_outBuf.begin(), m_outBuf.end());
+            row(static_cast<const unsigned char *>(m_outBuf.data()));
             ++n;
         }
         rs->close(&m_st);
         return n;
+    }
+    size_t fetch()
+    {
+        return fetch([](const unsigned char *buffer) { benchmark::DoNotOptimize(buffer); });
+    }
+
+    // Where column i lies in a fetched row, and whether it is NULL there.
+    unsigned outOffset(unsigned i) { return m_out->getOffset(&m_st, i); }
+    bool isNull(const unsigned char *row, unsigned i)
+    {
+        return *reinterpret_cast<const short *>(row + m_out->getNullOffset(&m_st, i)) != 0;
     }
 
 private:
