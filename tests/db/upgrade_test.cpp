@@ -75,6 +75,7 @@ protected:
         QFile::remove(backupName());
         testschema::Run(file, {QStringLiteral("DROP INDEX IX_T_ORDERS_WEEK"),
                                QStringLiteral("DROP INDEX IX_T_QH_WEEK"),
+                               QStringLiteral("DROP PROCEDURE UPDATE_WATER_USED_YEAR"),
                                QStringLiteral("DELETE FROM T_SCHEMA_VERSION WHERE VERSION > 3")});
         return file;
     }
