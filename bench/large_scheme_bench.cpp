@@ -35,7 +35,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -143,31 +142,6 @@ bool Open(Scheme &s)
     return QFile::rename(building, kept) && s.data.OpenDatabase(kept);
 }
 
-// Runs a and b in every iteration, the first of them alternating; the
-// iteration time is a's. Gives the mean seconds of a and of b.
-std::pair<double, double> Alternate(benchmark::State &state, const std::function<double()> &a,
-                                    const std::function<double()> &b)
-{
-    double aSeconds = 0;
-    double bSeconds = 0;
-    bool aFirst = true;
-    for (auto _ : state) {
-        double sa = 0;
-        if (aFirst) {
-            sa = a();
-            bSeconds += b();
-        } else {
-            bSeconds += b();
-            sa = a();
-        }
-        aFirst = !aFirst;
-        aSeconds += sa;
-        state.SetIterationTime(sa);
-    }
-    const double n = double(state.iterations());
-    return {aSeconds / n, bSeconds / n};
-}
-
 void Report(benchmark::State &state, std::pair<double, double> ab, const char *aName,
             const char *bName)
 {
@@ -232,7 +206,7 @@ double PlainDemand(Scheme &s)
 void WeekDemandBench(benchmark::State &state, Scheme *s)
 {
     Report(state,
-           Alternate(
+           benchrun::Alternate(
                state,
                [&] {
                    return Seconds([&] {
@@ -280,7 +254,7 @@ void WeekListBench(benchmark::State &state, Scheme *year, Scheme *weekOnly)
     double plain = 0;
     int n = 0;
     Report(state,
-           Alternate(state, [&] { return List(*year, true); },
+           benchrun::Alternate(state, [&] { return List(*year, true); },
                      [&] {
                          plain += PlainList(*year, true);
                          ++n;
@@ -295,7 +269,8 @@ void WeekListBench(benchmark::State &state, Scheme *year, Scheme *weekOnly)
 void YearListBench(benchmark::State &state, Scheme *s)
 {
     Report(state,
-           Alternate(state, [&] { return List(*s, false); }, [&] { return PlainList(*s, false); }),
+           benchrun::Alternate(state, [&] { return List(*s, false); },
+                               [&] { return PlainList(*s, false); }),
            "list_ms", "plain_ms");
 }
 

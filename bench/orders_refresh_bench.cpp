@@ -111,25 +111,9 @@ double BytesPerRow(Side &side)
 void Alternate(benchmark::State &state, const std::function<double()> &a,
                const std::function<double()> &b, const char *aName, const char *bName)
 {
-    double aSeconds = 0;
-    double bSeconds = 0;
-    bool aFirst = true;
-    for (auto _ : state) {
-        double sa = 0;
-        if (aFirst) {
-            sa = a();
-            bSeconds += b();
-        } else {
-            bSeconds += b();
-            sa = a();
-        }
-        aFirst = !aFirst;
-        aSeconds += sa;
-        state.SetIterationTime(sa);
-    }
-    const double n = double(state.iterations());
-    state.counters[aName] = aSeconds / n * 1e3;
-    state.counters[bName] = bSeconds / n * 1e3;
+    const auto [aSeconds, bSeconds] = benchrun::Alternate(state, a, b);
+    state.counters[aName] = aSeconds * 1e3;
+    state.counters[bName] = bSeconds * 1e3;
     state.counters["ratio"] = bSeconds > 0 ? aSeconds / bSeconds : 0;
 }
 
