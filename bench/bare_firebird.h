@@ -5,10 +5,16 @@
 
 #include "platform/fbsql/fbsql.h"
 
+#include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
+#include <QSaveFile>
+
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,19 +64,41 @@ public:
 
     void execute() { m_stmt->execute(&m_st, m_tra, m_in, m_inBuf.data(), nullptr, nullptr); }
 
-    // Every row of the result kept as the server sent it, one after the
-    // other in one buffer; returns the number of rows.
-    size_t fetchAll(std::vector<unsigned char> &rows)
+    // Every row of the result fetched into the one output message, as a
+    // plain cursor loop does; calls row(buffer) for each and returns the
+    // number of rows.
+    template <typename Row>
+    size_t fetch(Row &&row)
     {
         Firebird::IResultSet *rs =
             m_stmt->openCursor(&m_st, m_tra, m_in, m_inBuf.data(), m_out, 0);
         size_t n = 0;
         while (rs->fetchNext(&m_st, m_outBuf.data()) == Firebird::IStatus::RESULT_OK) {
-            rows.insert(rows.end(), m_outBuf.begin(), m_outBuf.end());
+            row(static_cast<const unsigned char *>(m_outBuf.data()));
             ++n;
         }
         rs->close(&m_st);
         return n;
+    }
+    size_t fetch()
+    {
+        return fetch([](const unsigned char *buffer) { benchmark::DoNotOptimize(buffer); });
+    }
+
+    // The column of that name in the result; -1 when there is none.
+    int outIndex(std::string_view name)
+    {
+        for (unsigned i = 0; i < m_out->getCount(&m_st); ++i)
+            if (name == m_out->getAlias(&m_st, i))
+                return int(i);
+        return -1;
+    }
+    unsigned outType(unsigned i) { return m_out->getType(&m_st, i) & ~1u; }
+    // Where column i lies in a fetched row, and whether it is NULL there.
+    unsigned outOffset(unsigned i) { return m_out->getOffset(&m_st, i); }
+    bool isNull(const unsigned char *row, unsigned i)
+    {
+        return *reinterpret_cast<const short *>(row + m_out->getNullOffset(&m_st, i)) != 0;
     }
 
 private:
@@ -89,5 +117,81 @@ private:
         return reinterpret_cast<short *>(m_inBuf.data() + m_inPlace[i].second);
     }
 };
+
+// The bare exporter: runs the statement and writes the chosen columns of
+// every row as comma-separated UTF-8 (byte-order mark, CRLF, a text in
+// quotes when it holds a comma, quote, CR or LF) straight from the fetched
+// message into a buffer written out in blocks; the file replaces the target
+// once whole. Columns are whole numbers and texts, as the orders list's are.
+inline size_t ExportCsv(Statement &q, const std::vector<unsigned> &columns,
+                        const std::string &titles, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return 0;
+    std::string out = "\xEF\xBB\xBF" + titles + "\r\n";
+    std::vector<unsigned> types, offsets;
+    for (unsigned c : columns) {
+        types.push_back(q.outType(c));
+        offsets.push_back(q.outOffset(c));
+    }
+    char digits[24];
+    const size_t rows = q.fetch([&](const unsigned char *row) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            if (q.isNull(row, columns[i]))
+                continue;
+            const unsigned char *p = row + offsets[i];
+            std::int64_t v = 0;
+            std::string_view text;
+            switch (types[i]) {
+            case SQL_SHORT: {
+                std::int16_t x;
+                std::memcpy(&x, p, sizeof x);
+                v = x;
+                break;
+            }
+            case SQL_LONG: {
+                std::int32_t x;
+                std::memcpy(&x, p, sizeof x);
+                v = x;
+                break;
+            }
+            case SQL_INT64:
+                std::memcpy(&v, p, sizeof v);
+                break;
+            case SQL_VARYING: {
+                std::uint16_t n;
+                std::memcpy(&n, p, sizeof n);
+                text = std::string_view(reinterpret_cast<const char *>(p) + 2, n);
+                break;
+            }
+            default:
+                break;
+            }
+            if (types[i] != SQL_VARYING) {
+                out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+            } else if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+                out += text;
+            } else {
+                out += '"';
+                for (char ch : text) {
+                    if (ch == '"')
+                        out += '"';
+                    out += ch;
+                }
+                out += '"';
+            }
+        }
+        out += "\r\n";
+        if (out.size() >= (1u << 20)) {
+            file.write(out.data(), qint64(out.size()));
+            out.clear();
+        }
+    });
+    file.write(out.data(), qint64(out.size()));
+    return file.commit() ? rows : 0;
+}
 
 } // namespace bare

@@ -1,8 +1,12 @@
 // Export of the day and night orders list of a water year of 50,000 orders
 // to CSV (the list query, then every row under the grid's titles into a
-// file), against the same list query alone.
+// file), against the bare exporter: the same statement through Firebird's OO
+// API, each fetched row written straight into the file's buffer. Which side
+// runs first alternates per iteration.
 
+#include "bare_firebird.h"
 #include "db_fixture.h"
+#include "timed.h"
 #include "water_year.h"
 
 #include "core/State.h"
@@ -12,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -21,44 +26,59 @@
 
 namespace {
 
-void OpenOrders(fbsql::Query &q)
+double ProgramExport(const std::vector<ExportColumn> &columns, const QString &file, int *rows)
 {
-    OpenOrderList(q, OrderList::DayNight, State.SchemeId, State.YearDescr, OrderListFilter());
+    QElapsedTimer t;
+    t.start();
+    auto q = dm->NewQuery();
+    OpenOrderList(*q, OrderList::DayNight, State.SchemeId, State.YearDescr, OrderListFilter());
+    QString error;
+    if (!ExportList(*q, columns, file, &error))
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+    *rows = q->rowCount();
+    return t.nsecsElapsed() / 1e9;
 }
 
-void Export(benchmark::State &state, QString file)
+double BareExport(const std::vector<ExportColumn> &columns, const QString &file)
+{
+    QElapsedTimer t;
+    t.start();
+    bare::Statement q(dm->IBDatabase1, dm->IBTransaction1,
+                      "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
+                      " ORDER BY WEEKNO, USERID, ORDERTYPE");
+    q.set<qint16>(0, qint16(State.SchemeId));
+    q.setText(1, State.YearDescr.toStdString());
+    std::vector<unsigned> fields;
+    QStringList titles;
+    for (const ExportColumn &c : columns) {
+        fields.push_back(unsigned(q.outIndex(c.field.toStdString())));
+        titles << c.title;
+    }
+    benchmark::DoNotOptimize(
+        bare::ExportCsv(q, fields, titles.join(QLatin1Char(',')).toStdString(), file));
+    return t.nsecsElapsed() / 1e9;
+}
+
+void Export(benchmark::State &state, QString dir)
 {
     const std::vector<ExportColumn> columns = ExportColumns(ExportKind::Orders);
-    double bareSeconds = 0;
-    double exportSeconds = 0;
+    const QString file = dir + QStringLiteral("/orders.csv");
+    const QString bareFile = dir + QStringLiteral("/orders-bare.csv");
     int rows = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        {
-            auto q = dm->NewQuery();
-            OpenOrders(*q);
-            benchmark::DoNotOptimize(q->rowCount());
-        }
-        bareSeconds += t.nsecsElapsed() / 1e9;
-
-        t.restart();
-        auto q = dm->NewQuery();
-        OpenOrders(*q);
-        QString error;
-        if (!ExportList(*q, columns, file, &error))
-            state.SkipWithError(qPrintable(error));
-        const double s = t.nsecsElapsed() / 1e9;
-        exportSeconds += s;
-        state.SetIterationTime(s);
-        rows = q->rowCount();
-    }
-    const double n = double(state.iterations());
+    const auto [exportSeconds, bareSeconds] =
+        benchrun::Alternate(state, [&] { return ProgramExport(columns, file, &rows); },
+                            [&] { return BareExport(columns, bareFile); });
     state.counters["rows"] = rows;
     state.counters["file_mb"] = double(QFileInfo(file).size()) / (1 << 20);
-    state.counters["bare_ms"] = bareSeconds / n * 1e3;
-    state.counters["export_ms"] = exportSeconds / n * 1e3;
+    state.counters["bare_file_mb"] = double(QFileInfo(bareFile).size()) / (1 << 20);
+    state.counters["export_ms"] = exportSeconds * 1e3;
+    state.counters["bare_ms"] = bareSeconds * 1e3;
     state.counters["ratio"] = bareSeconds > 0 ? exportSeconds / bareSeconds : 0;
+    // The two write the same bytes, or the baseline does other work.
+    QFile a(file);
+    QFile b(bareFile);
+    state.counters["same_bytes"] =
+        a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
 }
 
 } // namespace
@@ -81,10 +101,7 @@ int main(int argc, char **argv)
     State.YearDescr = Tdm::YearToDescr(testdb::DemoYear);
     benchdata::FillWaterYear(data);
 
-    benchmark::RegisterBenchmark("OrdersExport/AllWeeks", Export,
-                                 dir.filePath(QStringLiteral("orders.csv")))
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    benchrun::Timed(benchmark::RegisterBenchmark("OrdersExport/AllWeeks", Export, dir.path()), 4);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     data.CloseDatabase();

@@ -1,6 +1,6 @@
 // Refresh of the day and night orders window over a water year of 50,000
 // orders (1,000 users x 50 weeks), with and without a week filter, against a
-// bare read of the same statement through Firebird's OO API on the same
+// plain fetch of the same statement through Firebird's OO API on the same
 // attachment. The window's refresh is the list query, the grid's model reset
 // and the locate of the row buffer's key. The same year is also read from a
 // file that holds ten water years of orders, to show that a list does not slow
@@ -48,8 +48,8 @@ void Use(Side &side)
     dm = &side.data;
 }
 
-// The window's list statement straight through the OO API; rows are kept as
-// the server sends them.
+// The window's list statement straight through the OO API: a plain cursor
+// loop, each row fetched into the one output message.
 double BareRead(Side &side, const QString &week)
 {
     Use(side);
@@ -65,8 +65,7 @@ double BareRead(Side &side, const QString &week)
     q.setText(1, State.YearDescr.toStdString());
     if (!week.isEmpty())
         q.set<qint16>(2, qint16(week.toInt()));
-    std::vector<unsigned char> rows;
-    benchmark::DoNotOptimize(q.fetchAll(rows));
+    benchmark::DoNotOptimize(q.fetch());
     return t.nsecsElapsed() / 1e9;
 }
 
@@ -112,25 +111,9 @@ double BytesPerRow(Side &side)
 void Alternate(benchmark::State &state, const std::function<double()> &a,
                const std::function<double()> &b, const char *aName, const char *bName)
 {
-    double aSeconds = 0;
-    double bSeconds = 0;
-    bool aFirst = true;
-    for (auto _ : state) {
-        double sa = 0;
-        if (aFirst) {
-            sa = a();
-            bSeconds += b();
-        } else {
-            bSeconds += b();
-            sa = a();
-        }
-        aFirst = !aFirst;
-        aSeconds += sa;
-        state.SetIterationTime(sa);
-    }
-    const double n = double(state.iterations());
-    state.counters[aName] = aSeconds / n * 1e3;
-    state.counters[bName] = bSeconds / n * 1e3;
+    const auto [aSeconds, bSeconds] = benchrun::Alternate(state, a, b);
+    state.counters[aName] = aSeconds * 1e3;
+    state.counters[bName] = bSeconds * 1e3;
     state.counters["ratio"] = bSeconds > 0 ? aSeconds / bSeconds : 0;
 }
 

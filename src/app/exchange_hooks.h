@@ -13,7 +13,7 @@ void RegisterExchangeWindows();
 // with the order and calls its write routine in insert mode, or, when the
 // order is stored already, in update mode with the order's own key as the
 // old key. The window's statements stay prepared while the writer lives;
-// the import recalculates each user's water used once.
+// the import recalculates the water used once its lines are written.
 class OrdersWindowWriter : public OrderWriter {
 public:
     explicit OrdersWindowWriter(Tt_ordersf &window) : m_window(window), m_bulk(window) {}

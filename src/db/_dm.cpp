@@ -313,6 +313,14 @@ void Tdm::UpdateWaterUsedAll(int scheme, int yr)
         UpdateWaterUsed(scheme, yr, q->value(r, 0).asString());
 }
 
+void Tdm::UpdateWaterUsedYear(int scheme, int yr)
+{
+    CallProc(QStringLiteral("UPDATE_WATER_USED_YEAR"),
+             {{QStringLiteral("SCHEME"), Value::int16(qint16(scheme))},
+              {QStringLiteral("YR"), Value::int16(qint16(yr))}},
+             QString());
+}
+
 int Tdm::NextUploadCounter()
 {
     RequireOpen();

@@ -104,6 +104,8 @@ public:
                       int &year);
     void UpdateWaterUsed(int scheme, int yr, const QString &userId);
     void UpdateWaterUsedAll(int scheme, int yr);
+    // The same for every user of the year in one call to the database.
+    void UpdateWaterUsedYear(int scheme, int yr);
     int NextUploadCounter();
     // Orders of a scheme and year from one week to another, of one user or "*ALL*".
     void DeleteOrders(int scheme, int yr, const QString &userId, int fromWeek, int toWeek);

@@ -8,6 +8,7 @@
 QString SchemaVersion1Sql();
 QString SchemaStep2Sql();
 QString SchemaStep3Sql();
+QString SchemaStep4Sql();
 
 namespace schema {
 
@@ -56,6 +57,8 @@ const std::vector<Step> &steps()
          SchemaStep2Sql},
         {3, "week check of the time table, the desktops' role",
          {{"T_WEEKS", "PERIODE", 1, 53, QStringLiteral("the week")}}, SchemaStep3Sql},
+        {4, "week indexes of the orders, the water used of a year in one call", {},
+         SchemaStep4Sql},
     };
     return all;
 }

@@ -10,27 +10,27 @@ namespace {
 const QLatin1StringView DemandCodes[DemandWaterTypes] = {WaterType::Quota, WaterType::Extra,
                                                           WaterType::Flexy};
 
-// DECODE(S.SLOT, 1, O.SOD1Q, 2, O.SON1Q, ...): the Q or H column of the slot
-// that row S stands for.
-QString slotColumn(bool hours)
-{
-    QString text = QStringLiteral("DECODE(S.SLOT");
-    for (int k = 0; k < SlotCount; ++k) {
-        const SlotColumns &c = SlotColumnNames[size_t(k)];
-        text += QStringLiteral(", %1, O.%2").arg(k + 1).arg(hours ? c.H : c.Q);
-    }
-    return text + QLatin1Char(')');
-}
-
-// The sums of one measure: per water type, then over every order.
-QString sums(const QString &measure, const QString &name)
+// Per slot k, the flow rate it runs (only with hours) as Fk and |Q x H| as
+// Vk, summed over the orders of one water type and order type.
+QString slotSums()
 {
     QString text;
-    for (const QLatin1StringView code : DemandCodes) {
-        text += QStringLiteral("       COALESCE(SUM(IIF(P.WATERTYPE = '%1', %2, 0)), 0) AS %3%1,")
-                    .arg(code, measure, name);
+    for (int k = 0; k < SlotCount; ++k) {
+        const SlotColumns &c = SlotColumnNames[size_t(k)];
+        text += QStringLiteral(",\n       COALESCE(SUM(IIF(O.%2 > 0, ABS(O.%1), 0)), 0) AS F%3,"
+                               " COALESCE(SUM(ABS(CAST(O.%1 AS BIGINT) * O.%2)), 0) AS V%3")
+                    .arg(QLatin1String(c.Q), QLatin1String(c.H))
+                    .arg(k + 1);
     }
-    return text + QStringLiteral("       COALESCE(SUM(%1), 0) AS %2ALL").arg(measure, name);
+    return text;
+}
+
+int demandColumn(const QString &waterType)
+{
+    for (int t = 0; t < DemandWaterTypes; ++t)
+        if (waterType == DemandCodes[t])
+            return t;
+    return -1;
 }
 
 QString demandNumber(qint64 value, DemandText style)
@@ -51,29 +51,17 @@ qint64 WeekDemand::WeekVolume(int waterType) const
 
 WeekDemand ReadWeekDemand(Tdm &dm, int scheme, int yr, int week)
 {
-    // Sixteen slot rows, each joined to the week's dates and to every order
-    // of the week; a week without orders still gives its sixteen rows.
+    // One pass over the week's orders, a row per water type and order type,
+    // beside the week's first date; a week without orders gives one row.
     auto q = dm.NewQuery();
-    q->add(QStringLiteral("WITH RECURSIVE S AS ("));
-    q->add(QStringLiteral("  SELECT 1 AS SLOT FROM RDB$DATABASE"));
-    q->add(QStringLiteral("  UNION ALL SELECT S.SLOT + 1 FROM S WHERE S.SLOT < 16)"));
-    q->add(QStringLiteral("SELECT P.SLOT, DATEADD(DAY, (P.SLOT - 1) / 2, P.FROMDTE) AS SLOTDATE,"));
-    // A cancel order takes its flow and volume off; its rates may be stored
-    // with either sign. A slot runs its flow only when it has hours.
-    q->add(sums(QStringLiteral("IIF(P.ORDERTYPE = 'K', -1, 1) * IIF(P.H > 0, ABS(P.Q), 0)"),
-                QStringLiteral("FLOW")) + QLatin1Char(','));
-    q->add(sums(QStringLiteral("IIF(P.ORDERTYPE = 'K', -1, 1) * ABS(CAST(P.Q AS BIGINT) * P.H)"),
-                QStringLiteral("VOL")));
-    q->add(QStringLiteral("  FROM (SELECT S.SLOT, W.FROMDTE, O.ORDERTYPE, O.WATERTYPE,"));
-    q->add(QStringLiteral("               ") + slotColumn(false) + QStringLiteral(" AS Q,"));
-    q->add(QStringLiteral("               ") + slotColumn(true) + QStringLiteral(" AS H"));
-    q->add(QStringLiteral("          FROM S"));
-    q->add(QStringLiteral("          LEFT JOIN T_WEEKS W ON W.SKEMA = :SCHEME AND W.JAAR = :YR "
+    q->add(QStringLiteral("SELECT W.FROMDTE, D.* FROM RDB$DATABASE"));
+    q->add(QStringLiteral("  LEFT JOIN T_WEEKS W ON W.SKEMA = :SCHEME AND W.JAAR = :YR "
                           "AND W.PERIODE = :WEEKNO"));
-    q->add(QStringLiteral("          LEFT JOIN T_ORDERS O ON O.SCHEME = :SCHEME AND O.YR = :YR "
-                          "AND O.WEEKNO = :WEEKNO) P"));
-    q->add(QStringLiteral(" GROUP BY P.SLOT, P.FROMDTE"));
-    q->add(QStringLiteral(" ORDER BY P.SLOT"));
+    q->add(QStringLiteral("  LEFT JOIN (SELECT O.WATERTYPE, O.ORDERTYPE") + slotSums());
+    q->add(QStringLiteral("               FROM T_ORDERS O"));
+    q->add(QStringLiteral("              WHERE O.SCHEME = :SCHEME AND O.YR = :YR "
+                          "AND O.WEEKNO = :WEEKNO"));
+    q->add(QStringLiteral("              GROUP BY O.WATERTYPE, O.ORDERTYPE) D ON 1 = 1"));
     q->setInt(QStringLiteral("SCHEME"), scheme);
     q->setInt(QStringLiteral("YR"), yr);
     q->setInt(QStringLiteral("WEEKNO"), week);
@@ -81,22 +69,33 @@ WeekDemand ReadWeekDemand(Tdm &dm, int scheme, int yr, int week)
 
     WeekDemand demand;
     demand.Week = week;
+    const QDate first = q->eof() ? QDate() : q->field(QStringLiteral("FROMDTE")).asDate();
+    for (int k = 0; k < SlotCount; ++k) {
+        HalfDayDemand &h = demand.HalfDays[size_t(k)];
+        h.Slot = k + 1;
+        h.Date = first.isValid() ? first.addDays(k / 2) : QDate();
+    }
     for (; !q->eof(); q->next()) {
-        const int slot = q->field(QStringLiteral("SLOT")).asInt();
-        if (slot < 1 || slot > SlotCount)
-            continue;
-        HalfDayDemand &h = demand.HalfDays[size_t(slot - 1)];
-        h.Date = q->field(QStringLiteral("SLOTDATE")).asDate();
-        for (int t = 0; t < DemandWaterTypes; ++t) {
-            h.Flow[size_t(t)] = q->field(QStringLiteral("FLOW") + DemandCodes[t]).asInt64();
-            h.Volume[size_t(t)] = q->field(QStringLiteral("VOL") + DemandCodes[t]).asInt64();
+        const fbsql::Value orderType = q->field(QStringLiteral("ORDERTYPE"));
+        if (orderType.isNull())
+            continue;   // the week holds no order
+        // A cancel order takes its flow and volume off; its rates may be
+        // stored with either sign.
+        const qint64 sign = orderType.asString() == OrderType::Cancel ? -1 : 1;
+        const int t = demandColumn(q->field(QStringLiteral("WATERTYPE")).asString());
+        for (int k = 0; k < SlotCount; ++k) {
+            HalfDayDemand &h = demand.HalfDays[size_t(k)];
+            const qint64 flow = sign * q->field(QStringLiteral("F%1").arg(k + 1)).asInt64();
+            const qint64 volume = sign * q->field(QStringLiteral("V%1").arg(k + 1)).asInt64();
+            if (t >= 0) {
+                h.Flow[size_t(t)] += flow;
+                h.Volume[size_t(t)] += volume;
+            }
+            h.FlowTotal += flow;
+            h.VolumeTotal += volume;
         }
-        h.FlowTotal = q->field(QStringLiteral("FLOWALL")).asInt64();
-        h.VolumeTotal = q->field(QStringLiteral("VOLALL")).asInt64();
     }
     q->close();
-    for (int k = 0; k < SlotCount; ++k)
-        demand.HalfDays[size_t(k)].Slot = k + 1;
     return demand;
 }
 

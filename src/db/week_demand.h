@@ -1,8 +1,8 @@
 #pragma once
 // What a week's day and night orders ask of the scheme, half-day by half-day:
 // the flow rates to release (m3/hour) and the volumes (m3), per water type and
-// in total, with cancel orders taken off. Worked out by the database in one
-// statement, so that no order is read into the client.
+// in total, with cancel orders taken off. Summed by the database in one pass
+// over the week's orders, so that no order is read into the client.
 
 #include <QDate>
 #include <QList>

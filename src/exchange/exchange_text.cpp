@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 ExchangeFormatError::ExchangeFormatError(const QString &message)
     : std::runtime_error(message.toStdString())
 {
@@ -28,42 +30,62 @@ const QByteArray &Utf8Bom()
 }
 
 // Cuts text at CR, LF and CR LF; a last line without an end counts too.
-template <typename View, typename Line>
-QStringList SplitLines(View text, Line line)
+// visit(offset, length) for each line.
+template <typename Visit>
+void ForEachLine(QByteArrayView text, Visit visit)
 {
-    QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const auto c = text[i];
+        const char c = text[i];
         if (c != '\r' && c != '\n')
             continue;
-        lines << line(text.sliced(start, i - start));
+        visit(start, i - start);
         if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines << line(text.sliced(start));
-    return lines;
+        visit(start, n - start);
 }
 
 } // namespace
 
+ExchangeLineSpans ExchangeLinesOf(const QByteArray &bytes)
+{
+    ExchangeLineSpans lines;
+    const bool bom = bytes.startsWith(Utf8Bom());
+    const qsizetype from = bom ? Utf8Bom().size() : 0;
+    ForEachLine(QByteArrayView(bytes).sliced(from), [&](qsizetype offset, qsizetype length) {
+        lines.spans.push_back({from + offset, length});
+    });
+    // UTF-8 only when all of it is; otherwise the whole file is Latin-1. A
+    // line end is never part of a UTF-8 sequence, so line by line will do.
+    lines.utf8 = bom && std::all_of(lines.spans.cbegin(), lines.spans.cend(),
+                                    [&](const ExchangeLineSpans::Span &span) {
+                                        QStringDecoder utf8(QStringDecoder::Utf8,
+                                                            QStringDecoder::Flag::Stateless);
+                                        const QString text = utf8.decode(
+                                            QByteArrayView(bytes).sliced(span.offset, span.length));
+                                        return !utf8.hasError();
+                                    });
+    return lines;
+}
+
+QString ExchangeLineText(const QByteArray &bytes, const ExchangeLineSpans::Span &span, bool utf8)
+{
+    const QByteArrayView line = QByteArrayView(bytes).sliced(span.offset, span.length);
+    return utf8 ? QString::fromUtf8(line) : QString::fromLatin1(line);
+}
+
 QStringList ExchangeTextLines(const QByteArray &bytes)
 {
-    if (bytes.startsWith(Utf8Bom())) {
-        // UTF-8 only when all of it is; otherwise the whole file is Latin-1.
-        const QByteArrayView rest = QByteArrayView(bytes).sliced(Utf8Bom().size());
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(rest);
-        if (utf8.hasError())
-            text = QString::fromLatin1(rest);
-        return SplitLines(QStringView(text), [](QStringView line) { return line.toString(); });
-    }
-    // Latin-1 line by line: a large order file is not held twice.
-    return SplitLines(QByteArrayView(bytes),
-                      [](QByteArrayView line) { return QString::fromLatin1(line); });
+    const ExchangeLineSpans lines = ExchangeLinesOf(bytes);
+    QStringList text;
+    text.reserve(lines.spans.size());
+    for (const ExchangeLineSpans::Span &span : lines.spans)
+        text << ExchangeLineText(bytes, span, lines.utf8);
+    return text;
 }
 
 QStringView BlanksTrimmed(QStringView text)

@@ -38,6 +38,20 @@ QString LineTooLongText();
 // that the rest is UTF-8 (read as ISO 8859-1 when it is not).
 QStringList ExchangeTextLines(const QByteArray &bytes);
 
+// The same lines as places in the file's bytes, each read as text only when
+// asked for, so that a large file is not held a second time as text.
+struct ExchangeLineSpans {
+    struct Span {
+        qsizetype offset;
+        qsizetype length;
+    };
+    QList<Span> spans;
+    bool utf8 = false;   // the file is UTF-8 (else ISO 8859-1)
+};
+ExchangeLineSpans ExchangeLinesOf(const QByteArray &bytes);
+// The text of one line of them.
+QString ExchangeLineText(const QByteArray &bytes, const ExchangeLineSpans::Span &span, bool utf8);
+
 // Blanks (spaces and control characters) removed from both ends; the view
 // form copies nothing.
 QString TrimBlanks(const QString &text);

@@ -200,34 +200,38 @@ DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
     return order;
 }
 
-OrderFileIndex::OrderFileIndex(const QStringList &lines)
-    : m_lineCount(int(lines.size()))
+OrderFileIndex OrderFileIndex::fromBytes(const QByteArray &bytes)
 {
+    const ExchangeLineSpans lines = ExchangeLinesOf(bytes);
+    OrderFileIndex index;
+    index.m_bytes = bytes;
+    index.m_utf8 = lines.utf8;
+    index.m_lineCount = int(lines.spans.size());
     // A line too long to import still goes to its user, whose import it then
     // ends; its user id is read from the line's start alone. A file comes
     // sorted by user, so a line mostly goes where the one before it went.
     QString lastUser;
-    QStringList *lastLines = nullptr;
-    for (const QString &line : lines) {
+    QList<ExchangeLineSpans::Span> *lastLines = nullptr;
+    for (const ExchangeLineSpans::Span &span : lines.spans) {
+        const QString line = ExchangeLineText(bytes, span, lines.utf8);
         const QStringView user =
             LineField(QStringView(line).left(MaxExchangeLineLength), UserIdField);
         if (!lastLines || user != lastUser) {
             lastUser = user.toString();
-            lastLines = &m_byUser[lastUser];
+            lastLines = &index.m_byUser[lastUser];
         }
-        lastLines->append(line);
-        if (!m_hasOrderLine)
-            m_hasOrderLine = std::any_of(line.cbegin(), line.cend(),
-                                         [](QChar c) { return !c.isSpace(); });
+        lastLines->append(span);
+        if (!index.m_hasOrderLine)
+            index.m_hasOrderLine = std::any_of(line.cbegin(), line.cend(),
+                                               [](QChar c) { return !c.isSpace(); });
     }
-}
-
-OrderFileIndex OrderFileIndex::fromBytes(const QByteArray &bytes)
-{
-    return OrderFileIndex(ExchangeTextLines(bytes));
+    return index;
 }
 
 QStringList OrderFileIndex::linesOf(const QString &userId) const
 {
-    return m_byUser.value(userId);
+    QStringList lines;
+    for (const ExchangeLineSpans::Span &span : m_byUser.value(userId))
+        lines << ExchangeLineText(m_bytes, span, m_utf8);
+    return lines;
 }

@@ -2,6 +2,7 @@
 // Reading the central system's order file: its names on the server and on
 // disk, the fields of a line, and the order that a line stands for.
 
+#include "exchange/exchange_text.h"
 #include "order_rules/DayNightOrder.h"
 
 #include <QByteArray>
@@ -46,11 +47,12 @@ bool OrderLineBelongsTo(const QString &line, const QString &userId);
 DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex);
 
 // The lines of an order file grouped by user id, so that an import reads the
-// file once and still visits each user's lines in file order.
+// file once and still visits each user's lines in file order. The index keeps
+// the file's bytes and where each user's lines lie in them; a user's lines
+// become text only when asked for.
 class OrderFileIndex {
 public:
     OrderFileIndex() = default;
-    explicit OrderFileIndex(const QStringList &lines);
     static OrderFileIndex fromBytes(const QByteArray &bytes);
 
     // The user's lines in file order; empty when there are none.
@@ -60,7 +62,9 @@ public:
     bool hasOrderLine() const { return m_hasOrderLine; }
 
 private:
-    QHash<QString, QStringList> m_byUser;
+    QByteArray m_bytes;
+    bool m_utf8 = false;
+    QHash<QString, QList<ExchangeLineSpans::Span>> m_byUser;
     int m_lineCount = 0;
     bool m_hasOrderLine = false;
 };

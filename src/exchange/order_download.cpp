@@ -154,26 +154,47 @@ void OrderDownload::Import(const OrderFileIndex &orders)
 
     m_report.Log(QStringLiteral("Importing water orders . . ."));
     m_stoppedImports = 0;
+    m_stoppedUsers.clear();
     UserImport each{OrdersTable(dm->IBDatabase1, dm->IBTransaction1),
                     RepeatedSavepoint(dm->IBDatabase1, dm->IBTransaction1, "ORDER_USER")};
+    // Every user's orders first, then the water used of the whole year in
+    // one call. Should that call be refused (a user's volume that does not
+    // fit, a user's row that another desktop holds), the imports go back
+    // and run again user by user with each user's own recalculation, so
+    // that only the users it is refused for keep their earlier orders.
+    RepeatedSavepoint year(dm->IBDatabase1, dm->IBTransaction1, "ORDER_YEAR");
+    year.set();
     for (const QString &userId : users) {
         m_report.Log(userId);
-        ImportUser(each, userId, orders.linesOf(userId));
+        ImportUser(each, userId, orders.linesOf(userId), false);
+    }
+    try {
+        dm->UpdateWaterUsedYear(m_context.SchemeId, m_context.YearIndex);
+        year.keep();
+    } catch (const fbsql::DatabaseError &e) {
+        if (fbsql::ConnectionLost(e))
+            throw;
+        year.takeBack();
+        for (const QString &userId : users)
+            ImportUser(each, userId, orders.linesOf(userId), true);
+        year.keep();
     }
     whole.keep();
 }
 
-void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QStringList &lines)
+void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QStringList &lines,
+                               bool withWaterUsed)
 {
     // All of a user's import or none of it: the deletion of the user's
-    // orders, the lines and the water used.
+    // orders, the lines and, user by user, the water used.
     each.savepoint.set();
     try {
         each.orders.DeleteOfUser(m_context.SchemeId, m_context.YearIndex, userId);
         for (const QString &line : lines)
             m_writer.Write(OrderFromLine(line, m_context.SchemeId, m_context.YearIndex));
         // Also for a user without lines: the deleted orders no longer count.
-        dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
+        if (withWaterUsed)
+            dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
         each.savepoint.keep();
     } catch (const fbsql::DatabaseError &e) {
         // Without the server nothing more can be imported, nor kept.
@@ -191,6 +212,10 @@ void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QS
 // holds among them) ends this user's import only.
 void OrderDownload::stopped(const QString &userId, const std::exception &e)
 {
+    // A user stopped before the imports ran again is named once.
+    if (m_stoppedUsers.contains(userId))
+        return;
+    m_stoppedUsers.insert(userId);
     ++m_stoppedImports;
     m_report.Log(QStringLiteral("Import of ") + userId + QStringLiteral(" stopped: ")
                  + fbsql::ErrorLine(e) + QStringLiteral("; its earlier orders are kept"));

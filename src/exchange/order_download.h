@@ -12,6 +12,8 @@
 #include "order_rules/DayNightOrder.h"
 #include "platform/fbsql/fbsql.h"
 
+#include <QSet>
+
 #include <memory>
 
 // Stores one imported order: an insert, or else an update of the stored order
@@ -65,7 +67,8 @@ private:
         OrdersTable orders;
         RepeatedSavepoint savepoint;
     };
-    void ImportUser(UserImport &each, const QString &userId, const QStringList &lines);
+    void ImportUser(UserImport &each, const QString &userId, const QStringList &lines,
+                    bool withWaterUsed);
     void stopped(const QString &userId, const std::exception &e);
     void LogKept();
 
@@ -75,6 +78,7 @@ private:
     OrderWriter &m_writer;
     ExchangeOutcome m_outcome = ExchangeOutcome::Finished;
     int m_stoppedImports = 0;
+    QSet<QString> m_stoppedUsers;
     QString m_archiveName;
     QString m_archivePath;
     QString m_orderFilePath;

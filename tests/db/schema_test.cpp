@@ -10,7 +10,6 @@
 #include <QDate>
 
 #include <functional>
-
 #include <utility>
 #include <vector>
 
@@ -224,6 +223,7 @@ TEST_F(SchemaTest, ProceduresHaveTheParametersTheClientNames)
         {"GET_USERS", "SCHEMEID,YR,ADDALL", "RESULT"},
         {"GET_WEEK_DATES", "SKEMAVAL,JAARVAL,PERIODEVAL", "FROMDTEVAL,TODTEVAL,MNTHVAL,YRVAL"},
         {"UPDATE_WATER_USED", "SCHEME,YR,USERID", ""},
+        {"UPDATE_WATER_USED_YEAR", "SCHEME,YR", ""},
         {"GENDATA_T_WEEKS", "SKEMAID,JAARVAL,STARTDATEVAL,POSTDATE_OFFSET", ""},
         {"COPY_USERS", "SCHEME,FROMYR,TOYR", ""},
         {"COPY_ORDERS", "SCHEME,YR,FROMWEEK,TOWEEK", ""},
@@ -503,12 +503,22 @@ TEST_F(SchemaTest, WaterUsedSumsTheOrdersOfEachWaterType)
     AddOrder(8, 20, "A12", 1, "O", "K", 999);   // another scheme
     AddOrder(7, 20, "A1", 1, "O", "E", 999);    // another user
     AddOrder(7, 20, "C3", 4, "K", "F", 20);     // only a cancel: -240
-    for (const char *u : {"A12", "B1", "C3", "NOT A USER"})
-        m_dm.UpdateWaterUsed(7, 20, QString::fromUtf8(u));
-    EXPECT_EQ(Rows(QStringLiteral("SELECT USERID, QUOTAUSED, EXTRAUSED, FLEXYUSED FROM T_USERS"
-                                  " ORDER BY USERID")),
-              (QStringList{"A12|1800|300|120", "B1|0|0|0", "C3|0|0|-240"}));
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_USERS")), 3);
+    // User by user, and every user of the year in one call.
+    const std::function<void()> recalculations[] = {
+        [&] {
+            for (const char *u : {"A12", "B1", "C3", "NOT A USER"})
+                m_dm.UpdateWaterUsed(7, 20, QString::fromUtf8(u));
+        },
+        [&] { m_dm.UpdateWaterUsedYear(7, 20); },
+    };
+    for (const auto &recalculate : recalculations) {
+        Sql(QStringLiteral("UPDATE T_USERS SET QUOTAUSED = 111, EXTRAUSED = 222, FLEXYUSED = 333"));
+        recalculate();
+        EXPECT_EQ(Rows(QStringLiteral("SELECT USERID, QUOTAUSED, EXTRAUSED, FLEXYUSED FROM T_USERS"
+                                      " ORDER BY USERID")),
+                  (QStringList{"A12|1800|300|120", "B1|0|0|0", "C3|0|0|-240"}));
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_USERS")), 3);
+    }
 }
 
 // A user's row whose used volumes first grow from 0 is stored afresh; every
@@ -607,7 +617,11 @@ TEST_F(SchemaTest, WaterUsedOfAWholeSchemeWritesNoPagesAtOnce)
         SCOPED_TRACE(week);
         ordersOfWeek(week);
         const qint64 before = pagesWritten();
-        m_dm.UpdateWaterUsedAll(7, 20);
+        // User by user, then in one call.
+        if (week == 2)
+            m_dm.UpdateWaterUsedAll(7, 20);
+        else
+            m_dm.UpdateWaterUsedYear(7, 20);
         EXPECT_LT(pagesWritten() - before, 20);
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT SUM(QUOTAUSED) FROM T_USERS WHERE SCHEME = 7")),

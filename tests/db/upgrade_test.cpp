@@ -65,6 +65,21 @@ protected:
         return TableDump(copy);
     }
 
+    // A file as version 3 left it, recorded as such: one of version 2 brought
+    // to today's schema, with what the later steps added taken out again.
+    QString version3File()
+    {
+        const QString file = oldFile(Version2);
+        const testprog::Run run = ovractl({QStringLiteral("upgrade-database")}, file);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QFile::remove(backupName());
+        testschema::Run(file, {QStringLiteral("DROP INDEX IX_T_ORDERS_WEEK"),
+                               QStringLiteral("DROP INDEX IX_T_QH_WEEK"),
+                               QStringLiteral("DROP PROCEDURE UPDATE_WATER_USED_YEAR"),
+                               QStringLiteral("DELETE FROM T_SCHEMA_VERSION WHERE VERSION > 3")});
+        return file;
+    }
+
     QString backupName() const
     {
         return path(QStringLiteral("office-before-upgrade-%1.fbk")
@@ -82,12 +97,15 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
         {Version1, "version 1 (the first release; recognised by its tables"},
         {Version2, "version 2 (with the week and hour checks of the orders; recognised by its "
                    "tables"},
+        {QString(), "version 3"},
     };
     for (const auto &[fixture, found] : versions) {
-        SCOPED_TRACE(fixture.toStdString());
-        const QString file = oldFile(fixture);
+        SCOPED_TRACE(found);
+        const QString file = fixture.isEmpty() ? version3File() : oldFile(fixture);
         EXPECT_TRUE(VersionOf(file).startsWith(QLatin1String(found))) << VersionOf(file).toStdString();
-        const QString rows = TableDump(file);
+        const QString dump = TableDump(file);
+        // The rows of the tables every version has.
+        const QString rows = fixture.isEmpty() ? rowsWithoutVersions(file) : dump;
         const QString oldSchema = Metadata(file);
 
         const testprog::Run run = ovractl({QStringLiteral("upgrade-database")}, file);
@@ -106,7 +124,7 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
         const testprog::Run r = ovractl({QStringLiteral("restore"), backupName(), restored}, file);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(Metadata(restored).toStdString(), oldSchema.toStdString());
-        EXPECT_EQ(TableDump(restored), rows);
+        EXPECT_EQ(TableDump(restored), dump);
 
         // A second run finds nothing to do and writes no second backup.
         const testprog::Run again = ovractl({QStringLiteral("upgrade-database")}, file);
@@ -172,13 +190,19 @@ TEST_F(UpgradeTest, AStepThatFailsLeavesTheFileAtTheLastCompleteVersion)
         QString obstacle;   // what an office's own change left in the way of a step
         int failingStep;
         QString versionAfter;
+        QString undo;       // the office taking its change back
     };
     const Case cases[] = {
         {"the first statement of step 2 kept", QStringLiteral("CREATE INDEX IX_T_QH_YRDESCR ON T_QH (YR)"),
-         2, QStringLiteral("version 1 (the first release)")},
+         2, QStringLiteral("version 1 (the first release)"),
+         QStringLiteral("DROP INDEX IX_T_QH_YRDESCR")},
         {"step 2 whole, step 3 refused",
          QStringLiteral("ALTER TABLE T_WEEKS ADD CONSTRAINT CK_T_WEEKS_PERIODE CHECK (PERIODE > 0)"),
-         3, QStringLiteral("version 2 (with the week and hour checks of the orders)")},
+         3, QStringLiteral("version 2 (with the week and hour checks of the orders)"),
+         QStringLiteral("ALTER TABLE T_WEEKS DROP CONSTRAINT CK_T_WEEKS_PERIODE")},
+        {"steps 2 and 3 whole, the week index of step 4 refused",
+         QStringLiteral("CREATE INDEX IX_T_ORDERS_WEEK ON T_ORDERS (WEEKNO)"), 4,
+         QStringLiteral("version 3"), QStringLiteral("DROP INDEX IX_T_ORDERS_WEEK")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,11 +219,10 @@ TEST_F(UpgradeTest, AStepThatFailsLeavesTheFileAtTheLastCompleteVersion)
         // Nothing of the failed step stays: its first change is not there.
         const bool step2Whole = Metadata(file).contains(QLatin1String("CK_T_ORDERS_WEEKNO"));
         EXPECT_EQ(step2Whole, c.failingStep > 2);
+        EXPECT_FALSE(Metadata(file).contains(QLatin1String("IX_T_QH_WEEK")));
 
         // Once the office has taken its change back, the upgrade goes on from there.
-        testschema::Run(file, {c.failingStep == 2 ? QStringLiteral("DROP INDEX IX_T_QH_YRDESCR")
-                                                  : QStringLiteral("ALTER TABLE T_WEEKS DROP "
-                                                                   "CONSTRAINT CK_T_WEEKS_PERIODE")});
+        testschema::Run(file, {c.undo});
         const testprog::Run again = ovractl({QStringLiteral("upgrade-database")}, file);
         EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
         EXPECT_EQ(Metadata(file).toStdString(), newMetadata().toStdString());

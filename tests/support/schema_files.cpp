@@ -75,8 +75,8 @@ namespace {
 
 // Each query's rows as lines of "|"-joined values, under the query's title.
 // Sources are compared as text; names the engine makes up (RDB$..., INTEG_...,
-// CHECK_...) are left out, and a sub-type or scale of NULL is 0, as a restore
-// writes it.
+// CHECK_...) are left out, and a sub-type, scale or grant option of NULL is 0,
+// as a restore writes the one and reads back the other.
 const std::pair<const char *, const char *> metadataQueries[] = {
     {"relation",
      "SELECT TRIM(RDB$RELATION_NAME), CAST(RDB$VIEW_SOURCE AS VARCHAR(8000)) FROM RDB$RELATIONS "
@@ -140,7 +140,7 @@ const std::pair<const char *, const char *> metadataQueries[] = {
      "SELECT TRIM(RDB$ROLE_NAME) FROM RDB$ROLES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"},
     {"privilege",
      "SELECT TRIM(RDB$USER), RDB$USER_TYPE, TRIM(RDB$PRIVILEGE), TRIM(RDB$RELATION_NAME), "
-     "TRIM(RDB$FIELD_NAME), RDB$OBJECT_TYPE, RDB$GRANT_OPTION FROM RDB$USER_PRIVILEGES "
+     "TRIM(RDB$FIELD_NAME), RDB$OBJECT_TYPE, COALESCE(RDB$GRANT_OPTION, 0) FROM RDB$USER_PRIVILEGES "
      "WHERE RDB$USER <> 'SYSDBA' AND RDB$USER <> 'PUBLIC' ORDER BY 1, 2, 3, 4, 5, 6"},
 };
 
