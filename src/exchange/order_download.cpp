@@ -154,7 +154,6 @@ void OrderDownload::Import(const OrderFileIndex &orders)
 
     m_report.Log(QStringLiteral("Importing water orders . . ."));
     m_stoppedImports = 0;
-    m_stoppedUsers.clear();
     UserImport each{OrdersTable(dm->IBDatabase1, dm->IBTransaction1),
                     RepeatedSavepoint(dm->IBDatabase1, dm->IBTransaction1, "ORDER_USER")};
     // Every user's orders first, then the water used of the whole year in
@@ -175,8 +174,16 @@ void OrderDownload::Import(const OrderFileIndex &orders)
         if (fbsql::ConnectionLost(e))
             throw;
         year.takeBack();
-        for (const QString &userId : users)
+        // What the log said of the users so far no longer holds: it says
+        // again what this pass keeps.
+        m_report.Log(QStringLiteral("The water used of the year could not be worked out at once: ")
+                     + fbsql::ErrorLine(e)
+                     + QStringLiteral("; importing the users again one by one . . ."));
+        m_stoppedImports = 0;
+        for (const QString &userId : users) {
+            m_report.Log(userId);
             ImportUser(each, userId, orders.linesOf(userId), true);
+        }
         year.keep();
     }
     whole.keep();
@@ -212,10 +219,6 @@ void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QS
 // holds among them) ends this user's import only.
 void OrderDownload::stopped(const QString &userId, const std::exception &e)
 {
-    // A user stopped before the imports ran again is named once.
-    if (m_stoppedUsers.contains(userId))
-        return;
-    m_stoppedUsers.insert(userId);
     ++m_stoppedImports;
     m_report.Log(QStringLiteral("Import of ") + userId + QStringLiteral(" stopped: ")
                  + fbsql::ErrorLine(e) + QStringLiteral("; its earlier orders are kept"));

@@ -78,7 +78,6 @@ private:
     OrderWriter &m_writer;
     ExchangeOutcome m_outcome = ExchangeOutcome::Finished;
     int m_stoppedImports = 0;
-    QSet<QString> m_stoppedUsers;
     QString m_archiveName;
     QString m_archivePath;
     QString m_orderFilePath;

@@ -209,6 +209,18 @@ TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
         const ProgramRun run = Ovractl({"download-orders"});
         EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
         EXPECT_EQ(run.out.filter(c.logged).size(), 1) << run.out.join(u'\n').toStdString();
+        // The year's water used, refused at once, is worked out user by user
+        // after saying so; the lines after that say what is kept.
+        const auto lineWith = [&run](const QString &text) {
+            for (qsizetype i = 0; i < run.out.size(); ++i)
+                if (run.out[i].contains(text))
+                    return int(i);
+            return -1;
+        };
+        const int again = lineWith(QStringLiteral("importing the users again one by one"));
+        EXPECT_EQ(again >= 0, c.ordersAfter == 2) << run.out.join(u'\n').toStdString();
+        if (again >= 0)
+            EXPECT_GT(lineWith(c.logged), again);
         EXPECT_TRUE(run.err.contains(QStringLiteral("the import stopped early")))
             << run.err.toStdString();
         EXPECT_EQ(OrderCount(), c.ordersAfter);
