@@ -14,17 +14,11 @@
 void OrdersWindowWriter::Write(const DayNightOrder &order)
 {
     m_window.Buffer.SetOrder(order);
-    try {
-        m_window.WriteRecord(wmInsert);
-        return;
-    } catch (const fbsql::DatabaseError &e) {
-        // The key is stored already: the line replaces that order. Any other
-        // refusal is this line's failure.
-        if (!IsDuplicateKey(e))
-            throw;
-    }
-    m_window.Buffer.SetOldKeyFromKey();
-    m_window.WriteRecord(wmUpdate);
+    InsertOrReplace([this] { m_window.WriteRecord(wmInsert); },
+                    [this] {
+                        m_window.Buffer.SetOldKeyFromKey();
+                        m_window.WriteRecord(wmUpdate);
+                    });
 }
 
 void RegisterExchangeWindows()

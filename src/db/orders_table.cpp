@@ -225,10 +225,10 @@ void OrdersTable::Delete(const OrderKey &key)
     q.execute();
 }
 
-void OrdersTable::Store(const DayNightOrder &order)
+void InsertOrReplace(const std::function<void()> &insert, const std::function<void()> &replace)
 {
     try {
-        Insert(order);
+        insert();
         return;
     } catch (const fbsql::DatabaseError &e) {
         // Only an order stored under the same key is replaced; any other
@@ -236,11 +236,20 @@ void OrdersTable::Store(const DayNightOrder &order)
         if (!IsDuplicateKey(e))
             throw;
     }
-    if (!Update(OrderKey::of(order), order))
-        throw fbsql::DatabaseError(QStringLiteral("The order of %1 for week %2 was neither "
-                                                  "inserted nor updated")
-                                       .arg(order.USERID)
-                                       .arg(order.WEEKNO));
+    replace();
+}
+
+void OrdersTable::Store(const DayNightOrder &order)
+{
+    InsertOrReplace([&] { Insert(order); },
+                    [&] {
+                        if (!Update(OrderKey::of(order), order))
+                            throw fbsql::DatabaseError(
+                                QStringLiteral("The order of %1 for week %2 was neither "
+                                               "inserted nor updated")
+                                    .arg(order.USERID)
+                                    .arg(order.WEEKNO));
+                    });
 }
 
 void PrepareWeekRangeDelete(fbsql::Query &q, const char *table, int scheme, int yr,

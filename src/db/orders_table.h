@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 // The primary key of an order.
@@ -50,6 +51,12 @@ private:
 
 // True when the database refused a row because one with its key is stored.
 bool IsDuplicateKey(const fbsql::DatabaseError &error);
+
+// The rule of an imported order: it is inserted, and when an order with its
+// key is stored already it replaces that order. Any other refusal of the
+// insert is the caller's failure. The writes are the caller's: the table's
+// statements, or the orders window's write routine.
+void InsertOrReplace(const std::function<void()> &insert, const std::function<void()> &replace);
 
 // Writes orders on the one transaction. Statements are prepared on first use
 // and kept while the object lives, so many writes in a row (an import) pay
