@@ -56,6 +56,10 @@ QString StartDayNote(const QList<WeekFrom> &weeks, bool weekStartsMonday)
         return {};
     std::sort(off.begin(), off.end(),
               [](const WeekFrom &a, const WeekFrom &b) { return a.Week < b.Week; });
+    // A page lists several orders of one week: the week is named once.
+    off.erase(std::unique(off.begin(), off.end(),
+                          [](const WeekFrom &a, const WeekFrom &b) { return a.Week == b.Week; }),
+              off.end());
     const QString scheme = QStringLiteral("not on %1, the scheme's start day").arg(DayName(startDay));
     if (off.size() == 1)
         return QStringLiteral("Week %1 starts on %2 %3, %4")
@@ -65,8 +69,7 @@ QString StartDayNote(const QList<WeekFrom> &weeks, bool weekStartsMonday)
     QList<int> numbers;
     bool sameDay = true;
     for (const WeekFrom &w : off) {
-        if (numbers.isEmpty() || numbers.last() != w.Week)
-            numbers << w.Week;
+        numbers << w.Week;
         sameDay = sameDay && w.From.dayOfWeek() == off[0].From.dayOfWeek();
     }
     if (sameDay)

@@ -191,6 +191,9 @@ TEST(StartDayNote, Cases)
          true, "Weeks 1 to 3, 5 start on Sunday, not on Monday, the scheme's start day"},
         {{{1, sunday}, {2, monday.addDays(7)}, {3, sunday.addDays(16)}}, true,
          "Weeks 1, 3 do not start on Monday, the scheme's start day"},
+        // Two orders of one week on a page: still one week.
+        {{{14, sunday}, {14, sunday}}, true,
+         "Week 14 starts on Sunday 04/10/2026, not on Monday, the scheme's start day"},
         {{{1, QDate()}, {2, monday}}, true, QString()},   // a week without dates says nothing
         {{}, true, QString()},
     };
