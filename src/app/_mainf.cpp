@@ -8,7 +8,9 @@
 #include "core/settings.h"
 #include "ui/ui_support.h"
 #include "masterdata/_InitLookupsF.h"
+#include "core/csv.h"
 #include "db/_dm.h"
+#include "db/history.h"
 #include "db/lookups.h"
 #include "db/schemes_table.h"
 #include "db/setup_scripts.h"
@@ -200,6 +202,9 @@ Tmainf::Tmainf(QWidget *parent) : QMainWindow(parent)
     QAction *backup = PopupMenu1->addAction(tr("Back up database..."));
     backup->setObjectName(QStringLiteral("BackupDatabase1"));
     connect(backup, &QAction::triggered, this, Guarded([this] { BackupDatabase1Click(); }));
+    QAction *history = PopupMenu1->addAction(tr("Remove history of the year..."));
+    history->setObjectName(QStringLiteral("RemoveYearHistory1"));
+    connect(history, &QAction::triggered, this, Guarded([this] { RemoveYearHistory1Click(); }));
 
     connect(OpenBtn, &QPushButton::clicked, this, Guarded([this] { OpenBtnClick(); }));
     connect(SchemesBtn, &QPushButton::clicked, this, Guarded([this] { SchemesBtnClick(); }));
@@ -484,6 +489,69 @@ void Tmainf::MenuItem2Click()
     if (!Messages().confirm(tr("Empty tables?")))
         return;
     DeleteAllSchemes(*dm);
+}
+
+// A year's history stays until the year is over, and goes only once it is
+// saved to a file.
+void Tmainf::RemoveYearHistory1Click()
+{
+    finishStart();
+    if (!dm->Connected()) {
+        Messages().message(tr("No database is open."));
+        return;
+    }
+    if (!PasswordPrompt(install::PasswordKind::Admin))
+        return;
+    const int scheme = State.SchemeId;
+    const int yr = State.YearIndex;
+    const QString year = Tdm::YearToDescr(yr);
+    const QDate lastDay = HistoryYearEnd(*dm, scheme, yr);
+    if (today() <= lastDay) {
+        Messages().message(tr("The history of %1 is kept until the year is over: it can be "
+                              "removed from %2.")
+                               .arg(year, lastDay.addDays(1).toString(QStringLiteral("dd/MM/yyyy"))));
+        return;
+    }
+    HistoryFilter filter;
+    filter.scheme = scheme;
+    filter.yr = yr;
+    QList<HistoryEntry> entries = ReadHistory(dm->IBDatabase1, dm->IBTransaction1, filter);
+    // The scheme's own rows belong to no year and stay.
+    entries.removeIf([](const HistoryEntry &e) { return !e.yr; });
+    if (entries.isEmpty()) {
+        Messages().message(tr("No history of %1 is recorded.").arg(year));
+        return;
+    }
+    const QString proposed = QDir(programDir())
+                                 .filePath(QStringLiteral("history-%1-%2.csv")
+                                               .arg(scheme)
+                                               .arg(QString(year).replace(u'/', u'-')));
+    const QString file = g_backupChooser
+        ? g_backupChooser(this, proposed)
+        : QFileDialog::getSaveFileName(this, tr("Save the history of %1").arg(year), proposed,
+                                       tr("CSV files (*.csv);;All files (*)"));
+    if (file.isEmpty())
+        return;
+    const bool monday = dm->SchemeRec.STARTDAY != 0;
+    QList<QStringList> rows;
+    rows.reserve(entries.size());
+    for (const HistoryEntry &e : entries)
+        rows.append(HistoryCsvRow(e, monday));
+    QString failure;
+    if (!csv::WriteFile(file, HistoryCsvHeader(), rows, &failure)) {
+        Messages().error(failure + tr("\n\nThe history of %1 was not removed.").arg(year));
+        return;
+    }
+    if (!Messages().confirm(tr("The history of %1 (%2 changes) was saved to %3.\n\nRemove it "
+                               "from the database?")
+                                .arg(year)
+                                .arg(entries.size())
+                                .arg(QDir::toNativeSeparators(file))))
+        return;
+    // One statement: refused, it leaves the history as it was.
+    const int removed = RemoveYearHistory(*dm, scheme, yr);
+    dm->CommitAll();
+    Messages().message(tr("The history of %1 was removed: %2 changes.").arg(year).arg(removed));
 }
 
 // The backup is Firebird's own, made by the engine that holds the database,

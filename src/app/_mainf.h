@@ -49,6 +49,9 @@ public:
     void Lookups1Click();
     void MenuItem2Click();
     void BackupDatabase1Click();
+    // Saves the history of the current scheme's water year to a file and
+    // removes it from the database, once the year is over.
+    void RemoveYearHistory1Click();
     void WeekDemand1Click();   // the week demand of the default week
 
     QString StatusText() const;
@@ -62,8 +65,8 @@ public:
     static void SetOpenFileChooser(std::function<QString(QWidget *)> chooser);
     // Tests fix "today" for the year list.
     static void SetToday(const QDate &today);
-    // Tests replace the backup's save dialog: it gets the proposed file and
-    // returns the chosen one or empty.
+    // Tests replace the save dialog of the backup and of a year's history:
+    // it gets the proposed file and returns the chosen one or empty.
     static void SetBackupFileChooser(std::function<QString(QWidget *, const QString &)> chooser);
     // "zivuvedura-YYYY-MM-DD.fbk" beside the database file (on the server's
     // machine for a database reached through a server).

@@ -1,9 +1,12 @@
 #include "db/_dm.h"
 
 #include "core/State.h"
+#include "db/history.h"
 #include "db/orders_table.h"
 #include "db/upgrade.h"
 #include "platform/fbsql/fbexplain.h"
+
+#include <QCoreApplication>
 
 #include <cmath>
 
@@ -88,8 +91,10 @@ bool Tdm::OpenDatabase(const QString &fileName, bool acceptOlder)
         // A file of another schema version is not worked on: an older one
         // lacks rules the windows rely on, a newer one has rules they do not know.
         m_schema = schema::ReadVersion(IBDatabase1, IBTransaction1);
-        if (m_schema.version == 0 || m_schema.isCurrent() || (acceptOlder && m_schema.isOlder()))
+        if (m_schema.version == 0 || m_schema.isCurrent() || (acceptOlder && m_schema.isOlder())) {
+            TellWhoWorks(IBDatabase1, IBTransaction1, QCoreApplication::applicationName());
             return IBDatabase1.isOpen();
+        }
         m_openError = VersionMismatchMessage(fileName, m_schema);
         IBTransaction1.rollback();
     } catch (const fbsql::DatabaseError &e) {

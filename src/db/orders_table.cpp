@@ -288,7 +288,7 @@ void OrdersTable::DeleteOfNoUser(int scheme, int yr)
     q.execute();
 }
 
-void OrdersTable::DeleteOfUser(int scheme, int yr, const QString &userId)
+int OrdersTable::DeleteOfUser(int scheme, int yr, const QString &userId)
 {
     fbsql::Query &q = statement(
         m_userDelete, {QStringLiteral("DELETE FROM T_ORDERS WHERE SCHEME = :SCHEME AND YR = :YR "
@@ -297,6 +297,7 @@ void OrdersTable::DeleteOfUser(int scheme, int yr, const QString &userId)
     q.setInt(QStringLiteral("YR"), yr);
     q.setText(QStringLiteral("USERID"), userId);
     q.execute();
+    return q.rowsAffected();
 }
 
 void OrdersTable::CopyWeek(int scheme, int yr, int fromWeek, int toWeek)

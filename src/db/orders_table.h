@@ -81,7 +81,8 @@ public:
     // The orders of a year whose user id is no user of that year.
     void DeleteOfNoUser(int scheme, int yr);
     // Every order of one user's year, through a statement kept for the next user.
-    void DeleteOfUser(int scheme, int yr, const QString &userId);
+    // Returns how many orders went.
+    int DeleteOfUser(int scheme, int yr, const QString &userId);
     // The orders of one week copied onto another, replacing what that week held.
     void CopyWeek(int scheme, int yr, int fromWeek, int toWeek);
 

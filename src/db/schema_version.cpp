@@ -9,6 +9,7 @@ QString SchemaVersion1Sql();
 QString SchemaStep2Sql();
 QString SchemaStep3Sql();
 QString SchemaStep4Sql();
+QString SchemaStep5Sql();
 
 namespace schema {
 
@@ -59,6 +60,7 @@ const std::vector<Step> &steps()
          {{"T_WEEKS", "PERIODE", 1, 53, QStringLiteral("the week")}}, SchemaStep3Sql},
         {4, "week indexes of the orders, the water used of a year in one call", {},
          SchemaStep4Sql},
+        {5, "the history of every change", {}, SchemaStep5Sql},
     };
     return all;
 }

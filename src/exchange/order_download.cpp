@@ -154,8 +154,11 @@ void OrderDownload::Import(const OrderFileIndex &orders)
 
     m_report.Log(QStringLiteral("Importing water orders . . ."));
     m_stoppedImports = 0;
+    // The history keeps one entry per user imported, not one per order.
     UserImport each{OrdersTable(dm->IBDatabase1, dm->IBTransaction1),
-                    RepeatedSavepoint(dm->IBDatabase1, dm->IBTransaction1, "ORDER_USER")};
+                    RepeatedSavepoint(dm->IBDatabase1, dm->IBTransaction1, "ORDER_USER"),
+                    OrderImportHistory(*dm)};
+    const QFileInfo orderFile(m_orderFilePath);
     // Every user's orders first, then the water used of the whole year in
     // one call. Should that call be refused (a user's volume that does not
     // fit, a user's row that another desktop holds), the imports go back
@@ -165,7 +168,7 @@ void OrderDownload::Import(const OrderFileIndex &orders)
     year.set();
     for (const QString &userId : users) {
         m_report.Log(userId);
-        ImportUser(each, userId, orders.linesOf(userId), false);
+        ImportUser(each, userId, orders.linesOf(userId), orderFile, false);
     }
     try {
         dm->UpdateWaterUsedYear(m_context.SchemeId, m_context.YearIndex);
@@ -182,7 +185,7 @@ void OrderDownload::Import(const OrderFileIndex &orders)
         m_stoppedImports = 0;
         for (const QString &userId : users) {
             m_report.Log(userId);
-            ImportUser(each, userId, orders.linesOf(userId), true);
+            ImportUser(each, userId, orders.linesOf(userId), orderFile, true);
         }
         year.keep();
     }
@@ -190,15 +193,18 @@ void OrderDownload::Import(const OrderFileIndex &orders)
 }
 
 void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QStringList &lines,
-                               bool withWaterUsed)
+                               const QFileInfo &orderFile, bool withWaterUsed)
 {
     // All of a user's import or none of it: the deletion of the user's
     // orders, the lines and, user by user, the water used.
     each.savepoint.set();
     try {
-        each.orders.DeleteOfUser(m_context.SchemeId, m_context.YearIndex, userId);
+        const int deleted =
+            each.orders.DeleteOfUser(m_context.SchemeId, m_context.YearIndex, userId);
         for (const QString &line : lines)
             m_writer.Write(OrderFromLine(line, m_context.SchemeId, m_context.YearIndex));
+        each.history.ImportEntry(m_context.SchemeId, m_context.YearIndex, userId, deleted,
+                                 int(lines.size()), orderFile.fileName(), orderFile.lastModified());
         // Also for a user without lines: the deleted orders no longer count.
         if (withWaterUsed)
             dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);

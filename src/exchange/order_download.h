@@ -7,11 +7,13 @@
 
 #include "exchange/exchange_session.h"
 #include "exchange/import_format.h"
+#include "db/history.h"
 #include "db/orders_table.h"
 #include "db/savepoint.h"
 #include "order_rules/DayNightOrder.h"
 #include "platform/fbsql/fbsql.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <memory>
@@ -62,13 +64,15 @@ private:
     bool Fetch();
     bool Extract();
     bool RemoveEarlierOrderFile();
-    // What each user's import reuses: the kept deletion and the savepoint.
+    // What each user's import reuses: the kept deletion, the savepoint and
+    // the history's entry of a user's import.
     struct UserImport {
         OrdersTable orders;
         RepeatedSavepoint savepoint;
+        OrderImportHistory history;
     };
     void ImportUser(UserImport &each, const QString &userId, const QStringList &lines,
-                    bool withWaterUsed);
+                    const QFileInfo &orderFile, bool withWaterUsed);
     void stopped(const QString &userId, const std::exception &e);
     void LogKept();
 

@@ -190,6 +190,7 @@ Tt_usersf::Tt_usersf(QWidget *parent)
     ChartBtn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ChartBtn->setMinimumWidth(56);
     ToolBar1->addWidget(ChartBtn);
+    AddHistoryButton();
 
     EnableEditSwitch();
     SizeToScreen(0.7, 0.7);
@@ -284,6 +285,22 @@ void Tt_usersf::TakeKeyFromCurrentRow()
     m_row.SCHEME = q.field(QStringLiteral("SCHEME")).asInt();
     m_row.YR = q.field(QStringLiteral("YR")).asInt();
     m_row.USERID = q.field(QStringLiteral("USERID")).asString();
+}
+
+std::optional<HistoryFilter> Tt_usersf::RowHistory(QString &title)
+{
+    if (List().isEmpty() || CurrentRow() < 0)
+        return std::nullopt;
+    const fbsql::Query &q = List();
+    HistoryFilter filter;
+    filter.scheme = q.field(QStringLiteral("SCHEME")).asInt();
+    filter.yr = q.field(QStringLiteral("YR")).asInt();
+    filter.table = QStringLiteral("T_USERS");
+    filter.userId = q.field(QStringLiteral("USERID")).asString();
+    title = tr("User %1, %2 of %3")
+                .arg(filter.userId, q.field(QStringLiteral("NAME")).asString(),
+                     Tdm::YearToDescr(*filter.yr));
+    return filter;
 }
 
 void Tt_usersf::FillDialog(QDialog *dialog, WriteMode mode)

@@ -289,6 +289,7 @@ void Tt_ordersf::buildToolBar()
     WeekDemandBtn = AddToolButton(QStringLiteral("WeekDemandBtn"), tr("Week demand"),
                                   style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     WeekDemandBtn->setToolTip(tr("Flow rates and volumes of the week per half-day"));
+    AddHistoryButton();
 
     auto *deleteMenu = new QMenu(DeleteBtn);
     Currentrecord1 = deleteMenu->addAction(tr("Current record"));
@@ -540,6 +541,27 @@ void Tt_ordersf::TakeKeyFromCurrentRow()
     Buffer.WEEKNO = o.WEEKNO;
     Buffer.ORDERTYPE = o.ORDERTYPE;
     Buffer.WATERTYPE = o.WATERTYPE;
+}
+
+std::optional<HistoryFilter> Tt_ordersf::RowHistory(QString &title)
+{
+    if (List().isEmpty() || CurrentRow() < 0)
+        return std::nullopt;
+    const DayNightOrder o = CurrentOrder();
+    HistoryFilter filter;
+    filter.scheme = o.SCHEME;
+    filter.yr = o.YR;
+    filter.table = QStringLiteral("T_ORDERS");
+    filter.userId = o.USERID;
+    filter.week = o.WEEKNO;
+    filter.orderType = o.ORDERTYPE;
+    filter.waterType = o.WATERTYPE;
+    filter.withDownloads = true;
+    title = tr("Order of %1, week %2 of %3, order type %4, water type %5")
+                .arg(o.USERID)
+                .arg(o.WEEKNO)
+                .arg(Tdm::YearToDescr(o.YR), o.ORDERTYPE, o.WATERTYPE);
+    return filter;
 }
 
 // ---------------------------------------------------------------- capture

@@ -145,6 +145,7 @@ protected:
     std::vector<fbsql::Value> KeyValues() const override;
     void TakeOldKeyFromCurrentRow() override;
     void TakeKeyFromCurrentRow() override;
+    std::optional<HistoryFilter> RowHistory(QString &title) override;
     QString HelpDocument() const override;
     bool ReadsDialogAgainOnBadInput() const override { return true; }
     void FormShow() override;

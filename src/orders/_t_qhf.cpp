@@ -56,6 +56,7 @@ Tt_qhf::Tt_qhf(QWidget *parent) : TBrowseForm(parent)
                             style()->standardIcon(QStyle::SP_FileDialogContentsView));
     UploadBtn = AddToolButton(QStringLiteral("UploadBtn"), tr("Upload"),
                               style()->standardIcon(QStyle::SP_ArrowUp));
+    AddHistoryButton();
     HelpMenu = new QMenu(this);
     Waterorders1 = HelpMenu->addAction(tr("Water orders"));
     Waterorders1->setObjectName(QStringLiteral("Waterorders1"));
@@ -301,6 +302,26 @@ void Tt_qhf::TakeKeyFromCurrentRow()
     m_row.WEEKNO = row.field(QStringLiteral("WEEKNO")).asInt();
     m_row.ORDERTYPE = row.field(QStringLiteral("ORDERTYPE")).asString();
     m_row.WATERTYPE = row.field(QStringLiteral("WATERTYPE")).asString();
+}
+
+std::optional<HistoryFilter> Tt_qhf::RowHistory(QString &title)
+{
+    if (List().isEmpty() || CurrentRow() < 0)
+        return std::nullopt;
+    const fbsql::Query &row = List();
+    HistoryFilter filter;
+    filter.scheme = row.field(QStringLiteral("SCHEME")).asInt();
+    filter.yr = row.field(QStringLiteral("YR")).asInt();
+    filter.table = QStringLiteral("T_QH");
+    filter.userId = row.field(QStringLiteral("USERID")).asString();
+    filter.week = row.field(QStringLiteral("WEEKNO")).asInt();
+    filter.orderType = row.field(QStringLiteral("ORDERTYPE")).asString();
+    filter.waterType = row.field(QStringLiteral("WATERTYPE")).asString();
+    title = tr("Flow rate order of %1, week %2 of %3, order type %4, water type %5")
+                .arg(filter.userId)
+                .arg(*filter.week)
+                .arg(Tdm::YearToDescr(*filter.yr), filter.orderType, filter.waterType);
+    return filter;
 }
 
 // ---------------------------------------------------------------- deleting and copying

@@ -100,6 +100,7 @@ protected:
     std::vector<fbsql::Value> KeyValues() const override;
     void TakeOldKeyFromCurrentRow() override;
     void TakeKeyFromCurrentRow() override;
+    std::optional<HistoryFilter> RowHistory(QString &title) override;
     void PrintReport() override;
     QString HelpDocument() const override;
     void FormShow() override;

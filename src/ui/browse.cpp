@@ -1,6 +1,7 @@
 #include "ui/browse.h"
 
 #include "ui/_PassWord.h"
+#include "ui/_historyf.h"
 #include "core/formats.h"
 #include "ui/capture_checks.h"
 #include "ui/help.h"
@@ -487,7 +488,26 @@ int TBrowseForm::exec()
         Messages().error(tr("Database is not open"));
         return Rejected;
     }
+    // What is changed through the window says so in the history.
+    const HistoryPlace place(*dm, windowTitle());
     return QDialog::exec();
+}
+
+void TBrowseForm::AddHistoryButton()
+{
+    HistoryBtn = AddToolButton(QStringLiteral("HistoryBtn"), tr("History..."),
+                               style()->standardIcon(QStyle::SP_FileDialogListView));
+    HistoryBtn->setToolTip(tr("Who changed this row, when, and what"));
+    connect(HistoryBtn, &QToolButton::clicked, this, Guarded([this] { HistoryBtnClick(); }));
+}
+
+void TBrowseForm::HistoryBtnClick()
+{
+    QString title;
+    const std::optional<HistoryFilter> filter = RowHistory(title);
+    if (!filter)
+        return;
+    ShowHistory(this, title, *filter);
 }
 
 void TBrowseForm::buildNavigator()

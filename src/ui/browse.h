@@ -3,6 +3,7 @@
 // read-only grid over the list query, a navigator, a row buffer, and the
 // capture flow through a small modal dialog and one write routine.
 
+#include "db/history.h"
 #include "db/write_mode.h"
 #include "platform/fbsql/fbsql.h"
 
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -144,6 +146,7 @@ public:
     QToolButton *PrintBtn = nullptr;
     QToolButton *HelpBtn = nullptr;
     QToolButton *ExportBtn = nullptr;   // at the end of the toolbar, after the window's own
+    QToolButton *HistoryBtn = nullptr;  // windows whose rows keep a history
     QLabel *SortLabel = nullptr;
     QComboBox *SortBox = nullptr;
     QTableView *DBGrid1 = nullptr;
@@ -174,6 +177,8 @@ public:
     // is shown and enabled. A window whose rows mean something else on a
     // double-click says so here.
     virtual void RowChosen();
+    // "History...": the changes of the current row.
+    void HistoryBtnClick();
 
     // Current row of the list, kept in step with the grid.
     int CurrentRow() const;
@@ -198,6 +203,11 @@ protected:
     // delete, a copy) and makes it permanent at once, so that it survives a
     // crash and other desktops see it; a write that fails is taken back whole.
     static void WriteAndCommit(const std::function<void()> &write);
+
+    // Adds "History..." for the changes of the current row.
+    void AddHistoryButton();
+    // The history of the current row and its title; none without a row.
+    virtual std::optional<HistoryFilter> RowHistory(QString &title) { return std::nullopt; }
 
     // Sets up the grid's columns.
     void SetColumns(std::vector<GridColumn> columns);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -62,21 +63,36 @@ protected:
         QFile::remove(copy);
         EXPECT_TRUE(QFile::copy(file, copy));
         testschema::Run(copy, {QStringLiteral("DROP TABLE T_SCHEMA_VERSION")});
-        return TableDump(copy);
+        // The history an upgrade adds starts empty.
+        return TableDump(copy).remove(QRegularExpression(QStringLiteral("\\nT_HISTORY +0 \\n\\n")));
     }
 
-    // A file as version 3 left it, recorded as such: one of version 2 brought
-    // to today's schema, with what the later steps added taken out again.
-    QString version3File()
+    // A file as an earlier version left it, recorded as such: one of version 2
+    // brought to today's schema, with what the later steps added taken out again.
+    QString laterFile(int version)
     {
         const QString file = oldFile(Version2);
         const testprog::Run run = ovractl({QStringLiteral("upgrade-database")}, file);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         QFile::remove(backupName());
-        testschema::Run(file, {QStringLiteral("DROP INDEX IX_T_ORDERS_WEEK"),
-                               QStringLiteral("DROP INDEX IX_T_QH_WEEK"),
-                               QStringLiteral("DROP PROCEDURE UPDATE_WATER_USED_YEAR"),
-                               QStringLiteral("DELETE FROM T_SCHEMA_VERSION WHERE VERSION > 3")});
+        QStringList undo;
+        if (version < 5) {
+            for (const char *table : {"T_ORDERS", "T_QH", "T_USERS", "T_SCHEME", "T_WEEKS"})
+                undo << QStringLiteral("DROP TRIGGER %1_HISTORY").arg(QLatin1String(table));
+            undo << QStringLiteral("DROP PROCEDURE HISTORY_REMOVE_YEAR")
+                 << QStringLiteral("DROP PROCEDURE HISTORY_YEAR_END")
+                 << QStringLiteral("DROP PROCEDURE HISTORY_IMPORT")
+                 << QStringLiteral("DROP PROCEDURE HISTORY_ADD")
+                 << QStringLiteral("DROP EXCEPTION HISTORY_YEAR_OPEN")
+                 << QStringLiteral("DROP TABLE T_HISTORY")
+                 << QStringLiteral("DROP SEQUENCE HISTORY_ID");
+        }
+        if (version < 4)
+            undo << QStringLiteral("DROP INDEX IX_T_ORDERS_WEEK")
+                 << QStringLiteral("DROP INDEX IX_T_QH_WEEK")
+                 << QStringLiteral("DROP PROCEDURE UPDATE_WATER_USED_YEAR");
+        undo << QStringLiteral("DELETE FROM T_SCHEMA_VERSION WHERE VERSION > %1").arg(version);
+        testschema::Run(file, undo);
         return file;
     }
 
@@ -97,15 +113,17 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
         {Version1, "version 1 (the first release; recognised by its tables"},
         {Version2, "version 2 (with the week and hour checks of the orders; recognised by its "
                    "tables"},
-        {QString(), "version 3"},
+        {QStringLiteral("3"), "version 3"},
+        {QStringLiteral("4"), "version 4"},
     };
     for (const auto &[fixture, found] : versions) {
         SCOPED_TRACE(found);
-        const QString file = fixture.isEmpty() ? version3File() : oldFile(fixture);
+        const int later = fixture.size() == 1 ? fixture.toInt() : 0;
+        const QString file = later ? laterFile(later) : oldFile(fixture);
         EXPECT_TRUE(VersionOf(file).startsWith(QLatin1String(found))) << VersionOf(file).toStdString();
         const QString dump = TableDump(file);
         // The rows of the tables every version has.
-        const QString rows = fixture.isEmpty() ? rowsWithoutVersions(file) : dump;
+        const QString rows = later ? rowsWithoutVersions(file) : dump;
         const QString oldSchema = Metadata(file);
 
         const testprog::Run run = ovractl({QStringLiteral("upgrade-database")}, file);

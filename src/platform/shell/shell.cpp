@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace shell {
 
 namespace {
@@ -54,6 +57,20 @@ bool DesktopLauncher::openDocument(const QString &path)
     if (!desktopHasApplicationFor(file))
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+} // namespace shell
+
+namespace shell {
+
+QString LoginName()
+{
+    // The account, not the environment: a scheduled command or a service has
+    // no USER set.
+    if (const passwd *pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    QString name = qEnvironmentVariable("USER");
+    return name.isEmpty() ? qEnvironmentVariable("USERNAME") : name;
 }
 
 } // namespace shell

@@ -30,3 +30,11 @@ public:
 };
 
 } // namespace shell
+
+namespace shell {
+
+// The name the operating system knows the person at this desktop by; empty
+// when it cannot tell.
+QString LoginName();
+
+} // namespace shell

@@ -22,6 +22,7 @@ std::vector<OvractlCommand> &ExtraCommands();
 struct CommonOptions {
     QString database;   // --database, else the settings file's, else "zivuvedura.fdb"
     QString settings;   // --settings
+    QString command;    // the command word, which the history names
 };
 const CommonOptions &Common();
 

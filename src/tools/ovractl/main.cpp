@@ -208,6 +208,7 @@ int main(int argc, char **argv)
         return args.isEmpty() ? 1 : 0;
     }
     const QString name = args.takeFirst();
+    g_common.command = QStringLiteral("ovractl ") + name;
     g_common.settings = OptionValue(args, QStringLiteral("--settings"));
     if (!g_common.settings.isEmpty())
         install::SetInstallSettingsPath(g_common.settings);

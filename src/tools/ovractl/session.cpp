@@ -76,6 +76,8 @@ bool Session::open()
 {
     const bool opened = m_dm.OpenDatabase(Common().database);
     stopOnSignals();
+    if (opened)
+        m_place.emplace(m_dm, Common().command);
     return opened;
 }
 

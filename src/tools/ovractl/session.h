@@ -3,9 +3,12 @@
 // installation, one data module for the run, and the scheme and water year.
 
 #include "db/_dm.h"
+#include "db/history.h"
 #include "platform/fbsql/fbsql.h"
 
 #include <QString>
+
+#include <optional>
 
 // User, password and role of the installation settings.
 fbsql::Database::Params DatabaseParams();
@@ -38,5 +41,6 @@ private:
     QString openFailure() const;
 
     Tdm m_dm;
+    std::optional<HistoryPlace> m_place;   // after m_dm: goes before it
     bool m_committed = false;
 };
