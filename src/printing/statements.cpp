@@ -237,6 +237,18 @@ void DrawChart(print::Canvas &c, const Sheet &s, const Statements &st, const Sta
         low = std::min(low, down);
         volumes.append(v);
     }
+    const bool ordered = high > 0 || low < 0;
+    if (!ordered) {
+        // Nothing ordered: the line of the weeks and no made-up scale.
+        c.setBrushColor(Qt::black);
+        c.fillRect(QRect(s.X(plotLeft), s.Y(plotBottom), s.X(plotRight) - s.X(plotLeft),
+                         qMax(1, s.Y(0.15))));
+        Font(c, s, 3.0, false, QColor(0x60, 0x60, 0x60));
+        const QString none = QStringLiteral("No orders");
+        c.textOut((s.X(plotLeft) + s.X(plotRight) - c.textWidth(none)) / 2,
+                  s.Y((plotTop + plotBottom) / 2), none);
+        c.setFontColor(Qt::black);
+    }
     const double step = NiceStep(high - low > 0 ? high - low : 10);
     const double vmax = std::max(step, std::ceil(high / step) * step);
     const double vmin = std::floor(low / step) * step;
@@ -245,7 +257,7 @@ void DrawChart(print::Canvas &c, const Sheet &s, const Statements &st, const Sta
     };
 
     Font(c, s, 2.4, false);
-    for (double v = vmin; v <= vmax + step / 2; v += step) {
+    for (double v = vmin; ordered && v <= vmax + step / 2; v += step) {
         const double y = yOf(v);
         c.setBrushColor(v == 0 ? QColor(Qt::black) : GridColor);
         c.fillRect(QRect(s.X(plotLeft), s.Y(y), s.X(plotRight) - s.X(plotLeft),
