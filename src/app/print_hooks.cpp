@@ -65,19 +65,19 @@ void InstallPrintHooks()
     // pages drawn by one routine for the bitmap and the printer.
     UsersStatementReport = [](QWidget *parent, int scheme, int year,
                               const std::optional<QString> &userId) {
-        std::unique_ptr<Statements> statements;
+        Statements statements;
         {
             HourglassCursor hourglass;
-            statements = std::make_unique<Statements>(ReadStatements(*dm, scheme, year, userId));
+            statements = ReadStatements(*dm, scheme, year, userId);
         }
-        if (statements->Users.isEmpty()) {
-            Messages().information(userId ? QStringLiteral("No user %1 in this water year.").arg(*userId)
-                                          : QStringLiteral("There are no users in this water year."));
+        if (statements.Users.isEmpty()) {
+            Messages().information(userId
+                                       ? QStringLiteral("No user %1 in this water year.").arg(*userId)
+                                       : QStringLiteral("There are no users in this water year."));
             return;
         }
         OrderPaging paging;
-        ShowOrderPreview(parent, paging, int(statements->Users.size()),
-                         StatementPages(*statements),
+        ShowOrderPreview(parent, paging, int(statements.Users.size()), StatementPages(statements),
                          [parent] { return ChooseMainPrinter(parent); });
     };
     OrdersHooks().Print = [](Tt_ordersf &window) {

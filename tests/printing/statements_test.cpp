@@ -377,6 +377,16 @@ TEST_F(WaterStatements, UsersWindowPreviewsAndPrintsTheStatements)
     // The grid still stands on the user it stood on.
     EXPECT_EQ(w.List().field(QStringLiteral("USERID")).asString(), "B010");
     EXPECT_EQ(MainPrinter().pageLayout().orientation(), QPageLayout::Portrait);
+
+    // An empty list has no user to print: a message, and no preview or dialog.
+    Exec(QStringLiteral("DELETE FROM T_USERS"));
+    w.Refresh();
+    RecordingMessages boxes;
+    QTest::mouseClick(w.StatementBtn, Qt::LeftButton);
+    w.StatementAll1->trigger();
+    EXPECT_EQ(boxes.texts(RecordingMessages::Kind::Information),
+              QStringList(2, QStringLiteral("There is no user to print a statement of.")));
+    EXPECT_EQ(dialogs, 2);
 }
 
 } // namespace
