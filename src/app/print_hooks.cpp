@@ -10,6 +10,9 @@
 #include "platform/print/PainterCanvas.h"
 #include "printing/listreports.h"
 #include "printing/order_form_data.h"
+#include "printing/statements.h"
+#include "db/_dm.h"
+#include "ui/ui_support.h"
 #include "ui/browse.h"
 
 namespace {
@@ -57,6 +60,25 @@ void InstallPrintHooks()
         KeepCurrentRow keep(window.List());
         print::PrinterCanvas printer(MainPrinter());
         PrintFlowRateOrdersReport(printer, window.List(), window.Row().TOTALVOL, MainFont());
+    };
+    // The statements go through the forms' preview and print path: landscape
+    // pages drawn by one routine for the bitmap and the printer.
+    UsersStatementReport = [](QWidget *parent, int scheme, int year,
+                              const std::optional<QString> &userId) {
+        Statements statements;
+        {
+            HourglassCursor hourglass;
+            statements = ReadStatements(*dm, scheme, year, userId);
+        }
+        if (statements.Users.isEmpty()) {
+            Messages().information(userId
+                                       ? QStringLiteral("No user %1 in this water year.").arg(*userId)
+                                       : QStringLiteral("There are no users in this water year."));
+            return;
+        }
+        OrderPaging paging;
+        ShowOrderPreview(parent, paging, int(statements.Users.size()), StatementPages(statements),
+                         [parent] { return ChooseMainPrinter(parent); });
     };
     OrdersHooks().Print = [](Tt_ordersf &window) {
         const fbsql::Query &list = window.List();

@@ -33,6 +33,7 @@
 using fbsql::Value;
 
 std::function<void(fbsql::Query &list)> UsersListReport;
+UsersStatementFn UsersStatementReport;
 OpenTimeAvailableFn OpenTimeAvailable = nullptr;
 
 namespace {
@@ -191,6 +192,22 @@ Tt_usersf::Tt_usersf(QWidget *parent)
     ChartBtn->setMinimumWidth(56);
     ToolBar1->addWidget(ChartBtn);
     AddHistoryButton();
+    // A click previews the current user's statement; its menu offers all users.
+    StatementBtn = new QToolButton(ToolBar1);
+    StatementBtn->setObjectName(QStringLiteral("StatementBtn"));
+    StatementBtn->setText(tr("Statement..."));
+    StatementBtn->setToolTip(tr("The water statement of the current user"));
+    StatementBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    StatementBtn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    StatementBtn->setMinimumWidth(56);
+    auto *statementMenu = new QMenu(StatementBtn);
+    StatementUser1 = statementMenu->addAction(tr("Current user"));
+    StatementUser1->setObjectName(QStringLiteral("StatementUser1"));
+    StatementAll1 = statementMenu->addAction(tr("All users"));
+    StatementAll1->setObjectName(QStringLiteral("StatementAll1"));
+    StatementBtn->setMenu(statementMenu);
+    StatementBtn->setPopupMode(QToolButton::MenuButtonPopup);
+    ToolBar1->addWidget(StatementBtn);
 
     EnableEditSwitch();
     SizeToScreen(0.7, 0.7);
@@ -199,6 +216,9 @@ Tt_usersf::Tt_usersf(QWidget *parent)
     connect(QuotaBtn, &QToolButton::clicked, this, Guarded([this] { QuotaBtnClick(); }));
     connect(CopyBtn, &QToolButton::clicked, this, Guarded([this] { CopyBtnClick(); }));
     connect(ChartBtn, &QToolButton::clicked, this, Guarded([this] { ChartBtnClick(); }));
+    connect(StatementBtn, &QToolButton::clicked, this, Guarded([this] { StatementBtnClick(); }));
+    connect(StatementUser1, &QAction::triggered, this, Guarded([this] { StatementBtnClick(); }));
+    connect(StatementAll1, &QAction::triggered, this, Guarded([this] { StatementAll1Click(); }));
     connect(Currentuser1, &QAction::triggered, this, Guarded([this] { Currentuser1Click(); }));
     connect(Allusers1, &QAction::triggered, this, Guarded([this] { Allusers1Click(); }));
 }
@@ -420,6 +440,32 @@ void Tt_usersf::CopyBtnClick()
 void Tt_usersf::ChartBtnClick()
 {
     OpenAllocationCharts(this);
+}
+
+void Tt_usersf::StatementBtnClick()
+{
+    const fbsql::Query &q = List();
+    if (!q.isOpen() || q.isEmpty()) {
+        Messages().information(tr("There is no user to print a statement of."));
+        return;
+    }
+    // The row's own scheme and year: with "*ALL*" the list holds every scheme.
+    if (UsersStatementReport)
+        UsersStatementReport(this, q.field(QStringLiteral("SCHEME")).asInt(),
+                             q.field(QStringLiteral("YR")).asInt(),
+                             q.field(QStringLiteral("USERID")).asString());
+}
+
+void Tt_usersf::StatementAll1Click()
+{
+    const fbsql::Query &q = List();
+    if (!q.isOpen() || q.isEmpty()) {
+        Messages().information(tr("There is no user to print a statement of."));
+        return;
+    }
+    if (UsersStatementReport)
+        UsersStatementReport(this, q.field(QStringLiteral("SCHEME")).asInt(),
+                             q.field(QStringLiteral("YR")).asInt(), std::nullopt);
 }
 
 void Tt_usersf::Currentuser1Click()

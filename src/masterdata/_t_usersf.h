@@ -7,6 +7,7 @@
 #include "ui/browse.h"
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QKeyEvent;
@@ -15,6 +16,13 @@ class QLineEdit;
 // The users list report over the open list; the printing code sets it at
 // start-up. Unset, Print runs its dialogs and prints nothing.
 extern std::function<void(fbsql::Query &list)> UsersListReport;
+
+// The print preview of water users' statements for a scheme and water year:
+// one user's, or every user's without a user id. The printing code sets it
+// at start-up; unset, Statement does nothing.
+using UsersStatementFn = std::function<void(QWidget *parent, int scheme, int year,
+                                            const std::optional<QString> &userId)>;
+extern UsersStatementFn UsersStatementReport;
 
 // Opens the time-available calculator modally with its volume box preset to
 // `volume` (whole m3). It starts as the orders' calculator where the build has
@@ -37,6 +45,9 @@ public:
     QToolButton *CalcBtn = nullptr;
     QToolButton *QuotaBtn = nullptr;
     QToolButton *ChartBtn = nullptr;   // the allocation charts
+    QToolButton *StatementBtn = nullptr;   // the current user's statement; all users in its menu
+    QAction *StatementUser1 = nullptr;
+    QAction *StatementAll1 = nullptr;
     QAction *Currentuser1 = nullptr;
     QAction *Allusers1 = nullptr;
 
@@ -49,6 +60,8 @@ public:
     void QuotaBtnClick();
     void CopyBtnClick();
     void ChartBtnClick();
+    void StatementBtnClick();
+    void StatementAll1Click();
     void Currentuser1Click();
     void Allusers1Click();
 

@@ -126,7 +126,8 @@ TEST_F(ListExport, ExportIsTheLastButtonAndCancelWritesNothing)
             shown << w.ToolBar1->widgetForAction(a)->objectName();
     }
     EXPECT_EQ(shown, (QStringList{"InsertBtn", "EditBtn", "DeleteBtn", "PrintBtn", "CopyBtn",
-                                  "CalcBtn", "HistoryBtn", "HelpBtn", "QuotaBtn", "ExportBtn", "ChartBtn"}));
+                                  "CalcBtn", "HistoryBtn", "HelpBtn", "QuotaBtn", "ExportBtn",
+                                  "ChartBtn", "StatementBtn"}));
     EXPECT_EQ(w.ExportBtn->text(), "Export...");
 
     WhenModal<QFileDialog>([](QFileDialog *d) { d->reject(); });

@@ -304,7 +304,8 @@ TEST_F(OvractlPrint, RefusesABadWeekWithOneLineAndNoFile)
         {{"forms", "--week", "54"}, "ovractl: --week takes a week from 1 to 53\n"},
         {{"forms"}, "ovractl: --week takes a week from 1 to 53\n"},
         {{"users", "--week", "1"}, "ovractl: unexpected argument '--week'\n"},
-        {{"orders"}, "ovractl: print takes weeks, schemes, users, flowrate or forms\n"},
+        {{"orders"},
+         "ovractl: print takes weeks, schemes, users, flowrate, forms or statements\n"},
         {{"users", "--year", "2026/2028"},
          "ovractl: '2026/2028' is not a water year such as 2013/2014\n"},
     };

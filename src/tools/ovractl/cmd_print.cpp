@@ -12,6 +12,7 @@
 #include "printing/listreports.h"
 #include "printing/order_form_data.h"
 #include "printing/pdf_file.h"
+#include "printing/statements.h"
 
 #include <QPrinter>
 #include <QRegularExpression>
@@ -60,7 +61,55 @@ QString orderFilter(QStringList &args, bool weekRequired, OrderListFilter &filte
 
 const QStringList Kinds{QStringLiteral("weeks"), QStringLiteral("schemes"),
                         QStringLiteral("users"), QStringLiteral("flowrate"),
-                        QStringLiteral("forms")};
+                        QStringLiteral("forms"), QStringLiteral("statements")};
+
+// A user id longer than the users' column is no user; it is refused as such.
+constexpr int UserIdWidth = 10;
+
+// The statements of the session's scheme and water year: every user's, or
+// one user's. Read before the file is begun, so that an unknown user writes
+// nothing.
+int printStatements(QStringList &args, const QString &pdf, const QString &scheme,
+                    const QString &year)
+{
+    const bool oneUser = args.contains(QStringLiteral("--user"))
+                         || args.filter(QRegularExpression(QStringLiteral("^--user="))).size() > 0;
+    const QString user = OptionValue(args, QStringLiteral("--user")).trimmed().toUpper();
+    if (oneUser && user.isEmpty())
+        return Fail(QStringLiteral("--user takes a user id"));
+    if (user.size() > UserIdWidth)
+        return Fail(QStringLiteral("--user '%1' is longer than a user id (%2 characters)")
+                        .arg(user)
+                        .arg(UserIdWidth));
+    if (!args.isEmpty())
+        return Fail(QStringLiteral("unexpected argument '%1'").arg(args.first()));
+    if (pdf.isEmpty())
+        return Fail(QStringLiteral("print needs --pdf FILE"));
+
+    Session session;
+    int pages = 0;
+    try {
+        if (const QString why = session.openFor(scheme, year); !why.isEmpty())
+            return Fail(why);
+        const Statements statements =
+            ReadStatements(*dm, State.SchemeId, State.YearIndex,
+                           oneUser ? std::optional<QString>(user) : std::nullopt);
+        pages = int(statements.Users.size());
+        if (pages == 0) {
+            return Fail(oneUser ? QStringLiteral("no user '%1' in %2, water year %3")
+                                      .arg(user, State.SchemeName, State.YearDescr)
+                                : QStringLiteral("no users in %1, water year %2")
+                                      .arg(State.SchemeName, State.YearDescr));
+        }
+        PrintPdfFile(pdf, [&](QPrinter &printer) {
+            PrintOrderPages(printer, pages, StatementPages(statements));
+        });
+    } catch (const std::exception &e) {
+        return Fail(fbsql::ErrorLine(e));
+    }
+    std::printf("Printed %d statement%s to %s\n", pages, pages == 1 ? "" : "s", qPrintable(pdf));
+    return 0;
+}
 
 int printCommand(const QStringList &arguments)
 {
@@ -70,8 +119,10 @@ int printCommand(const QStringList &arguments)
     const QString year = OptionValue(args, QStringLiteral("--year"));
     const std::optional<QFont> font = chosenFont(OptionValue(args, QStringLiteral("--font")));
     if (args.isEmpty() || !Kinds.contains(args.first()))
-        return Fail(QStringLiteral("print takes weeks, schemes, users, flowrate or forms"));
+        return Fail(QStringLiteral("print takes weeks, schemes, users, flowrate, forms or statements"));
     const QString kind = args.takeFirst();
+    if (kind == QLatin1String("statements"))
+        return printStatements(args, pdf, scheme, year);
     OrderListFilter filter;
     if (kind == QLatin1String("forms") || kind == QLatin1String("flowrate")) {
         const QString error = orderFilter(args, kind == QLatin1String("forms"), filter);
@@ -129,9 +180,10 @@ int printCommand(const QStringList &arguments)
 const bool registered = [] {
     ExtraCommands().push_back(
         {QStringLiteral("print"),
-         QStringLiteral("weeks|schemes|users|flowrate|forms --pdf FILE [--week N] [--user ID] "
+         QStringLiteral("weeks|schemes|users|flowrate|forms|statements --pdf FILE [--week N] [--user ID] "
                         "[--scheme ID] [--year 2013/2014] [--font NAME[,PIXELS]]"),
-         QStringLiteral("print a list or the application forms of a week to a PDF file"),
+         QStringLiteral("print a list, the application forms of a week or the users' "
+                        "statements to a PDF file"),
          printCommand});
     return true;
 }();
