@@ -62,7 +62,7 @@ QString columnWords(const QString &table, const QString &column, bool weekStarts
         {QStringLiteral("ORDERTYPE"), QStringLiteral("order type")},
         {QStringLiteral("WATERTYPE"), QStringLiteral("water type")},
         {QStringLiteral("OPENTIME"), QStringLiteral("open time")},
-        {QStringLiteral("TOTALQ"), QStringLiteral("total flow rate")},
+        {QStringLiteral("TOTALQ"), QStringLiteral("volume (m3)")},
         {QStringLiteral("TOTALH"), QStringLiteral("total hours")},
         {QStringLiteral("NOTE"), QStringLiteral("note")},
         {QStringLiteral("Q"), QStringLiteral("flow rate")},

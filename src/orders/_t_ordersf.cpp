@@ -557,10 +557,12 @@ std::optional<HistoryFilter> Tt_ordersf::RowHistory(QString &title)
     filter.orderType = o.ORDERTYPE;
     filter.waterType = o.WATERTYPE;
     filter.withDownloads = true;
-    title = tr("Order of %1, week %2 of %3, order type %4, water type %5")
+    title = tr("Order of %1, week %2 of %3, %4 %5")
                 .arg(o.USERID)
                 .arg(o.WEEKNO)
-                .arg(Tdm::YearToDescr(o.YR), o.ORDERTYPE, o.WATERTYPE);
+                .arg(Tdm::YearToDescr(o.YR),
+                     List().field(QStringLiteral("ORDERTYPEDESCR")).asString(),
+                     List().field(QStringLiteral("WATERTYPEDESCR")).asString());
     return filter;
 }
 

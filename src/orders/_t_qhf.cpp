@@ -317,10 +317,12 @@ std::optional<HistoryFilter> Tt_qhf::RowHistory(QString &title)
     filter.week = row.field(QStringLiteral("WEEKNO")).asInt();
     filter.orderType = row.field(QStringLiteral("ORDERTYPE")).asString();
     filter.waterType = row.field(QStringLiteral("WATERTYPE")).asString();
-    title = tr("Flow rate order of %1, week %2 of %3, order type %4, water type %5")
+    title = tr("Flow rate order of %1, week %2 of %3, %4 %5")
                 .arg(filter.userId)
                 .arg(*filter.week)
-                .arg(Tdm::YearToDescr(*filter.yr), filter.orderType, filter.waterType);
+                .arg(Tdm::YearToDescr(*filter.yr),
+                     row.field(QStringLiteral("ORDERTYPEDESCR")).asString(),
+                     row.field(QStringLiteral("WATERTYPEDESCR")).asString());
     return filter;
 }
 

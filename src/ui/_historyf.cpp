@@ -42,11 +42,15 @@ Thistoryf::Thistoryf(const QString &title, const QList<HistoryEntry> &entries,
             HistoryGrid->setItem(row, col, item);
         }
     }
-    HistoryGrid->resizeColumnsToContents();
+    // What changed takes the room that is left, wrapped over as many lines
+    // as it needs.
+    QHeaderView *header = HistoryGrid->horizontalHeader();
     for (int col = 0; col < 3; ++col)
-        HistoryGrid->setColumnWidth(col, qMin(HistoryGrid->columnWidth(col), 220));
-    HistoryGrid->horizontalHeader()->setStretchLastSection(true);
-    HistoryGrid->resizeRowsToContents();
+        header->setSectionResizeMode(col, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(3, QHeaderView::Stretch);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    HistoryGrid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    HistoryGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(HistoryGrid, 1);
 
     EmptyLbl = new QLabel(tr("No change of this row is recorded."), this);

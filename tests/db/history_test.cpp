@@ -39,7 +39,7 @@ TEST_F(HistoryTest, EachChangeIsOneEntryInTheWindowsWords)
         QString table;
     } cases[] = {
         {"an order taken", OrderA001,
-         "added: Tue D flow rate 50, Tue D hours 12, total flow rate 600, total hours 12",
+         "added: Tue D flow rate 50, Tue D hours 12, volume (m3) 600, total hours 12",
          "T_ORDERS"},
         {"an order's hours changed",
          "UPDATE T_ORDERS SET DIDH = 6, NOTE = 'phoned' WHERE USERID = 'A001' AND WEEKNO = 4",
@@ -48,7 +48,7 @@ TEST_F(HistoryTest, EachChangeIsOneEntryInTheWindowsWords)
          "UPDATE T_ORDERS SET WEEKNO = 5 WHERE USERID = 'A001' AND WEEKNO = 4", "week 4 → 5",
          "T_ORDERS"},
         {"an order deleted", "DELETE FROM T_ORDERS WHERE USERID = 'A001' AND WEEKNO = 5",
-         "deleted: Tue D flow rate 50, Tue D hours 6, total flow rate 600, total hours 12, "
+         "deleted: Tue D flow rate 50, Tue D hours 6, volume (m3) 600, total hours 12, "
          "note phoned",
          "T_ORDERS"},
         {"a flow rate order",
@@ -217,7 +217,7 @@ TEST_F(OvractlHistory, ExportsTheChangesAsAskedNewestFirst)
     } cases[] = {
         {{"--user", "a001", "--week", "4"}, 2,
          {"Tue D hours 12 → 6",
-          "added: Tue D flow rate 50, Tue D hours 12, total flow rate 600, total hours 12"}},
+          "added: Tue D flow rate 50, Tue D hours 12, volume (m3) 600, total hours 12"}},
         // The demo user was added today too, when the demo database was made.
         {{"--user", "B010", "--since", today}, 2, {"name Riverside Orchards → Renamed"}},
         {{"--since", tomorrow}, 0, {}},

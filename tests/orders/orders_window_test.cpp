@@ -8,6 +8,8 @@
 #include "core/State.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
+#include "ui/_historyf.h"
+#include "screenshots.h"
 #include "orders/_CapFromToWeekF.h"
 #include "orders/_WeekRangeF.h"
 #include "orders/_capt_ordersf.h"
@@ -26,6 +28,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QSysInfo>
+#include <QTableWidget>
 
 namespace {
 
@@ -892,3 +896,70 @@ TEST_F(OrdersWindowTest, Screenshots)
 }
 
 } // namespace
+
+namespace {
+
+// The rows of the history dialog, "when|who|where|what".
+QStringList HistoryRows(Thistoryf *d)
+{
+    QStringList rows;
+    for (int r = 0; r < d->HistoryGrid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < d->HistoryGrid->columnCount(); ++c)
+            cells << d->HistoryGrid->item(r, c)->text();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+} // namespace
+
+// What the clerk changed through the dialog is what History... shows for the
+// row, newest first, naming this desktop and the window.
+TEST_F(OrdersWindowTest, HistoryShowsTheRowsChangesNewestFirst)
+{
+    Tt_ordersf w;
+    w.setWindowTitle(QStringLiteral("Water Orders"));
+    const HistoryPlace place(*dm, w.windowTitle());
+    AddOrder("A001", 3, "O", "K", {100, 100});
+    AddOrder("B011", 3, "O", "K");
+    w.show();
+    w.SetCurrentRow(0);
+    ASSERT_EQ(CurrentRowText(w), "3 A001 Original Quota");
+    WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {
+        TypeInto(d->HBox[1], "6");
+        d->NoteBox->setText(QStringLiteral("phoned"));
+        d->OkBtn->click();
+    });
+    w.EditBtn->click();
+    ASSERT_EQ(CurrentRowText(w), "3 A001 Original Quota");
+
+    QStringList rows;
+    QString title;
+    WhenModal<Thistoryf>([&](Thistoryf *d) {
+        rows = HistoryRows(d);
+        title = d->TitleLbl->text();
+        EXPECT_FALSE(d->EmptyLbl->isVisible());
+        testui::SaveScreenshot(d->grab().toImage(), "history.png");
+        d->CloseBtn->click();
+    });
+    w.HistoryBtn->click();
+    EXPECT_EQ(title, "Order of A001, week 3 of 2026/2027, Original Quota");
+    ASSERT_EQ(rows.size(), 2);
+    const QString who = shell::LoginName() + " on " + QSysInfo::machineHostName();
+    const QString where = QCoreApplication::applicationName() + ", Water Orders";
+    EXPECT_TRUE(rows[0].endsWith("|" + who + "|" + where + "|Sun N hours 12 → 6, "
+                                 "volume (m3) 2400 → 1800, total hours 24 → 18, "
+                                 "note (none) → phoned"))
+        << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].contains("|added: open time 08:00, Sun D flow rate 100, Sun D hours 12, ")) << rows[1].toStdString();
+
+    // The other user's order has its own history.
+    w.SetCurrentRow(1);
+    WhenModal<Thistoryf>([&](Thistoryf *d) {
+        rows = HistoryRows(d);
+        d->CloseBtn->click();
+    });
+    w.HistoryBtn->click();
+    EXPECT_EQ(rows.size(), 1);
+}
