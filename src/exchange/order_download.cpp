@@ -203,8 +203,11 @@ void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QS
             each.orders.DeleteOfUser(m_context.SchemeId, m_context.YearIndex, userId);
         for (const QString &line : lines)
             m_writer.Write(OrderFromLine(line, m_context.SchemeId, m_context.YearIndex));
-        each.history.ImportEntry(m_context.SchemeId, m_context.YearIndex, userId, deleted,
-                                 int(lines.size()), orderFile.fileName(), orderFile.lastModified());
+        // A user the file leaves as it was has nothing to say in the history.
+        if (deleted > 0 || !lines.isEmpty())
+            each.history.ImportEntry(m_context.SchemeId, m_context.YearIndex, userId, deleted,
+                                     int(lines.size()), orderFile.fileName(),
+                                     orderFile.lastModified());
         // Also for a user without lines: the deleted orders no longer count.
         if (withWaterUsed)
             dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);

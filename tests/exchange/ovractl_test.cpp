@@ -1,6 +1,8 @@
 // The scheduled exchange: ovractl's exchange commands, run as a program from
 // a program directory of their own, against the same server and database.
 #include "exchange_fixture.h"
+
+#include "db/history.h"
 #include "case_name.h"
 
 #include "core/install_settings.h"
@@ -225,6 +227,43 @@ TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
             << run.err.toStdString();
         EXPECT_EQ(OrderCount(), c.ordersAfter);
     }
+}
+
+// A download says in the history, for each user it changed, how many of the
+// user's orders went and came and from which file; its orders say nothing.
+TEST_F(OvractlTest, ADownloadIsOneHistoryEntryPerUserItChanged)
+{
+    const QByteArray rest = ",A,6" + QByteArray(",,12").repeated(15) + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
+    WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
+             {{QStringLiteral("wo_1_20262027.txt"),
+               "1,33,A001,2,O,K,40,0,0" + rest + "1,33,A001,3,O,K,40,0,0" + rest
+                   + "1,33,A002,2,O,K,40,0,0" + rest}});
+    const auto orderEntries = [this] {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE TABLENAME = 'T_ORDERS' "
+                                    "AND ACTION <> 'M'"));
+    };
+    const int before = orderEntries();
+    ASSERT_EQ(OrderCount(), 1);
+    const ProgramRun run = Ovractl({"download-orders"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(orderEntries(), before);
+
+    HistoryFilter filter;
+    filter.scheme = 1;
+    filter.yr = 33;
+    filter.table = QStringLiteral("T_ORDERS");
+    QStringList downloads;
+    for (const HistoryEntry &e : ReadHistory(dm->IBDatabase1, dm->IBTransaction1, filter)) {
+        if (e.action != QLatin1String("M"))
+            continue;
+        EXPECT_EQ(e.place, QStringLiteral("ovractl download-orders"));
+        const QString what = HistoryWhat(e, false);
+        EXPECT_TRUE(what.startsWith(QStringLiteral("order download wo_1_20262027.txt of ")))
+            << what.toStdString();
+        downloads.prepend(e.userId + what.mid(what.indexOf(QStringLiteral(": "))));
+    }
+    EXPECT_EQ(downloads, (QStringList{QStringLiteral("A001: deleted 1, imported 2"),
+                                      QStringLiteral("A002: deleted 0, imported 1")}));
 }
 
 // An order archive past the limit is refused before a byte of it comes: the
