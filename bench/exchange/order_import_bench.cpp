@@ -16,6 +16,7 @@
 #include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "app/exchange_hooks.h"
+#include "db/history.h"
 #include "exchange/order_download.h"
 #include "orders/_t_ordersf.h"
 
@@ -320,6 +321,72 @@ void ImportLarge(benchmark::State &state, const ImportSetup *setup)
     state.counters["growth_200k_20k"] = Sum(small) > 0 ? Sum(imported) / Sum(small) : 0;
 }
 
+// What the history costs an import: the import as it runs, against the same
+// import with the history's triggers switched off and its per-user entry made
+// an empty procedure. The empty procedure's calls are timed on their own and
+// taken off the baseline, so the baseline is the import without any history.
+void SwitchHistory(bool on)
+{
+    // As written, with no parameters to bind: the body names its inputs.
+    const auto run = [](const QString &sql) {
+        dm->IBDatabase1.runStatement(sql, dm->IBTransaction1);
+        dm->CommitAll();
+    };
+    for (const char *table : {"T_ORDERS", "T_QH", "T_USERS", "T_SCHEME", "T_WEEKS"})
+        run(QStringLiteral("ALTER TRIGGER %1_HISTORY %2")
+                .arg(QLatin1String(table), on ? QStringLiteral("ACTIVE")
+                                              : QStringLiteral("INACTIVE")));
+    // The entry's own body, as the database holds it, comes back after.
+    static const QString body = [] {
+        auto q = dm->NewQuery();
+        q->add(QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
+                              "WHERE RDB$PROCEDURE_NAME = 'HISTORY_IMPORT'"));
+        q->open();
+        return q->field(QLatin1String("RDB$PROCEDURE_SOURCE")).asString();
+    }();
+    run(QStringLiteral("ALTER PROCEDURE HISTORY_IMPORT (SCHEME SMALLINT, YR SMALLINT, USERID "
+                       "VARCHAR(10), DELETED INTEGER, IMPORTED INTEGER, FILENAME VARCHAR(255), "
+                       "FILEDATE TIMESTAMP) AS ")
+        + (on ? body : QStringLiteral("BEGIN END")));
+}
+
+// Seconds of one call of the empty entry per user, as the import makes them.
+double EmptyEntryCalls()
+{
+    OrderImportHistory history(*dm);
+    return Seconds([&] {
+        for (int u = 1; u <= Users; ++u)
+            history.ImportEntry(testdb::DemoScheme, testdb::DemoYear, userId(u), 0, 40,
+                                QStringLiteral("wo_1_20262027.txt"), QDateTime());
+    });
+}
+
+void HistoryCost(benchmark::State &state, const ImportSetup *setup)
+{
+    const QByteArray &file = setup->files->small;
+    std::vector<double> without, with, calls;
+    bool stopped = false;
+    Alternating(
+        state, stopped,
+        [&] {
+            SwitchHistory(false);
+            without.push_back(Run([&] { return HeadlessImport(file, &stopped); }));
+            calls.push_back(EmptyEntryCalls());
+            dm->RollbackAll();
+            without.back() -= calls.back();
+            SwitchHistory(true);
+        },
+        [&] {
+            with.push_back(Run([&] { return HeadlessImport(file, &stopped); }));
+            return with.back();
+        });
+    const double n = double(state.iterations());
+    state.counters["without_history_ms"] = Sum(without) / n * 1e3;
+    state.counters["with_history_ms"] = Sum(with) / n * 1e3;
+    state.counters["entry_calls_ms"] = Sum(calls) / n * 1e3;
+    state.counters["history_ratio"] = Median(Ratios(with, without));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -353,6 +420,7 @@ int main(int argc, char **argv)
         const ImportSetup setup{&window, &files};
         benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/20k", Import, &setup), 8);
         benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/200k", ImportLarge, &setup), 2);
+        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/HistoryCost", HistoryCost, &setup), 8);
         benchmark::RunSpecifiedBenchmarks();
         window.close();
     }

@@ -18,6 +18,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QComboBox>
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -358,7 +361,11 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
     w.show();
     m_messages.clear();
     ASSERT_FALSE(w.PopupMenu1->actions().isEmpty());
-    EXPECT_EQ(w.PopupMenu1->actions().last()->text(), QStringLiteral("Back up database..."));
+    const auto backup = std::find_if(
+        w.PopupMenu1->actions().cbegin(), w.PopupMenu1->actions().cend(),
+        [](const QAction *a) { return a->objectName() == QLatin1String("BackupDatabase1"); });
+    ASSERT_NE(backup, w.PopupMenu1->actions().cend());
+    EXPECT_EQ((*backup)->text(), QStringLiteral("Back up database..."));
 
     QString proposed;
     QString chosen = m_programDir.filePath(QStringLiteral("office.fbk"));
@@ -407,6 +414,71 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
     w.close();
 }
 
+// A year's history goes only once the year is over, behind the
+// administrator's password, and only after it was saved to a file.
+TEST_F(MainfTest, RemoveHistoryOfTheYearSavesItFirstAndWaitsForTheYearsEnd)
+{
+    Tmainf w;
+    w.show();
+    reopen();
+    // Two changes in 2021/2022, one in 2026/2027.
+    Exec(QStringLiteral("INSERT INTO T_USERS (SCHEME, YR, USERID, NAME) VALUES (1, 28, 'OLD1', 'x')"));
+    Exec(QStringLiteral("UPDATE T_USERS SET NAME = 'y' WHERE YR = 28"));
+    Exec(QStringLiteral("UPDATE T_USERS SET NAME = 'z' WHERE YR = 33 AND USERID = 'A001'"));
+    m_dm.CommitAll();
+    const auto entries = [this](int yr) {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE YR = %1").arg(yr)).asInt();
+    };
+    const int year33 = entries(33);
+    int chosen = 0;
+    const QString file = m_programDir.filePath(QStringLiteral("history.csv"));
+    Tmainf::SetBackupFileChooser([&](QWidget *, const QString &) {
+        ++chosen;
+        return file;
+    });
+    m_messages.clear();
+
+    // The year shown is not over: nothing is asked for and nothing goes.
+    AnswerPassword(QStringLiteral("Admin@01"));
+    w.RemoveYearHistory1Click();
+    EXPECT_EQ(m_messages.texts(), QStringList{QStringLiteral(
+                                      "The history of 2026/2027 is kept until the year is over: "
+                                      "it can be removed from 10/10/2027.")});
+    EXPECT_EQ(chosen, 0);
+
+    w.YearBox->setCurrentText(QStringLiteral("2021/2022"));
+    w.YearBoxChange();
+    ASSERT_EQ(State.YearIndex, 28);
+    // A wrong password does nothing.
+    m_messages.clear();
+    AnswerPassword(QStringLiteral("wrong"));
+    w.RemoveYearHistory1Click();
+    EXPECT_EQ(chosen, 0);
+    EXPECT_TRUE(m_messages.texts().isEmpty());
+
+    // Saved, then No: the history stays.
+    AnswerPassword(QStringLiteral("Admin@01"));
+    m_messages.answerNext(false);
+    w.RemoveYearHistory1Click();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(entries(28), 2);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count("\r\n"), 3);   // the titles and the two changes
+    saved.close();
+
+    m_messages.clear();
+    AnswerPassword(QStringLiteral("Admin@01"));
+    m_messages.answerNext(true);
+    w.RemoveYearHistory1Click();
+    EXPECT_EQ(entries(28), 0);
+    EXPECT_EQ(entries(33), year33);
+    EXPECT_EQ(m_messages.texts().last(),
+              QStringLiteral("The history of 2021/2022 was removed: 2 changes."));
+    Tmainf::SetBackupFileChooser(nullptr);
+    w.close();
+}
+
 namespace {
 
 // "Week demand" in the right-click menu opens on the week the order windows
@@ -425,7 +497,7 @@ TEST_F(MainfTest, WeekDemandOpensOnTheOrderWindowsWeek)
             demand = a;
     }
     EXPECT_EQ(items, (QStringList{"Initialize", "Lookups", "Empty database", "Week demand",
-                                  "Back up database..."}));
+                                  "Back up database...", "Remove history of the year..."}));
     ASSERT_TRUE(demand);
     QString week, remotePath;
     int bars = -1;

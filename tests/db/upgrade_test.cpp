@@ -78,7 +78,8 @@ protected:
         QStringList undo;
         if (version < 5) {
             for (const char *table : {"T_ORDERS", "T_QH", "T_USERS", "T_SCHEME", "T_WEEKS"})
-                undo << QStringLiteral("DROP TRIGGER %1_HISTORY").arg(QLatin1String(table));
+                undo << QStringLiteral("DROP TRIGGER %1_HISTORY").arg(QLatin1String(table))
+                     << QStringLiteral("DROP PROCEDURE %1_HISTORY_ROW").arg(QLatin1String(table));
             undo << QStringLiteral("DROP PROCEDURE HISTORY_REMOVE_YEAR")
                  << QStringLiteral("DROP PROCEDURE HISTORY_YEAR_END")
                  << QStringLiteral("DROP PROCEDURE HISTORY_IMPORT")

@@ -190,9 +190,23 @@ TEST_F(ServerProgramTest, TheOfficeUserWorksOnTheOfficesDatabaseAndNoFurther)
     desk.UpdateWaterUsed(1, 33, QStringLiteral("A001"));
     EXPECT_GT(desk.NextUploadCounter(), 0);
     desk.CommitAll();
-    // No change to a table, no grant.
+    // The order's history names the office user and where the desktop is.
+    EXPECT_EQ(Scalar(desk, QStringLiteral("SELECT DBUSER || ' ' || IIF(ADDRESS IS NULL, 'no address', "
+                                          "'an address') FROM T_HISTORY WHERE USERID = 'A001' AND "
+                                          "WEEKNO = 3 AND ACTION = 'I'"))
+                  .asString(),
+              QStringLiteral("OFFICE an address"));
+    // No change to a table, no grant, and the history is only read.
     for (const char *sql : {"DROP TABLE T_ORDERS", "ALTER TABLE T_USERS DROP NAME",
-                            "GRANT \"ADMIN\" TO USER SOMEONE"}) {
+                            "GRANT \"ADMIN\" TO USER SOMEONE", "DELETE FROM T_HISTORY",
+                            "UPDATE T_HISTORY SET CHANGES = NULL",
+                            "INSERT INTO T_HISTORY (ID, CHANGED, TABLENAME, ACTION) VALUES "
+                            "(0, CURRENT_TIMESTAMP, 'T_ORDERS', 'D')",
+                            "EXECUTE PROCEDURE HISTORY_ADD ('T_ORDERS', 'D', 1, 33, 'A001', 3, "
+                            "'O', 'K', NULL)",
+                            "EXECUTE PROCEDURE T_USERS_HISTORY_ROW ('D', 1, 33, 'A001', NULL, "
+                            "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                            "NULL, NULL, NULL)"}) {
         SCOPED_TRACE(sql);
         EXPECT_THROW(Exec(desk, QLatin1String(sql)), fbsql::DatabaseError);
         desk.RollbackAll();
