@@ -20,6 +20,7 @@
 
 #include "core/State.h"
 #include "db/_dm.h"
+#include "db/history.h"
 #include "db/list_queries.h"
 #include "db/schema_version.h"
 #include "db/week_demand.h"
@@ -73,6 +74,8 @@ qint64 OrdersOf(const Scheme &s)
 // six filled slots, a mix of order types and water types.
 void Fill(Scheme &s)
 {
+    // Built as an order download would bring it: no history of every row.
+    const OrderImportHistory quiet(s.data);
     auto users = s.data.NewQuery();
     users->add(QStringLiteral(
         "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME, AREA, QUOTA, INDQUOTAVOL, QUOTAUSED,"

@@ -81,7 +81,11 @@ void AddUsers(Tdm &data)
 
 void ClearOrders()
 {
-    dm->ExecSql(QStringLiteral("DELETE FROM T_ORDERS"));
+    {
+        // Clearing between runs is no change to keep a history of.
+        const OrderImportHistory quiet(*dm);
+        dm->ExecSql(QStringLiteral("DELETE FROM T_ORDERS"));
+    }
     // A hard commit lets the engine collect the deleted rows (a retained
     // transaction holds them); reading them once collects them, so each side
     // starts from a table that is empty, not full of dead rows to step over.
@@ -112,6 +116,9 @@ int Number(std::string_view s)
 // into the message by position.
 void BareImport(const QByteArray &file)
 {
+    // An import tells the history so, as the program's does; the bare loop
+    // writes no entries of its own.
+    const OrderImportHistory import(*dm);
     bare::Statement q(dm->IBDatabase1, dm->IBTransaction1,
                       "INSERT INTO T_ORDERS(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                       "OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,DIDQ,DIDH,"
