@@ -127,5 +127,5 @@ private:
     void RequireOpen() const;
 };
 
-// The one data module of the run (created at start-up, after the main window).
+// The one data module of the run (created at start-up, before the main window).
 extern Tdm *dm;

@@ -159,7 +159,7 @@ qint64 OrderUpload::WriteLocalFile(fbsql::Query &list)
 QString OrderUpload::DayNightLine(const fbsql::Query &list)
 {
     const DayNightOrder order = OrderRowReader(list).current();
-    const FlowRateCheck check = CheckFlowRateChanges(order.flowRates());
+    const FlowRateCheck check = CountFlowRateChanges(order.flowRates());
     const QString line = DayNightUploadLine(order, check.FlowRates,
                                             {m_context.Scheme, m_context.YearIndex, m_now()});
     m_report.Log((rowWords(list) << check.FlowRateList).join(QStringLiteral(", ")));

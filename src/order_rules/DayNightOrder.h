@@ -163,9 +163,5 @@ struct FlowRateCheck {
 // different flow rates. Takes the sixteen Q values in slot order, NULL as 0.
 FlowRateCheck CountFlowRateChanges(const std::array<int, SlotCount> &q);
 
-// The rule as the windows apply it: also leaves FlowRates and FlowRateList in
-// the program state, where the upload reads them.
-FlowRateCheck CheckFlowRateChanges(const std::array<int, SlotCount> &q);
-
 // "Too many flow rate changes (...). A maximum of 3 is allowed."
 QString FlowRateMessage(const FlowRateCheck &check);

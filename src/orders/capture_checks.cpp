@@ -33,3 +33,12 @@ QString DuplicateOrderMessage(const QString &userId, const QString &orderTypeDes
         .arg(week)
         .arg(yearDescr);
 }
+
+FlowRateCheck CheckFlowRateChanges(const std::array<int, SlotCount> &q)
+{
+    const FlowRateCheck check = CountFlowRateChanges(q);
+    for (int i = 0; i < 3; ++i)
+        State.FlowRates[i] = check.FlowRates[i];
+    State.FlowRateList = check.FlowRateList;
+    return check;
+}

@@ -1,7 +1,14 @@
 #pragma once
 // The checks both order entry dialogs make before anything is written.
 
+#include "order_rules/DayNightOrder.h"
+
 #include <QString>
+
+// The flow rate rule as the orders window applies it: it also leaves the
+// check's FlowRates and FlowRateList in the program state, the windows'
+// record of the last check.
+FlowRateCheck CheckFlowRateChanges(const std::array<int, SlotCount> &q);
 
 // Refuses a captured order: a user that is not one of the current scheme and
 // water year, an order or water type description that is not in its lookup

@@ -1,9 +1,9 @@
 #include "core/State.h"
-#include "order_rules/DayNightOrder.h"
+#include "orders/capture_checks.h"
 
 #include <gtest/gtest.h>
 
-// The upload reads the rates of the last check from the program state.
+// The orders window keeps the rates of its last check in the program state.
 TEST(FlowRateState, EachCheckReplacesTheLast)
 {
     ResetProgramState();

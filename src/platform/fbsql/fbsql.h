@@ -42,11 +42,11 @@ private:
     std::vector<intptr_t> m_codes;
 };
 
-// A value that cannot be read as the type asked for; the text names the value.
 // The text of an error on one line, for logs and one-line reasons: a database
 // error's lines that say what failed, joined by ": " (its SQL code line left out).
 QString ErrorLine(const std::exception &error);
 
+// A value that cannot be read as the type asked for; the text names the value.
 class ConversionError : public std::runtime_error {
 public:
     explicit ConversionError(const QString &message);
