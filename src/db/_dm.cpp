@@ -1,7 +1,7 @@
 #include "db/_dm.h"
 
 #include "core/State.h"
-#include "db/history.h"
+#include "db/who_works.h"
 #include "db/orders_table.h"
 #include "db/upgrade.h"
 #include "platform/fbsql/fbexplain.h"

@@ -83,10 +83,6 @@ QString HistoryLine(const HistoryEntry &e, bool weekStartsMonday);
 QStringList HistoryCsvHeader();
 QStringList HistoryCsvRow(const HistoryEntry &e, bool weekStartsMonday);
 
-// Tells the database at attach who works (the OS user and the computer) and
-// with which program, for the history the triggers write.
-void TellWhoWorks(fbsql::Database &db, fbsql::Transaction &tr, const QString &program);
-
 // While it lives, the history names this window or command as where a
 // change was made; the place before it comes back at its end.
 class HistoryPlace {

@@ -444,6 +444,16 @@ void Tt_usersf::ChartBtnClick()
 
 void Tt_usersf::StatementBtnClick()
 {
+    PrintStatements(true);
+}
+
+void Tt_usersf::StatementAll1Click()
+{
+    PrintStatements(false);
+}
+
+void Tt_usersf::PrintStatements(bool currentUserOnly)
+{
     const fbsql::Query &q = List();
     if (!q.isOpen() || q.isEmpty()) {
         Messages().information(tr("There is no user to print a statement of."));
@@ -453,19 +463,9 @@ void Tt_usersf::StatementBtnClick()
     if (UsersStatementReport)
         UsersStatementReport(this, q.field(QStringLiteral("SCHEME")).asInt(),
                              q.field(QStringLiteral("YR")).asInt(),
-                             q.field(QStringLiteral("USERID")).asString());
-}
-
-void Tt_usersf::StatementAll1Click()
-{
-    const fbsql::Query &q = List();
-    if (!q.isOpen() || q.isEmpty()) {
-        Messages().information(tr("There is no user to print a statement of."));
-        return;
-    }
-    if (UsersStatementReport)
-        UsersStatementReport(this, q.field(QStringLiteral("SCHEME")).asInt(),
-                             q.field(QStringLiteral("YR")).asInt(), std::nullopt);
+                             currentUserOnly ? std::optional<QString>(
+                                                   q.field(QStringLiteral("USERID")).asString())
+                                             : std::nullopt);
 }
 
 void Tt_usersf::Currentuser1Click()

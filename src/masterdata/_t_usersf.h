@@ -62,6 +62,8 @@ public:
     void ChartBtnClick();
     void StatementBtnClick();
     void StatementAll1Click();
+    // The statement of the current row's user, or of every user of its year.
+    void PrintStatements(bool currentUserOnly);
     void Currentuser1Click();
     void Allusers1Click();
 

@@ -1,7 +1,6 @@
 #include "ui/_historyf.h"
 
 #include "db/_dm.h"
-#include "ui/ui_support.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
