@@ -488,7 +488,7 @@ void Tmainf::MenuItem2Click()
         return;
     if (!Messages().confirm(tr("Empty tables?")))
         return;
-    DeleteAllSchemes(*dm);
+    SchemesTable(*dm).DeleteAll();
 }
 
 // A year's history stays until the year is over, and goes only once it is
@@ -617,8 +617,9 @@ void Tmainf::storeDefaults()
         {"DEFSCHEME_NAME", State.SchemeName},
         {"DEFYEAR", QString::number(State.YearIndex)},
     };
+    LookupsTable lookups(*dm);
     for (const auto &[id, value] : defaults) {
-        StoreSchemeSetting(*dm, QLatin1String(id), value);
+        lookups.StoreSchemeSetting(QLatin1String(id), value);
         dm->IBTransaction1.commitRetaining();
     }
 }

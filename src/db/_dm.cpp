@@ -1,14 +1,16 @@
 #include "db/_dm.h"
 
 #include "core/State.h"
-#include "db/who_works.h"
+#include "db/lookups.h"
 #include "db/orders_table.h"
+#include "db/schemes_table.h"
 #include "db/upgrade.h"
+#include "db/users_table.h"
+#include "db/weeks_table.h"
+#include "db/who_works.h"
 #include "platform/fbsql/fbexplain.h"
 
 #include <QCoreApplication>
-
-#include <cmath>
 
 using fbsql::Value;
 
@@ -142,188 +144,66 @@ Value Tdm::CallProc(const QString &name, const std::vector<std::pair<QString, Va
 
 int Tdm::GetLookupId(const QString &grp, const QString &descr)
 {
-    return CallProc(QStringLiteral("GETT_LOOKUPID"),
-                    {{QStringLiteral("GRPVAL"), Value::text(grp)},
-                     {QStringLiteral("DESCRVAL"), Value::text(descr)}},
-                    QStringLiteral("IDVAL"))
-        .asInt();
+    return LookupsTable(*this).Id(grp, descr);
 }
 
 QString Tdm::GetLookupItems(int addAll, const QString &grp, const QString &orderCol)
 {
-    return CallProc(QStringLiteral("GETLOOKUPITEMS"),
-                    {{QStringLiteral("GRPVAL"), Value::text(grp)},
-                     {QStringLiteral("ADDALL"), Value::int16(qint16(addAll))},
-                     {QStringLiteral("ORDERVAL"), Value::text(orderCol)}},
-                    QStringLiteral("RESULT"))
-        .asString();
+    return LookupsTable(*this).Items(addAll, grp, orderCol);
 }
 
 QString Tdm::GetLookupStrItems(int addAll, const QString &grp)
 {
-    return CallProc(QStringLiteral("GETLOOKUPSTRITEMS"),
-                    {{QStringLiteral("GRPVAL"), Value::text(grp)},
-                     {QStringLiteral("ADDALL"), Value::int16(qint16(addAll))}},
-                    QStringLiteral("RESULT"))
-        .asString();
+    return LookupsTable(*this).StrItems(addAll, grp);
 }
 
 QString Tdm::GetLookupStrId(const QString &grp, const QString &descr)
 {
-    return CallProc(QStringLiteral("GETT_LOOKUPSTRID"),
-                    {{QStringLiteral("GRPVAL"), Value::text(grp)},
-                     {QStringLiteral("DESCRVAL"), Value::text(descr)}},
-                    QStringLiteral("IDSTRVAL"))
-        .asString();
+    return LookupsTable(*this).StrId(grp, descr);
 }
 
 QString Tdm::GetLookupStrDescr(const QString &grp, const QString &idStr)
 {
-    return CallProc(QStringLiteral("GETT_LOOKUPSTRDESCR"),
-                    {{QStringLiteral("GRPVAL"), Value::text(grp)},
-                     {QStringLiteral("IDSTRVAL"), Value::text(idStr)}},
-                    QStringLiteral("DESCRVAL"))
-        .asString();
+    return LookupsTable(*this).StrDescr(grp, idStr);
 }
 
 bool Tdm::LoadScheme(int scheme)
 {
     RequireOpen();
-    auto q = NewQuery();
-    q->add(QStringLiteral("SELECT * FROM V_SCHEME WHERE SCHEME = :SCHEME"));
-    q->setInt16(QStringLiteral("SCHEME"), qint16(scheme));
-    q->open();
-    if (q->isEmpty())
-        return false;
-    TSchemeRec r;
-    r.SCHEME = qint16(q->field(QStringLiteral("SCHEME")).asInt());
-    r.NAME = q->field(QStringLiteral("NAME")).asString();
-    r.TELNR = q->field(QStringLiteral("TELNR")).asString();
-    r.FAXNR = q->field(QStringLiteral("FAXNR")).asString();
-    r.EMAIL = q->field(QStringLiteral("EMAIL")).asString();
-    r.STARTMNTH = qint16(q->field(QStringLiteral("STARTMNTH")).asInt());
-    r.STARTMNTHDESCR = q->field(QStringLiteral("STARTMNTHDESCR")).asString();
-    r.STARTDAY = q->field(QStringLiteral("STARTDAY")).asInt() == 0 ? 0 : 2;
-    r.STARTDAYDESCR = q->field(QStringLiteral("STARTDAYDESCR")).asString();
-    r.OPENTIME = q->field(QStringLiteral("OPENTIME")).asString();
-    r.FTPREMOTEPATH = q->field(QStringLiteral("FTPREMOTEPATH")).asString();
-    SchemeRec = r;
-    return true;
+    return SchemesTable(*this).Read(scheme, SchemeRec);
 }
-
-namespace {
-// Whole cubic metres, halves to even, as the forms print them.
-qint32 roundEven(double v)
-{
-    return qint32(std::nearbyint(v));
-}
-} // namespace
 
 bool Tdm::GetUser(int scheme, int yr, const QString &userId)
 {
     RequireOpen();
-    auto q = NewQuery();
-    q->add(QStringLiteral("SELECT * FROM V_USERS WHERE SCHEME = :SCHEME AND YR = :YR AND USERID = :USERID"));
-    q->setInt16(QStringLiteral("SCHEME"), qint16(scheme));
-    q->setInt16(QStringLiteral("YR"), qint16(yr));
-    q->setText(QStringLiteral("USERID"), userId);
-    q->open();
-    if (q->isEmpty())
-        return false;
-    const auto f = [&](const char *name) { return q->field(QLatin1String(name)); };
-    TUserRec u;
-    u.SCHEME = qint16(f("SCHEME").asInt());
-    u.SCHEMENAME = f("SCHEMENAME").asString();
-    u.YR = qint16(f("YR").asInt());
-    u.YRDESCR = f("YRDESCR").asString();
-    u.USERID = f("USERID").asString();
-    u.NAME = f("NAME").asString();
-    u.AREA = f("AREA").asDouble();
-    u.QUOTA = f("QUOTA").asInt();
-    u.QUOTAVOL = roundEven(f("QUOTAVOL").asDouble());
-    u.QUOTAUSED = f("QUOTAUSED").asInt();
-    u.QUOTAAVAIL = roundEven(f("QUOTAAVAIL").asDouble());
-    u.QPERCENTUSED = f("QPERCENTUSED").asDouble();
-    u.QPERCENTAVAIL = f("QPERCENTAVAIL").asDouble();
-    u.EXTRAVOL = f("EXTRAVOL").asInt();
-    u.EXTRAUSED = f("EXTRAUSED").asInt();
-    u.EXTRAAVAIL = qint32(f("EXTRAAVAIL").asInt64());
-    u.FLEXYVOL = f("FLEXYVOL").asInt();
-    u.FLEXYUSED = f("FLEXYUSED").asInt();
-    u.FLEXYAVAIL = qint32(f("FLEXYAVAIL").asInt64());
-    UserRec = u;
-    return true;
+    return UsersTable(*this).Read(scheme, yr, userId, UserRec);
 }
 
 QString Tdm::GetUsers(int scheme, int yr, int addAll)
 {
-    return CallProc(QStringLiteral("GET_USERS"),
-                    {{QStringLiteral("SCHEMEID"), Value::int16(qint16(scheme))},
-                     {QStringLiteral("YR"), Value::int16(qint16(yr))},
-                     {QStringLiteral("ADDALL"), Value::int16(qint16(addAll))}},
-                    QStringLiteral("RESULT"))
-        .asString();
-}
-
-QStringList Tdm::UserIds(int scheme, int yr)
-{
-    RequireOpen();
-    auto q = NewQuery();
-    q->add(QStringLiteral("SELECT USERID FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
-    q->setInt(QStringLiteral("SCHEME"), scheme);
-    q->setInt(QStringLiteral("YR"), yr);
-    q->open();
-    QStringList ids;
-    ids.reserve(q->rowCount());
-    for (int row = 0; row < q->rowCount(); ++row)
-        ids << q->value(row, 0).asString();
-    return ids;
+    return UsersTable(*this).Items(scheme, yr, addAll);
 }
 
 void Tdm::GetWeekDates(int scheme, int yr, int week, QDate &fromDate, QDate &toDate, int &month,
                        int &year)
 {
     RequireOpen();
-    auto q = NewQuery();
-    q->add(QStringLiteral("SELECT * FROM GET_WEEK_DATES(:SKEMAVAL,:JAARVAL,:PERIODEVAL)"));
-    q->setInt(QStringLiteral("SKEMAVAL"), scheme);
-    q->setInt(QStringLiteral("JAARVAL"), yr);
-    q->setInt(QStringLiteral("PERIODEVAL"), week);
-    q->open();
-    // No row reads as zero dates and zeros.
-    fromDate = q->field(QStringLiteral("FROMDTEVAL")).asDate();
-    toDate = q->field(QStringLiteral("TODTEVAL")).asDate();
-    month = q->field(QStringLiteral("MNTHVAL")).asInt();
-    year = q->field(QStringLiteral("YRVAL")).asInt();
+    const WeekDates dates = WeeksTable(*this).Dates(scheme, yr, week);
+    fromDate = dates.fromDate;
+    toDate = dates.toDate;
+    month = dates.month;
+    year = dates.year;
 }
 
 void Tdm::UpdateWaterUsed(int scheme, int yr, const QString &userId)
 {
-    CallProc(QStringLiteral("UPDATE_WATER_USED"),
-             {{QStringLiteral("SCHEME"), Value::int16(qint16(scheme))},
-              {QStringLiteral("YR"), Value::int16(qint16(yr))},
-              {QStringLiteral("USERID"), Value::text(userId)}},
-             QString());
+    UsersTable(*this).UpdateWaterUsed(scheme, yr, userId);
 }
 
 void Tdm::UpdateWaterUsedAll(int scheme, int yr)
 {
     RequireOpen();
-    auto q = NewQuery();
-    q->add(QStringLiteral("SELECT USERID FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
-    q->setInt16(QStringLiteral("SCHEME"), qint16(scheme));
-    q->setInt16(QStringLiteral("YR"), qint16(yr));
-    q->open();
-    for (int r = 0; r < q->rowCount(); ++r)
-        UpdateWaterUsed(scheme, yr, q->value(r, 0).asString());
-}
-
-void Tdm::UpdateWaterUsedYear(int scheme, int yr)
-{
-    CallProc(QStringLiteral("UPDATE_WATER_USED_YEAR"),
-             {{QStringLiteral("SCHEME"), Value::int16(qint16(scheme))},
-              {QStringLiteral("YR"), Value::int16(qint16(yr))}},
-             QString());
+    UsersTable(*this).UpdateWaterUsedAll(scheme, yr);
 }
 
 int Tdm::NextUploadCounter()
@@ -338,17 +218,12 @@ int Tdm::NextUploadCounter()
 void Tdm::DeleteOrders(int scheme, int yr, const QString &userId, int fromWeek, int toWeek)
 {
     RequireOpen();
-    OrdersTable(IBDatabase1, IBTransaction1).DeleteRange(scheme, yr, userId, fromWeek, toWeek);
+    OrdersTable(*this).DeleteRange(scheme, yr, userId, fromWeek, toWeek);
 }
 
 void Tdm::GenerateWeeks(int scheme, int yr, const QDate &startDate, int postDateOffset)
 {
-    CallProc(QStringLiteral("GENDATA_T_WEEKS"),
-             {{QStringLiteral("SKEMAID"), Value::int16(qint16(scheme))},
-              {QStringLiteral("JAARVAL"), Value::int16(qint16(yr))},
-              {QStringLiteral("STARTDATEVAL"), Value::date(startDate)},
-              {QStringLiteral("POSTDATE_OFFSET"), Value::int16(qint16(postDateOffset))}},
-             QString());
+    WeeksTable(*this).Generate(scheme, yr, startDate, postDateOffset);
     IBTransaction1.commitRetaining();
 }
 

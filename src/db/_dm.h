@@ -1,6 +1,9 @@
 #pragma once
 // The data module: the one connection and transaction of the client and the
-// database operations that more than one window needs.
+// database operations that more than one window needs. The reads and writes
+// of a table live in that table's module (orders_table.h, users_table.h, ...),
+// built over this data module; the operations here that read or write a
+// table hand the work to it.
 
 #include "db/comma_text.h"
 #include "db/schema_version.h"
@@ -98,14 +101,10 @@ public:
     bool LoadScheme(int scheme);
     bool GetUser(int scheme, int yr, const QString &userId);
     QString GetUsers(int scheme, int yr, int addAll);
-    // The user ids of a scheme and water year, in the order the table gives them.
-    QStringList UserIds(int scheme, int yr);
     void GetWeekDates(int scheme, int yr, int week, QDate &fromDate, QDate &toDate, int &month,
                       int &year);
     void UpdateWaterUsed(int scheme, int yr, const QString &userId);
     void UpdateWaterUsedAll(int scheme, int yr);
-    // The same for every user of the year in one call to the database.
-    void UpdateWaterUsedYear(int scheme, int yr);
     int NextUploadCounter();
     // Orders of a scheme and year from one week to another, of one user or "*ALL*".
     void DeleteOrders(int scheme, int yr, const QString &userId, int fromWeek, int toWeek);
@@ -116,14 +115,18 @@ public:
     static int OrderTypeIndex(const QString &code);
     static int WaterTypeIndex(const QString &code);
 
+    // Runs a stored procedure with its inputs by name and answers its output
+    // parameter (nothing for an empty name). Each procedure is prepared on its
+    // first call and kept while the database is open, whichever table module
+    // calls it.
+    fbsql::Value CallProc(const QString &name,
+                          const std::vector<std::pair<QString, fbsql::Value>> &inputs,
+                          const QString &output = QString());
+
 private:
     QString m_openError;
     schema::Found m_schema;
-    // Procedures called so far, each kept prepared while the database is open.
     std::map<QString, std::unique_ptr<fbsql::StoredProc>> m_procs;
-    fbsql::Value CallProc(const QString &name,
-                          const std::vector<std::pair<QString, fbsql::Value>> &inputs,
-                          const QString &output);
     void RequireOpen() const;
 };
 

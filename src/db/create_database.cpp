@@ -73,9 +73,10 @@ void writeDemo(Tdm &dm, const QDate &today)
     demo.STARTDAY = 0;
     demo.OPENTIME = QStringLiteral("08:00");
     demo.FTPREMOTEPATH = QStringLiteral("demo");
-    WriteScheme(dm, demo, wmInsert);
+    SchemesTable(dm).Write(demo, wmInsert);
 
     // Each user as the users window stores a new one.
+    UsersTable users(dm);
     for (const DemoUser &u : demoUsers) {
         UserRow user;
         user.SCHEME = scheme;
@@ -86,8 +87,8 @@ void writeDemo(Tdm &dm, const QDate &today)
         user.QUOTA = u.quota;
         user.EXTRAVOL = u.extra;
         user.FLEXYVOL = u.flexy;
-        WriteUser(dm, user, wmInsert);
-        dm.UpdateWaterUsed(scheme, year, user.USERID);
+        users.Write(user, wmInsert);
+        users.UpdateWaterUsed(scheme, year, user.USERID);
     }
 
     // Weeks start on the first Sunday of the water year (the scheme's start day).
@@ -101,8 +102,9 @@ void writeDemo(Tdm &dm, const QDate &today)
         {"DEFSCHEME_NAME", name},
         {"DEFYEAR", QString::number(year)},
     };
+    LookupsTable lookups(dm);
     for (const auto &[id, value] : defaults)
-        StoreSchemeSetting(dm, QLatin1String(id), value);
+        lookups.StoreSchemeSetting(QLatin1String(id), value);
     dm.CommitAll();
 }
 
@@ -141,7 +143,7 @@ void CreateDatabaseFile(const QString &file, const fbsql::Database::Params &para
     State.DBFileName = keepName;
     if (!opened)
         throw std::runtime_error(QStringLiteral("cannot open %1 after creating it").arg(file).toStdString());
-    InitLookups(local, nullptr);
+    LookupsTable(local).Init(nullptr);
     if (demo)
         writeDemo(local, today);
     local.CloseDatabase();

@@ -1,5 +1,7 @@
 #include "db/flowrate_table.h"
 
+#include "db/_dm.h"
+
 namespace {
 
 void bindOrder(fbsql::Query &q, const FlowRateOrder &o)
@@ -9,70 +11,57 @@ void bindOrder(fbsql::Query &q, const FlowRateOrder &o)
     q.setInt(QStringLiteral("H"), o.H);
 }
 
-void run(fbsql::Query &q)
-{
-    q.prepare();
-    q.execute();
-    q.close();
-}
-
 } // namespace
 
-namespace FlowRateTable {
+FlowRateTable::FlowRateTable(Tdm &dm) : m_dm(dm) {}
 
-void Insert(fbsql::Query &q, const FlowRateOrder &order)
+void FlowRateTable::Insert(const FlowRateOrder &order)
 {
-    q.clear();
-    q.add(QStringLiteral("INSERT INTO T_QH(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,Q,H)"));
-    q.add(QStringLiteral("VALUES(:SCHEME,:YR,:USERID,:WEEKNO,:ORDERTYPE,:WATERTYPE,:Q,:H)"));
-    bindOrder(q, order);
-    run(q);
+    auto q = m_dm.NewQuery();
+    q->add(QStringLiteral("INSERT INTO T_QH(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,Q,H)"));
+    q->add(QStringLiteral("VALUES(:SCHEME,:YR,:USERID,:WEEKNO,:ORDERTYPE,:WATERTYPE,:Q,:H)"));
+    bindOrder(*q, order);
+    q->execute();
 }
 
-bool Update(fbsql::Query &q, const FlowRateOrderKey &oldKey, const FlowRateOrder &order)
+bool FlowRateTable::Update(const FlowRateOrderKey &oldKey, const FlowRateOrder &order)
 {
-    q.clear();
-    q.add(QStringLiteral(
+    auto q = m_dm.NewQuery();
+    q->add(QStringLiteral(
         "UPDATE T_QH SET SCHEME = :SCHEME,YR = :YR,USERID = :USERID,WEEKNO = :WEEKNO,"
         "ORDERTYPE = :ORDERTYPE,WATERTYPE = :WATERTYPE,Q = :Q,H = :H"));
-    q.add(QStringLiteral(
+    q->add(QStringLiteral(
         "WHERE SCHEME = :OLDSCHEME AND YR = :OLDYR AND USERID = :OLDUSERID AND "
         "WEEKNO = :OLDWEEKNO AND ORDERTYPE = :OLDORDERTYPE AND WATERTYPE = :OLDWATERTYPE"));
-    bindOrder(q, order);
-    BindOrderKey(q, oldKey, QStringLiteral("OLD"));
-    q.prepare();
-    q.execute();
-    const bool found = q.rowsAffected() > 0;
-    q.close();
-    return found;
+    bindOrder(*q, order);
+    BindOrderKey(*q, oldKey, QStringLiteral("OLD"));
+    q->execute();
+    return q->rowsAffected() > 0;
 }
 
-void Delete(fbsql::Query &q, const FlowRateOrderKey &key)
+void FlowRateTable::Delete(const FlowRateOrderKey &key)
 {
-    q.clear();
-    q.add(QStringLiteral(
+    auto q = m_dm.NewQuery();
+    q->add(QStringLiteral(
         "DELETE FROM T_QH WHERE SCHEME = :SCHEME AND YR = :YR AND USERID = :USERID AND "
         "WEEKNO = :WEEKNO AND ORDERTYPE = :ORDERTYPE AND WATERTYPE = :WATERTYPE"));
-    BindOrderKey(q, key);
-    run(q);
+    BindOrderKey(*q, key);
+    q->execute();
 }
 
-void DeleteRange(fbsql::Query &q, int scheme, int yr, const QString &userId, int fromWeek,
-                 int toWeek)
+void FlowRateTable::DeleteRange(int scheme, int yr, const QString &userId, int fromWeek,
+                                int toWeek)
 {
-    PrepareWeekRangeDelete(q, "T_QH", scheme, yr, userId, fromWeek, toWeek);
-    run(q);
+    auto q = m_dm.NewQuery();
+    PrepareWeekRangeDelete(*q, "T_QH", scheme, yr, userId, fromWeek, toWeek);
+    q->execute();
 }
 
-void CopyWeek(fbsql::Database &db, fbsql::Transaction &tr, int scheme, int yr, int fromWeek,
-              int toWeek)
+void FlowRateTable::CopyWeek(int scheme, int yr, int fromWeek, int toWeek)
 {
-    fbsql::StoredProc proc(db, tr, QStringLiteral("COPY_ORDERSQH"));
-    proc.setParam(QStringLiteral("SCHEME"), fbsql::Value::int32(scheme));
-    proc.setParam(QStringLiteral("YR"), fbsql::Value::int32(yr));
-    proc.setParam(QStringLiteral("FROMWEEK"), fbsql::Value::int32(fromWeek));
-    proc.setParam(QStringLiteral("TOWEEK"), fbsql::Value::int32(toWeek));
-    proc.execute();
+    m_dm.CallProc(QStringLiteral("COPY_ORDERSQH"),
+                  {{QStringLiteral("SCHEME"), fbsql::Value::int32(scheme)},
+                   {QStringLiteral("YR"), fbsql::Value::int32(yr)},
+                   {QStringLiteral("FROMWEEK"), fbsql::Value::int32(fromWeek)},
+                   {QStringLiteral("TOWEEK"), fbsql::Value::int32(toWeek)}});
 }
-
-} // namespace FlowRateTable

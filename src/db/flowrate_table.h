@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class Tdm;
+
 // One row of T_QH as the flow rate orders window captures it.
 struct FlowRateOrder {
     int SCHEME = 0;
@@ -22,16 +24,22 @@ struct FlowRateOrder {
 // Its primary key: the same six columns as a day and night order's.
 using FlowRateOrderKey = OrderKey;
 
-namespace FlowRateTable {
-void Insert(fbsql::Query &scratch, const FlowRateOrder &order);
-// False when no order had the old key.
-bool Update(fbsql::Query &scratch, const FlowRateOrderKey &oldKey, const FlowRateOrder &order);
-void Delete(fbsql::Query &scratch, const FlowRateOrderKey &key);
-// Every order type and water type of one user ("*ALL*": of every user) from
-// one week to another.
-void DeleteRange(fbsql::Query &scratch, int scheme, int yr, const QString &userId,
-                 int fromWeek, int toWeek);
-// Every user's orders of one week copied onto another.
-void CopyWeek(fbsql::Database &db, fbsql::Transaction &tr, int scheme, int yr, int fromWeek,
-              int toWeek);
-}
+// The reads and writes of T_QH, on the data module's one transaction,
+// without committing.
+class FlowRateTable {
+public:
+    explicit FlowRateTable(Tdm &dm);
+
+    void Insert(const FlowRateOrder &order);
+    // False when no order had the old key.
+    bool Update(const FlowRateOrderKey &oldKey, const FlowRateOrder &order);
+    void Delete(const FlowRateOrderKey &key);
+    // Every order type and water type of one user ("*ALL*": of every user)
+    // from one week to another.
+    void DeleteRange(int scheme, int yr, const QString &userId, int fromWeek, int toWeek);
+    // Every user's orders of one week copied onto another.
+    void CopyWeek(int scheme, int yr, int fromWeek, int toWeek);
+
+private:
+    Tdm &m_dm;
+};

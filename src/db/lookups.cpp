@@ -2,6 +2,8 @@
 
 #include "db/_dm.h"
 
+using fbsql::Value;
+
 namespace {
 
 struct NumRow {
@@ -49,7 +51,9 @@ const StrRow stringRows[] = {
 
 } // namespace
 
-QStringList LookupInitStatements()
+LookupsTable::LookupsTable(Tdm &dm) : m_dm(dm) {}
+
+QStringList LookupsTable::InitStatements()
 {
     QStringList out;
     for (const NumRow &r : numericRows())
@@ -63,23 +67,23 @@ QStringList LookupInitStatements()
     return out;
 }
 
-void InitLookups(Tdm &dm, const std::function<void(const QString &)> &log)
+void LookupsTable::Init(const std::function<void(const QString &)> &log)
 {
-    for (const QString &stmt : LookupInitStatements()) {
+    for (const QString &stmt : InitStatements()) {
         if (log)
             log(stmt);
         try {
-            dm.ExecSql(stmt);
+            m_dm.ExecSql(stmt);
         } catch (...) {
             // A failing row is passed over silently; the run goes on.
         }
     }
-    dm.CommitAll();
+    m_dm.CommitAll();
 }
 
-void WriteLookupStr(Tdm &dm, const LookupStrRow &row, WriteMode mode)
+void LookupsTable::WriteStr(const LookupStrRow &row, WriteMode mode)
 {
-    auto q = dm.NewQuery();
+    auto q = m_dm.NewQuery();
     switch (mode) {
     case wmInsert:
         q->add(QStringLiteral("INSERT INTO T_LOOKUPSTR(GRP,IDSTR,DESCR)"));
@@ -102,17 +106,17 @@ void WriteLookupStr(Tdm &dm, const LookupStrRow &row, WriteMode mode)
     q->execute();
 }
 
-QStringList LookupStrGroups(Tdm &dm)
+QStringList LookupsTable::StrGroups()
 {
-    dm.OpenSql(QStringLiteral("SELECT DISTINCT GRP FROM T_LOOKUPSTR ORDER BY GRP"));
+    m_dm.OpenSql(QStringLiteral("SELECT DISTINCT GRP FROM T_LOOKUPSTR ORDER BY GRP"));
     QStringList groups;
-    for (int r = 0; r < dm.XQ.rowCount(); ++r)
-        groups << dm.XQ.value(r, 0).asString();
-    dm.XQ.close();
+    for (int r = 0; r < m_dm.XQ.rowCount(); ++r)
+        groups << m_dm.XQ.value(r, 0).asString();
+    m_dm.XQ.close();
     return groups;
 }
 
-void OpenLookupStrList(fbsql::Query &q, const QString &group, const QString &order)
+void LookupsTable::OpenStrList(fbsql::Query &q, const QString &group, const QString &order)
 {
     const QString columns = order == QLatin1String("GRP,DESCR") ? QStringLiteral("GRP,DESCR")
                                                                 : QStringLiteral("GRP,IDSTR");
@@ -127,13 +131,64 @@ void OpenLookupStrList(fbsql::Query &q, const QString &group, const QString &ord
     q.open();
 }
 
-void StoreSchemeSetting(Tdm &dm, const QString &idStr, const QString &value)
+void LookupsTable::StoreSchemeSetting(const QString &idStr, const QString &value)
 {
-    auto q = dm.NewQuery();
+    auto q = m_dm.NewQuery();
     q->add(QStringLiteral("UPDATE T_LOOKUPSTR SET DESCR = :DESCR WHERE GRP = :GRP "
                           "AND IDSTR = :IDSTR"));
     q->setText(QStringLiteral("DESCR"), value);
     q->setText(QStringLiteral("GRP"), QStringLiteral("SCHEME"));
     q->setText(QStringLiteral("IDSTR"), idStr);
     q->execute();
+}
+
+int LookupsTable::Id(const QString &grp, const QString &descr)
+{
+    return m_dm
+        .CallProc(QStringLiteral("GETT_LOOKUPID"),
+                  {{QStringLiteral("GRPVAL"), Value::text(grp)},
+                   {QStringLiteral("DESCRVAL"), Value::text(descr)}},
+                  QStringLiteral("IDVAL"))
+        .asInt();
+}
+
+QString LookupsTable::Items(int addAll, const QString &grp, const QString &orderCol)
+{
+    return m_dm
+        .CallProc(QStringLiteral("GETLOOKUPITEMS"),
+                  {{QStringLiteral("GRPVAL"), Value::text(grp)},
+                   {QStringLiteral("ADDALL"), Value::int16(qint16(addAll))},
+                   {QStringLiteral("ORDERVAL"), Value::text(orderCol)}},
+                  QStringLiteral("RESULT"))
+        .asString();
+}
+
+QString LookupsTable::StrItems(int addAll, const QString &grp)
+{
+    return m_dm
+        .CallProc(QStringLiteral("GETLOOKUPSTRITEMS"),
+                  {{QStringLiteral("GRPVAL"), Value::text(grp)},
+                   {QStringLiteral("ADDALL"), Value::int16(qint16(addAll))}},
+                  QStringLiteral("RESULT"))
+        .asString();
+}
+
+QString LookupsTable::StrId(const QString &grp, const QString &descr)
+{
+    return m_dm
+        .CallProc(QStringLiteral("GETT_LOOKUPSTRID"),
+                  {{QStringLiteral("GRPVAL"), Value::text(grp)},
+                   {QStringLiteral("DESCRVAL"), Value::text(descr)}},
+                  QStringLiteral("IDSTRVAL"))
+        .asString();
+}
+
+QString LookupsTable::StrDescr(const QString &grp, const QString &idStr)
+{
+    return m_dm
+        .CallProc(QStringLiteral("GETT_LOOKUPSTRDESCR"),
+                  {{QStringLiteral("GRPVAL"), Value::text(grp)},
+                   {QStringLiteral("IDSTRVAL"), Value::text(idStr)}},
+                  QStringLiteral("DESCRVAL"))
+        .asString();
 }

@@ -1,5 +1,7 @@
 #include "db/orders_table.h"
 
+#include "db/_dm.h"
+
 #include <ibase.h>
 
 using fbsql::Value;
@@ -182,7 +184,7 @@ struct OrdersTable::Places {
 OrdersTable::Kept::Kept() = default;
 OrdersTable::Kept::~Kept() = default;
 
-OrdersTable::OrdersTable(fbsql::Database &db, fbsql::Transaction &tr) : m_db(db), m_tr(tr) {}
+OrdersTable::OrdersTable(Tdm &dm) : m_dm(dm) {}
 
 OrdersTable::~OrdersTable() = default;
 
@@ -190,7 +192,7 @@ fbsql::Query &OrdersTable::statement(std::unique_ptr<fbsql::Query> &kept,
                                      const QStringList &sql)
 {
     if (!kept) {
-        kept = std::make_unique<fbsql::Query>(m_db, m_tr);
+        kept = m_dm.NewQuery();
         kept->setSql(sql);
     }
     return *kept;
@@ -272,20 +274,20 @@ void PrepareWeekRangeDelete(fbsql::Query &q, const char *table, int scheme, int 
 void OrdersTable::DeleteRange(int scheme, int yr, const QString &userId, int fromWeek,
                               int toWeek)
 {
-    fbsql::Query q(m_db, m_tr);
-    PrepareWeekRangeDelete(q, "T_ORDERS", scheme, yr, userId, fromWeek, toWeek);
-    q.execute();
+    auto q = m_dm.NewQuery();
+    PrepareWeekRangeDelete(*q, "T_ORDERS", scheme, yr, userId, fromWeek, toWeek);
+    q->execute();
 }
 
 void OrdersTable::DeleteOfNoUser(int scheme, int yr)
 {
-    fbsql::Query q(m_db, m_tr);
-    q.add(QStringLiteral("DELETE FROM T_ORDERS O WHERE O.SCHEME = :SCHEME AND O.YR = :YR"));
-    q.add(QStringLiteral("AND NOT EXISTS (SELECT 1 FROM T_USERS U WHERE U.SCHEME = O.SCHEME"));
-    q.add(QStringLiteral("AND U.YR = O.YR AND U.USERID = O.USERID)"));
-    q.setInt(QStringLiteral("SCHEME"), scheme);
-    q.setInt(QStringLiteral("YR"), yr);
-    q.execute();
+    auto q = m_dm.NewQuery();
+    q->add(QStringLiteral("DELETE FROM T_ORDERS O WHERE O.SCHEME = :SCHEME AND O.YR = :YR"));
+    q->add(QStringLiteral("AND NOT EXISTS (SELECT 1 FROM T_USERS U WHERE U.SCHEME = O.SCHEME"));
+    q->add(QStringLiteral("AND U.YR = O.YR AND U.USERID = O.USERID)"));
+    q->setInt(QStringLiteral("SCHEME"), scheme);
+    q->setInt(QStringLiteral("YR"), yr);
+    q->execute();
 }
 
 int OrdersTable::DeleteOfUser(int scheme, int yr, const QString &userId)
@@ -302,10 +304,9 @@ int OrdersTable::DeleteOfUser(int scheme, int yr, const QString &userId)
 
 void OrdersTable::CopyWeek(int scheme, int yr, int fromWeek, int toWeek)
 {
-    fbsql::StoredProc proc(m_db, m_tr, QStringLiteral("COPY_ORDERS"));
-    proc.setParam(QStringLiteral("SCHEME"), Value::int32(scheme));
-    proc.setParam(QStringLiteral("YR"), Value::int32(yr));
-    proc.setParam(QStringLiteral("FROMWEEK"), Value::int32(fromWeek));
-    proc.setParam(QStringLiteral("TOWEEK"), Value::int32(toWeek));
-    proc.execute();
+    m_dm.CallProc(QStringLiteral("COPY_ORDERS"),
+                  {{QStringLiteral("SCHEME"), Value::int32(scheme)},
+                   {QStringLiteral("YR"), Value::int32(yr)},
+                   {QStringLiteral("FROMWEEK"), Value::int32(fromWeek)},
+                   {QStringLiteral("TOWEEK"), Value::int32(toWeek)}});
 }

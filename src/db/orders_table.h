@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class Tdm;
+
 // The primary key of an order.
 struct OrderKey {
     int SCHEME = 0;
@@ -58,13 +60,14 @@ bool IsDuplicateKey(const fbsql::DatabaseError &error);
 // statements, or the orders window's write routine.
 void InsertOrReplace(const std::function<void()> &insert, const std::function<void()> &replace);
 
-// Writes orders on the one transaction. Statements are prepared on first use
-// and kept while the object lives, so many writes in a row (an import) pay
-// for their preparation once. Every value is bound as its column's type or
-// wider, so the database refuses what does not fit instead of it wrapping.
+// Writes orders on the data module's one transaction, without committing.
+// Statements are prepared on first use and kept while the object lives, so
+// many writes in a row (an import) pay for their preparation once. Every
+// value is bound as its column's type or wider, so the database refuses what
+// does not fit instead of it wrapping.
 class OrdersTable {
 public:
-    OrdersTable(fbsql::Database &db, fbsql::Transaction &tr);
+    explicit OrdersTable(Tdm &dm);
     ~OrdersTable();
 
     void Insert(const DayNightOrder &order);
@@ -97,8 +100,7 @@ private:
         std::unique_ptr<Places> places;
     };
 
-    fbsql::Database &m_db;
-    fbsql::Transaction &m_tr;
+    Tdm &m_dm;
     Kept m_insert, m_update;
     std::unique_ptr<fbsql::Query> m_delete;
     std::unique_ptr<fbsql::Query> m_userDelete;

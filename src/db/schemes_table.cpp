@@ -2,9 +2,11 @@
 
 #include "db/_dm.h"
 
-void WriteScheme(Tdm &dm, const SchemeRow &row, WriteMode mode)
+SchemesTable::SchemesTable(Tdm &dm) : m_dm(dm) {}
+
+void SchemesTable::Write(const SchemeRow &row, WriteMode mode)
 {
-    auto q = dm.NewQuery();
+    auto q = m_dm.NewQuery();
     switch (mode) {
     case wmInsert:
         q->add(QStringLiteral("INSERT INTO T_SCHEME(SCHEME,NAME,TELNR,FAXNR,EMAIL,STARTMNTH,"
@@ -40,8 +42,33 @@ void WriteScheme(Tdm &dm, const SchemeRow &row, WriteMode mode)
     q->execute();
 }
 
-void DeleteAllSchemes(Tdm &dm)
+void SchemesTable::DeleteAll()
 {
     // Users, orders and weeks go with their scheme (ON DELETE CASCADE).
-    dm.ExecSql(QStringLiteral("DELETE FROM T_SCHEME"));
+    m_dm.ExecSql(QStringLiteral("DELETE FROM T_SCHEME"));
+}
+
+bool SchemesTable::Read(int id, TSchemeRec &scheme)
+{
+    auto q = m_dm.NewQuery();
+    q->add(QStringLiteral("SELECT * FROM V_SCHEME WHERE SCHEME = :SCHEME"));
+    q->setInt16(QStringLiteral("SCHEME"), qint16(id));
+    q->open();
+    if (q->isEmpty())
+        return false;
+    TSchemeRec r;
+    r.SCHEME = qint16(q->field(QStringLiteral("SCHEME")).asInt());
+    r.NAME = q->field(QStringLiteral("NAME")).asString();
+    r.TELNR = q->field(QStringLiteral("TELNR")).asString();
+    r.FAXNR = q->field(QStringLiteral("FAXNR")).asString();
+    r.EMAIL = q->field(QStringLiteral("EMAIL")).asString();
+    r.STARTMNTH = qint16(q->field(QStringLiteral("STARTMNTH")).asInt());
+    r.STARTMNTHDESCR = q->field(QStringLiteral("STARTMNTHDESCR")).asString();
+    // The windows know a week that starts on Sunday (0) or on Monday (2).
+    r.STARTDAY = q->field(QStringLiteral("STARTDAY")).asInt() == 0 ? 0 : 2;
+    r.STARTDAYDESCR = q->field(QStringLiteral("STARTDAYDESCR")).asString();
+    r.OPENTIME = q->field(QStringLiteral("OPENTIME")).asString();
+    r.FTPREMOTEPATH = q->field(QStringLiteral("FTPREMOTEPATH")).asString();
+    scheme = r;
+    return true;
 }

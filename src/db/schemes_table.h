@@ -1,12 +1,14 @@
 #pragma once
-// The one home of the schemes table: the scheme window's writes and the
-// emptying of the database, which starts from the schemes.
+// The one home of the schemes table: the scheme window's writes, the read of
+// a scheme's record and the emptying of the database, which starts from the
+// schemes.
 
 #include "db/write_mode.h"
 
 #include <QString>
 
 class Tdm;
+struct TSchemeRec;
 
 // One field per column the write sends, the old key and nothing else.
 struct SchemeRow {
@@ -22,10 +24,21 @@ struct SchemeRow {
     int OLDSCHEME = 0;
 };
 
-// Inserts the scheme, replaces the one stored under OLDSCHEME, or deletes
-// the one under SCHEME; on the one transaction, without committing.
-void WriteScheme(Tdm &dm, const SchemeRow &row, WriteMode mode);
+// The reads and writes of T_SCHEME, on the data module's one transaction.
+class SchemesTable {
+public:
+    explicit SchemesTable(Tdm &dm);
 
-// Deletes every scheme, and with them what the database keeps per scheme;
-// commits.
-void DeleteAllSchemes(Tdm &dm);
+    // Inserts the scheme, replaces the one stored under OLDSCHEME, or deletes
+    // the one under SCHEME; without committing.
+    void Write(const SchemeRow &row, WriteMode mode);
+    // Deletes every scheme, and with them what the database keeps per
+    // scheme; commits.
+    void DeleteAll();
+    // Fills `scheme` from V_SCHEME; false, and `scheme` as it was, when there
+    // is no such scheme.
+    bool Read(int id, TSchemeRec &scheme);
+
+private:
+    Tdm &m_dm;
+};

@@ -5,9 +5,21 @@
 
 #include <cmath>
 
-void WriteUser(Tdm &dm, const UserRow &row, WriteMode mode)
+using fbsql::Value;
+
+namespace {
+// Whole cubic metres, halves to even, as the forms print them.
+qint32 roundEven(double v)
 {
-    auto q = dm.NewQuery();
+    return qint32(std::nearbyint(v));
+}
+} // namespace
+
+UsersTable::UsersTable(Tdm &dm) : m_dm(dm) {}
+
+void UsersTable::Write(const UserRow &row, WriteMode mode)
+{
+    auto q = m_dm.NewQuery();
     switch (mode) {
     case wmInsert:
         q->add(QStringLiteral("INSERT INTO T_USERS(SCHEME,YR,USERID,NAME,AREA,QUOTA,INDQUOTAVOL,"
@@ -52,9 +64,9 @@ void WriteUser(Tdm &dm, const UserRow &row, WriteMode mode)
     q->close();
 }
 
-void SetQuotaOfAllUsers(Tdm &dm, int scheme, int yr, int quota)
+void UsersTable::SetQuotaOfAll(int scheme, int yr, int quota)
 {
-    auto q = dm.NewQuery();
+    auto q = m_dm.NewQuery();
     q->add(QStringLiteral("UPDATE T_USERS SET QUOTA = :QUOTA WHERE SCHEME = :SCHEME "
                           "AND YR = :YR"));
     q->setInt(QStringLiteral("QUOTA"), quota);
@@ -65,18 +77,97 @@ void SetQuotaOfAllUsers(Tdm &dm, int scheme, int yr, int quota)
     q->close();
 }
 
-void CopyUsers(Tdm &dm, int scheme, int fromYr, int toYr)
+void UsersTable::CopyYear(int scheme, int fromYr, int toYr)
 {
-    fbsql::StoredProc proc(dm.IBDatabase1, dm.IBTransaction1, QStringLiteral("COPY_USERS"));
-    proc.setParam(QStringLiteral("SCHEME"), fbsql::Value::int32(scheme));
-    proc.setParam(QStringLiteral("FROMYR"), fbsql::Value::int32(fromYr));
-    proc.setParam(QStringLiteral("TOYR"), fbsql::Value::int32(toYr));
-    proc.execute();
+    m_dm.CallProc(QStringLiteral("COPY_USERS"), {{QStringLiteral("SCHEME"), Value::int32(scheme)},
+                                                 {QStringLiteral("FROMYR"), Value::int32(fromYr)},
+                                                 {QStringLiteral("TOYR"), Value::int32(toYr)}});
 }
 
-int CountUsers(Tdm &dm, int scheme, int yr)
+bool UsersTable::Read(int scheme, int yr, const QString &userId, TUserRec &user)
 {
-    auto q = dm.NewQuery();
+    auto q = m_dm.NewQuery();
+    q->add(QStringLiteral("SELECT * FROM V_USERS WHERE SCHEME = :SCHEME AND YR = :YR AND USERID = :USERID"));
+    q->setInt16(QStringLiteral("SCHEME"), qint16(scheme));
+    q->setInt16(QStringLiteral("YR"), qint16(yr));
+    q->setText(QStringLiteral("USERID"), userId);
+    q->open();
+    if (q->isEmpty())
+        return false;
+    const auto f = [&](const char *name) { return q->field(QLatin1String(name)); };
+    TUserRec u;
+    u.SCHEME = qint16(f("SCHEME").asInt());
+    u.SCHEMENAME = f("SCHEMENAME").asString();
+    u.YR = qint16(f("YR").asInt());
+    u.YRDESCR = f("YRDESCR").asString();
+    u.USERID = f("USERID").asString();
+    u.NAME = f("NAME").asString();
+    u.AREA = f("AREA").asDouble();
+    u.QUOTA = f("QUOTA").asInt();
+    u.QUOTAVOL = roundEven(f("QUOTAVOL").asDouble());
+    u.QUOTAUSED = f("QUOTAUSED").asInt();
+    u.QUOTAAVAIL = roundEven(f("QUOTAAVAIL").asDouble());
+    u.QPERCENTUSED = f("QPERCENTUSED").asDouble();
+    u.QPERCENTAVAIL = f("QPERCENTAVAIL").asDouble();
+    u.EXTRAVOL = f("EXTRAVOL").asInt();
+    u.EXTRAUSED = f("EXTRAUSED").asInt();
+    u.EXTRAAVAIL = qint32(f("EXTRAAVAIL").asInt64());
+    u.FLEXYVOL = f("FLEXYVOL").asInt();
+    u.FLEXYUSED = f("FLEXYUSED").asInt();
+    u.FLEXYAVAIL = qint32(f("FLEXYAVAIL").asInt64());
+    user = u;
+    return true;
+}
+
+QString UsersTable::Items(int scheme, int yr, int addAll)
+{
+    return m_dm
+        .CallProc(QStringLiteral("GET_USERS"),
+                  {{QStringLiteral("SCHEMEID"), Value::int16(qint16(scheme))},
+                   {QStringLiteral("YR"), Value::int16(qint16(yr))},
+                   {QStringLiteral("ADDALL"), Value::int16(qint16(addAll))}},
+                  QStringLiteral("RESULT"))
+        .asString();
+}
+
+QStringList UsersTable::Ids(int scheme, int yr)
+{
+    auto q = m_dm.NewQuery();
+    q->add(QStringLiteral("SELECT USERID FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
+    q->setInt(QStringLiteral("SCHEME"), scheme);
+    q->setInt(QStringLiteral("YR"), yr);
+    q->open();
+    QStringList ids;
+    ids.reserve(q->rowCount());
+    for (int row = 0; row < q->rowCount(); ++row)
+        ids << q->value(row, 0).asString();
+    return ids;
+}
+
+void UsersTable::UpdateWaterUsed(int scheme, int yr, const QString &userId)
+{
+    m_dm.CallProc(QStringLiteral("UPDATE_WATER_USED"),
+                  {{QStringLiteral("SCHEME"), Value::int16(qint16(scheme))},
+                   {QStringLiteral("YR"), Value::int16(qint16(yr))},
+                   {QStringLiteral("USERID"), Value::text(userId)}});
+}
+
+void UsersTable::UpdateWaterUsedAll(int scheme, int yr)
+{
+    for (const QString &userId : Ids(scheme, yr))
+        UpdateWaterUsed(scheme, yr, userId);
+}
+
+void UsersTable::UpdateWaterUsedYear(int scheme, int yr)
+{
+    m_dm.CallProc(QStringLiteral("UPDATE_WATER_USED_YEAR"),
+                  {{QStringLiteral("SCHEME"), Value::int16(qint16(scheme))},
+                   {QStringLiteral("YR"), Value::int16(qint16(yr))}});
+}
+
+int UsersTable::Count(int scheme, int yr)
+{
+    auto q = m_dm.NewQuery();
     q->add(QStringLiteral("SELECT COUNT(*) FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
     q->setInt(QStringLiteral("SCHEME"), scheme);
     q->setInt(QStringLiteral("YR"), yr);
@@ -84,9 +175,9 @@ int CountUsers(Tdm &dm, int scheme, int yr)
     return q->value(0, 0).asInt();
 }
 
-QHash<QString, QString> UserNames(Tdm &dm, int scheme, int yr)
+QHash<QString, QString> UsersTable::Names(int scheme, int yr)
 {
-    auto q = dm.NewQuery();
+    auto q = m_dm.NewQuery();
     q->add(QStringLiteral("SELECT USERID, NAME FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
     q->setInt(QStringLiteral("SCHEME"), scheme);
     q->setInt(QStringLiteral("YR"), yr);
@@ -109,14 +200,13 @@ std::optional<qint64> UserAvailable::OfWaterType(const QString &code) const
     return std::nullopt;
 }
 
-std::optional<UserAvailable> ReadUserAvailable(Tdm &dm, int scheme, int yr,
-                                               const QString &userId)
+std::optional<UserAvailable> UsersTable::Available(int scheme, int yr, const QString &userId)
 {
     // A user id longer than its column names no user.
     constexpr int UserIdWidth = 10;
     if (userId.isEmpty() || userId.size() > UserIdWidth)
         return std::nullopt;
-    auto q = dm.NewQuery();
+    auto q = m_dm.NewQuery();
     q->add(QStringLiteral("SELECT QUOTAAVAIL, EXTRAAVAIL, FLEXYAVAIL FROM V_USERS"));
     q->add(QStringLiteral("WHERE SCHEME = :SCHEME AND YR = :YR AND USERID = :USERID"));
     q->setInt(QStringLiteral("SCHEME"), scheme);

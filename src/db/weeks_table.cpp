@@ -2,9 +2,11 @@
 
 #include "db/_dm.h"
 
-void WriteWeek(Tdm &dm, const WeekRow &row, WriteMode mode)
+WeeksTable::WeeksTable(Tdm &dm) : m_dm(dm) {}
+
+void WeeksTable::Write(const WeekRow &row, WriteMode mode)
 {
-    auto q = dm.NewQuery();
+    auto q = m_dm.NewQuery();
     switch (mode) {
     case wmInsert:
         q->add(QStringLiteral("INSERT INTO T_WEEKS(SKEMA,JAAR,PERIODE,FROMDTE,TODTE,NOTE,"
@@ -45,11 +47,34 @@ void WriteWeek(Tdm &dm, const WeekRow &row, WriteMode mode)
     q->execute();
 }
 
-void DeleteWeeksOfYear(Tdm &dm, int scheme, int year)
+void WeeksTable::DeleteYear(int scheme, int year)
 {
-    auto remove = dm.NewQuery();
+    auto remove = m_dm.NewQuery();
     remove->add(QStringLiteral("DELETE FROM T_WEEKS WHERE SKEMA = :SKEMA AND JAAR = :JAAR"));
     remove->setInt(QStringLiteral("SKEMA"), scheme);
     remove->setInt(QStringLiteral("JAAR"), year);
     remove->execute();
+}
+
+WeekDates WeeksTable::Dates(int scheme, int yr, int week)
+{
+    auto q = m_dm.NewQuery();
+    q->add(QStringLiteral("SELECT * FROM GET_WEEK_DATES(:SKEMAVAL,:JAARVAL,:PERIODEVAL)"));
+    q->setInt(QStringLiteral("SKEMAVAL"), scheme);
+    q->setInt(QStringLiteral("JAARVAL"), yr);
+    q->setInt(QStringLiteral("PERIODEVAL"), week);
+    q->open();
+    // No row reads as zero dates and zeros.
+    return {q->field(QStringLiteral("FROMDTEVAL")).asDate(),
+            q->field(QStringLiteral("TODTEVAL")).asDate(),
+            q->field(QStringLiteral("MNTHVAL")).asInt(), q->field(QStringLiteral("YRVAL")).asInt()};
+}
+
+void WeeksTable::Generate(int scheme, int yr, const QDate &startDate, int postDateOffset)
+{
+    m_dm.CallProc(QStringLiteral("GENDATA_T_WEEKS"),
+                  {{QStringLiteral("SKEMAID"), fbsql::Value::int16(qint16(scheme))},
+                   {QStringLiteral("JAARVAL"), fbsql::Value::int16(qint16(yr))},
+                   {QStringLiteral("STARTDATEVAL"), fbsql::Value::date(startDate)},
+                   {QStringLiteral("POSTDATE_OFFSET"), fbsql::Value::int16(qint16(postDateOffset))}});
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The one home of the week time table: the weeks window's writes and the
-// removal of a year's weeks before a downloaded time table replaces them.
+// The one home of the week time table: the weeks window's writes, the dates
+// of a week, a year's weeks generated, and the removal of a year's weeks
+// before a downloaded time table replaces them.
 
 #include "db/write_mode.h"
 
@@ -25,9 +26,31 @@ struct WeekRow {
     int OLDPERIODE = 0;
 };
 
-// Inserts the week, replaces the one stored under the old key, or deletes
-// the one under its key; on the one transaction, without committing.
-void WriteWeek(Tdm &dm, const WeekRow &row, WriteMode mode);
+// What GET_WEEK_DATES tells of a week; zero dates and zeros for a week the
+// table does not hold.
+struct WeekDates {
+    QDate fromDate;
+    QDate toDate;
+    int month = 0;
+    int year = 0;
+};
 
-// Deletes every week of a scheme and water year index; no commit.
-void DeleteWeeksOfYear(Tdm &dm, int scheme, int year);
+// The reads and writes of T_WEEKS, on the data module's one transaction,
+// without committing.
+class WeeksTable {
+public:
+    explicit WeeksTable(Tdm &dm);
+
+    // Inserts the week, replaces the one stored under the old key, or
+    // deletes the one under its key.
+    void Write(const WeekRow &row, WriteMode mode);
+    // Deletes every week of a scheme and water year index.
+    void DeleteYear(int scheme, int year);
+    WeekDates Dates(int scheme, int yr, int week);
+    // The weeks of a water year from its first day on (GENDATA_T_WEEKS), the
+    // post date the given days before each week.
+    void Generate(int scheme, int yr, const QDate &startDate, int postDateOffset);
+
+private:
+    Tdm &m_dm;
+};

@@ -3,6 +3,7 @@
 #include "db/_dm.h"
 #include "db/orders_table.h"
 #include "db/savepoint.h"
+#include "db/users_table.h"
 #include "exchange/exchange_text.h"
 #include "platform/fbsql/fbexplain.h"
 #include "platform/zip/ziparchive.h"
@@ -11,7 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-DatabaseOrderWriter::DatabaseOrderWriter() : m_table(dm->IBDatabase1, dm->IBTransaction1) {}
+DatabaseOrderWriter::DatabaseOrderWriter() : m_table(*dm) {}
 
 void DatabaseOrderWriter::Write(const DayNightOrder &order)
 {
@@ -148,14 +149,13 @@ void OrderDownload::Import(const OrderFileIndex &orders)
     // The orders of ids that are no user of the year go now; each user's own
     // go with that user's import, so that a user whose import stops keeps
     // the orders and the water used that belong together.
-    const QStringList users = dm->UserIds(m_context.SchemeId, m_context.YearIndex);
-    OrdersTable(dm->IBDatabase1, dm->IBTransaction1)
-        .DeleteOfNoUser(m_context.SchemeId, m_context.YearIndex);
+    const QStringList users = UsersTable(*dm).Ids(m_context.SchemeId, m_context.YearIndex);
+    OrdersTable(*dm).DeleteOfNoUser(m_context.SchemeId, m_context.YearIndex);
 
     m_report.Log(QStringLiteral("Importing water orders . . ."));
     m_stoppedImports = 0;
     // The history keeps one entry per user imported, not one per order.
-    UserImport each{OrdersTable(dm->IBDatabase1, dm->IBTransaction1),
+    UserImport each{OrdersTable(*dm),
                     RepeatedSavepoint(dm->IBDatabase1, dm->IBTransaction1, "ORDER_USER"),
                     OrderImportHistory(*dm)};
     const QFileInfo orderFile(m_orderFilePath);
@@ -171,7 +171,7 @@ void OrderDownload::Import(const OrderFileIndex &orders)
         ImportUser(each, userId, orders.linesOf(userId), orderFile, false);
     }
     try {
-        dm->UpdateWaterUsedYear(m_context.SchemeId, m_context.YearIndex);
+        UsersTable(*dm).UpdateWaterUsedYear(m_context.SchemeId, m_context.YearIndex);
         year.keep();
     } catch (const fbsql::DatabaseError &e) {
         if (fbsql::ConnectionLost(e))

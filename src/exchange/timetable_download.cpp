@@ -118,7 +118,7 @@ int TimetableDownload::RunScript(const QStringList &lines)
     // A statement the database refuses takes the deletion and the earlier
     // inserts back with it, and leaves whatever else the transaction holds.
     Savepoint savepoint(dm->IBDatabase1, dm->IBTransaction1, "WEEK_TIMETABLE");
-    DeleteWeeksOfYear(*dm, m_context.SchemeId, m_context.YearIndex);
+    WeeksTable(*dm).DeleteYear(m_context.SchemeId, m_context.YearIndex);
 
     // Lines with the same columns share one prepared statement.
     QHash<QString, std::shared_ptr<fbsql::Query>> inserts;

@@ -44,7 +44,7 @@ void TInitLookupsF::changeEvent(QEvent *event)
 void TInitLookupsF::FormActivate()
 {
     Memo1->appendPlainText(QStringLiteral("Initialize control variables..."));
-    InitLookups(*dm, [this](const QString &stmt) {
+    LookupsTable(*dm).Init([this](const QString &stmt) {
         Memo1->appendPlainText(stmt);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });

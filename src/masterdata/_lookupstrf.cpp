@@ -51,7 +51,7 @@ void Tlookupstrf::FormShow()
     SortBox->setCurrentIndex(0);
     GRPBox->clear();
     GRPBox->addItem(QStringLiteral("*ALL*"));
-    GRPBox->addItems(LookupStrGroups(*dm));
+    GRPBox->addItems(LookupsTable(*dm).StrGroups());
     GRPBox->setCurrentIndex(0);
     SortBoxChange();
 }
@@ -74,7 +74,7 @@ void Tlookupstrf::OpenList()
     const QString order = SortBox->currentText() == QLatin1String("Description")
                               ? QStringLiteral("GRP,DESCR")
                               : QStringLiteral("GRP,IDSTR");
-    OpenLookupStrList(List(), GRPBox->currentText(), order);
+    LookupsTable(*dm).OpenStrList(List(), GRPBox->currentText(), order);
 }
 
 std::unique_ptr<QDialog> Tlookupstrf::CreateDialog()
@@ -125,7 +125,7 @@ void Tlookupstrf::ReadDialog(QDialog *dialog)
 
 void Tlookupstrf::WriteRecord(WriteMode mode)
 {
-    WriteLookupStr(*dm, m_row, mode);
+    LookupsTable(*dm).WriteStr(m_row, mode);
 }
 
 void Tlookupstrf::DBGrid1DblClick()

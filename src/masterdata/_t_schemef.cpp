@@ -147,7 +147,7 @@ void TT_SCHEMEF::ReadDialog(QDialog *dialog)
 
 void TT_SCHEMEF::WriteRecord(WriteMode mode)
 {
-    WriteScheme(*dm, m_row, mode);
+    SchemesTable(*dm).Write(m_row, mode);
 }
 
 void TT_SCHEMEF::PrintReport()

@@ -368,7 +368,7 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
 
 void Tt_usersf::WriteRecord(WriteMode mode)
 {
-    WriteUser(*dm, m_row, mode);
+    UsersTable(*dm).Write(m_row, mode);
 
     dm->UpdateWaterUsed(m_row.SCHEME, m_row.YR, m_row.USERID);
     // A renamed user leaves its old id behind; bring that one up to date too.
@@ -385,7 +385,7 @@ void Tt_usersf::QuotaBtnClick()
         return;
     {
         HourglassCursor hourglass;
-        SetQuotaOfAllUsers(*dm, State.SchemeId, State.YearIndex, dialog.Quota());
+        UsersTable(*dm).SetQuotaOfAll(State.SchemeId, State.YearIndex, dialog.Quota());
         dm->CommitAll();
         dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
     }
@@ -418,9 +418,10 @@ void Tt_usersf::CopyBtnClick()
     {
         HourglassCursor hourglass;
         WriteAndCommit([&] {
-            const int before = CountUsers(*dm, scheme, toYr);
-            CopyUsers(*dm, scheme, fromYr, toYr);
-            copied = CountUsers(*dm, scheme, toYr) - before;
+            UsersTable users(*dm);
+            const int before = users.Count(scheme, toYr);
+            users.CopyYear(scheme, fromYr, toYr);
+            copied = users.Count(scheme, toYr) - before;
         });
     }
     // Say what was done: a copy that found nothing to copy looks like success.
@@ -429,7 +430,7 @@ void Tt_usersf::CopyBtnClick()
             (copied == 1 ? tr("1 user copied from %1 to %2")
                          : tr("%1 users copied from %2 to %3").arg(copied))
                 .arg(fromText, toText));
-    else if (CountUsers(*dm, scheme, fromYr) == 0)
+    else if (UsersTable(*dm).Count(scheme, fromYr) == 0)
         Messages().information(tr("No users were copied: %1 has no users in this scheme")
                                    .arg(fromText));
     else

@@ -232,7 +232,7 @@ void Tt_weeksf::ReadDialog(QDialog *dialog)
 
 void Tt_weeksf::WriteRecord(WriteMode mode)
 {
-    WriteWeek(*dm, m_row, mode);
+    WeeksTable(*dm).Write(m_row, mode);
     // The refresh that follows stands on the week just written; after a
     // delete it stays on the first week.
     m_locate = mode == wmDelete ? Locate::FirstWeek : Locate::WrittenWeek;

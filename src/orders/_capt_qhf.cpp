@@ -243,9 +243,9 @@ void Tt_qhf::WriteRecord(WriteMode mode)
 {
     const FlowRateOrder order{m_row.SCHEME,    m_row.YR,        m_row.USERID, m_row.WEEKNO,
                               m_row.ORDERTYPE, m_row.WATERTYPE, m_row.Q,      m_row.H};
-    auto st = dm->NewQuery();
+    FlowRateTable table(*dm);
     try {
-        writeFlowRate(*st, mode, order);
+        writeFlowRate(table, mode, order);
     } catch (const fbsql::DatabaseError &e) {
         // A second order of the same key is the clerk's to mend, in the week box.
         if (mode == wmDelete || !IsDuplicateKey(e) || !m_weekBox)
@@ -257,23 +257,22 @@ void Tt_qhf::WriteRecord(WriteMode mode)
     }
 }
 
-void Tt_qhf::writeFlowRate(fbsql::Query &st, WriteMode mode, const FlowRateOrder &order)
+void Tt_qhf::writeFlowRate(FlowRateTable &table, WriteMode mode, const FlowRateOrder &order)
 {
     switch (mode) {
     case wmInsert:
-        FlowRateTable::Insert(st, order);
+        table.Insert(order);
         break;
     case wmUpdate:
-        if (!FlowRateTable::Update(st,
-                                   {m_row.OLDSCHEME, m_row.OLDYR, m_row.OLDUSERID,
-                                    m_row.OLDWEEKNO, m_row.OLDORDERTYPE, m_row.OLDWATERTYPE},
-                                   order))
+        if (!table.Update({m_row.OLDSCHEME, m_row.OLDYR, m_row.OLDUSERID, m_row.OLDWEEKNO,
+                           m_row.OLDORDERTYPE, m_row.OLDWATERTYPE},
+                          order))
             throw fbsql::DatabaseError(tr("The order was not found; it may have been "
                                           "deleted on another computer."));
         break;
     case wmDelete:
-        FlowRateTable::Delete(st, {order.SCHEME, order.YR, order.USERID, order.WEEKNO,
-                                    order.ORDERTYPE, order.WATERTYPE});
+        table.Delete({order.SCHEME, order.YR, order.USERID, order.WEEKNO, order.ORDERTYPE,
+                      order.WATERTYPE});
         break;
     }
 }

@@ -714,7 +714,7 @@ void Tt_ordersf::WriteRecord(WriteMode mode)
 {
     std::unique_ptr<OrdersTable> fresh;
     if (!m_bulk || !m_kept)
-        fresh = std::make_unique<OrdersTable>(dm->IBDatabase1, dm->IBTransaction1);
+        fresh = std::make_unique<OrdersTable>(*dm);
     OrdersTable &table = m_bulk && m_kept ? *m_kept : *fresh;
     if (m_bulk && !m_kept)
         m_kept = std::move(fresh);
@@ -805,8 +805,7 @@ void Tt_ordersf::CopyBtnClick()
     const int toWeek = fbsql::toInt(copy.ToText());
     HourglassCursor hourglass;
     WriteAndCommit([&] {
-        OrdersTable(dm->IBDatabase1, dm->IBTransaction1)
-            .CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
+        OrdersTable(*dm).CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
         dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
     });
     SortBoxChange();

@@ -359,8 +359,7 @@ void Tt_qhf::Range1Click()
     const int toWeek = fbsql::toInt(to);
     const int fromWeek = fbsql::toInt(from);
     WriteAndCommit([&] {
-        auto st = dm->NewQuery();
-        FlowRateTable::DeleteRange(*st, State.SchemeId, State.YearIndex, user, fromWeek, toWeek);
+        FlowRateTable(*dm).DeleteRange(State.SchemeId, State.YearIndex, user, fromWeek, toWeek);
     });
     Refresh();
 }
@@ -383,8 +382,7 @@ void Tt_qhf::CopyBtnClick()
     const int toWeek = fbsql::toInt(copy.ToText());
     // Every user's orders of the week, whatever the filters show.
     WriteAndCommit([&] {
-        FlowRateTable::CopyWeek(dm->IBDatabase1, dm->IBTransaction1, State.SchemeId,
-                                State.YearIndex, fromWeek, toWeek);
+        FlowRateTable(*dm).CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
     });
     Refresh();
 }

@@ -18,6 +18,7 @@ class QMenu;
 class QTabBar;
 
 struct FlowRateOrder;
+class FlowRateTable;
 class Tt_qhf;
 struct OrderListFilter;
 
@@ -112,7 +113,7 @@ private:
     QPointer<QWidget> m_weekBox;
     QString m_orderTypeDescr;
     QString m_waterTypeDescr;
-    void writeFlowRate(fbsql::Query &st, WriteMode mode, const FlowRateOrder &order);
+    void writeFlowRate(FlowRateTable &table, WriteMode mode, const FlowRateOrder &order);
     QString m_filterShown;   // the filters of the last refresh
     QString FilterSnapshot() const;
     void FilterBoxChange();   // a box edited: refresh when the filters moved

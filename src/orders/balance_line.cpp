@@ -65,7 +65,7 @@ void BalanceLine::Show(const QString &userId, const QString &waterTypeDescr, qin
         return;
     }
     if (m_readFor != userId) {
-        m_available = ReadUserAvailable(*dm, State.SchemeId, State.YearIndex, userId);
+        m_available = UsersTable(*dm).Available(State.SchemeId, State.YearIndex, userId);
         m_readFor = userId;
     }
     if (!m_available) {

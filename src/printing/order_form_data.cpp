@@ -39,7 +39,7 @@ QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list)
     const int totalQ = list.fieldIndex(QStringLiteral("TOTALQ"));
     const int totalH = list.fieldIndex(QStringLiteral("TOTALH"));
     QHash<int, QDate> weekFrom;   // one look-up per week
-    const QHash<QString, QString> names = UserNames(*dm, State.SchemeId, State.YearIndex);
+    const QHash<QString, QString> names = UsersTable(*dm).Names(State.SchemeId, State.YearIndex);
     rows.reserve(list.rowCount());
     for (int i = 0; i < list.rowCount(); ++i) {
         const DayNightOrder order = reader.read(i);

@@ -63,13 +63,13 @@ class DmDemoTest : public testdb::DemoDbTest {};
 
 TEST_F(DmTest, LookupInitialisationWrites68RowsOnceAndRestoresDescriptions)
 {
-    EXPECT_EQ(LookupInitStatements().size(), 68);
-    EXPECT_EQ(LookupInitStatements().first(),
+    EXPECT_EQ(LookupsTable::InitStatements().size(), 68);
+    EXPECT_EQ(LookupsTable::InitStatements().first(),
               QStringLiteral("UPDATE OR INSERT INTO T_LOOKUP (GRP,ID,DESCR) VALUES ('STARTDAY',0,'Sunday')"));
     m_dm.ExecSql(QStringLiteral("UPDATE T_LOOKUPSTR SET DESCR = 'More' WHERE GRP = 'ORDERTYPES' AND IDSTR = 'A'"));
     m_dm.ExecSql(QStringLiteral("INSERT INTO T_LOOKUPSTR (GRP, IDSTR, DESCR) VALUES ('ORDERTYPES', 'Z', 'Own')"));
     QStringList logged;
-    InitLookups(m_dm, [&](const QString &s) { logged << s; });
+    LookupsTable(m_dm).Init([&](const QString &s) { logged << s; });
     EXPECT_EQ(logged.size(), 68);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUP")).asInt(), 51);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR")).asInt(), 18);

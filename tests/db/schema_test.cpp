@@ -6,6 +6,7 @@
 #include "db/_dm.h"
 #include "db/list_queries.h"
 #include "db/lookups.h"
+#include "db/users_table.h"
 
 #include <QDate>
 
@@ -438,7 +439,7 @@ TEST_F(SchemaTest, WritingALookupRowTwiceLeavesOneRow)
                                   " WHERE DESCR IN ('first', 'second') ORDER BY GRP")),
               (QStringList{"NEWGRP|X|second", "ORDERTYPES|A|second"}));
     // The standard rows once more: restored, not doubled; other ids stay.
-    for (const QString &s : LookupInitStatements())
+    for (const QString &s : LookupsTable::InitStatements())
         m_dm.ExecSql(s);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUP")), 52);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR")), 18);
@@ -509,7 +510,7 @@ TEST_F(SchemaTest, WaterUsedSumsTheOrdersOfEachWaterType)
             for (const char *u : {"A12", "B1", "C3", "NOT A USER"})
                 m_dm.UpdateWaterUsed(7, 20, QString::fromUtf8(u));
         },
-        [&] { m_dm.UpdateWaterUsedYear(7, 20); },
+        [&] { UsersTable(m_dm).UpdateWaterUsedYear(7, 20); },
     };
     for (const auto &recalculate : recalculations) {
         Sql(QStringLiteral("UPDATE T_USERS SET QUOTAUSED = 111, EXTRAUSED = 222, FLEXYUSED = 333"));
@@ -621,7 +622,7 @@ TEST_F(SchemaTest, WaterUsedOfAWholeSchemeWritesNoPagesAtOnce)
         if (week == 2)
             m_dm.UpdateWaterUsedAll(7, 20);
         else
-            m_dm.UpdateWaterUsedYear(7, 20);
+            UsersTable(m_dm).UpdateWaterUsedYear(7, 20);
         EXPECT_LT(pagesWritten() - before, 20);
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT SUM(QUOTAUSED) FROM T_USERS WHERE SCHEME = 7")),

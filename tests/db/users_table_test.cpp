@@ -86,9 +86,9 @@ TEST_P(UsersTableWrite, WritesOrRefusesAndLeavesTheOtherUsers)
     const UserWriteCase &c = GetParam();
     ASSERT_EQ(Users(), DemoUsers);
     if (c.refused)
-        EXPECT_THROW(WriteUser(m_dm, c.row, c.mode), fbsql::DatabaseError);
+        EXPECT_THROW(UsersTable(m_dm).Write(c.row, c.mode), fbsql::DatabaseError);
     else
-        EXPECT_NO_THROW(WriteUser(m_dm, c.row, c.mode));
+        EXPECT_NO_THROW(UsersTable(m_dm).Write(c.row, c.mode));
     EXPECT_EQ(Users(), c.users);
 }
 

@@ -150,19 +150,19 @@ TEST_F(WeekDemandTest, AvailableVolumesOfAUserOrNothingForAnUnknownOne)
     dm->UpdateWaterUsed(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("A001"));
 
     const std::optional<UserAvailable> a =
-        ReadUserAvailable(*dm, testdb::DemoScheme, testdb::DemoYear, QStringLiteral("A001"));
+        UsersTable(*dm).Available(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("A001"));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->OfWaterType(WaterType::Quota), 148800);
     EXPECT_EQ(a->OfWaterType(WaterType::Extra), 5000);
     EXPECT_EQ(a->OfWaterType(WaterType::Flexy), 1880);
     EXPECT_EQ(a->OfWaterType(QStringLiteral("X")), std::nullopt);
     for (const char *unknown : {"ZZZ", "", "A0010000000"}) {
-        EXPECT_FALSE(ReadUserAvailable(*dm, testdb::DemoScheme, testdb::DemoYear,
-                                       QLatin1String(unknown)))
+        EXPECT_FALSE(UsersTable(*dm).Available(testdb::DemoScheme, testdb::DemoYear,
+                                               QLatin1String(unknown)))
             << unknown;
     }
-    EXPECT_FALSE(ReadUserAvailable(*dm, testdb::DemoScheme, testdb::DemoYear + 1,
-                                   QStringLiteral("A001")));
+    EXPECT_FALSE(UsersTable(*dm).Available(testdb::DemoScheme, testdb::DemoYear + 1,
+                                           QStringLiteral("A001")));
 }
 
 } // namespace

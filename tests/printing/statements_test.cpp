@@ -144,7 +144,7 @@ TEST_F(WaterStatements, FiguresAgreeWithTheUsersWindowTheBalanceLineAndTheCharts
         EXPECT_EQ(u.Name, list->field(QStringLiteral("NAME")).asString());
         EXPECT_EQ(u.SchemeName, "Demo irrigation scheme");
         const std::optional<UserAvailable> balance =
-            ReadUserAvailable(*dm, testdb::DemoScheme, testdb::DemoYear, u.UserId);
+            UsersTable(*dm).Available(testdb::DemoScheme, testdb::DemoYear, u.UserId);
         ASSERT_TRUE(balance);
         WaterVolumes ordered{};
         for (const auto &[week, v] : u.Orders)
