@@ -76,5 +76,6 @@ void WeeksTable::Generate(int scheme, int yr, const QDate &startDate, int postDa
                   {{QStringLiteral("SKEMAID"), fbsql::Value::int16(qint16(scheme))},
                    {QStringLiteral("JAARVAL"), fbsql::Value::int16(qint16(yr))},
                    {QStringLiteral("STARTDATEVAL"), fbsql::Value::date(startDate)},
-                   {QStringLiteral("POSTDATE_OFFSET"), fbsql::Value::int16(qint16(postDateOffset))}});
+                   {QStringLiteral("POSTDATE_OFFSET"),
+                    fbsql::Value::int16(qint16(postDateOffset))}});
 }
