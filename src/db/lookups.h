@@ -48,7 +48,7 @@ public:
     // no commit.
     void StoreSchemeSetting(const QString &idStr, const QString &value);
 
-    // The lookup procedures; their texts are comma lists.
+    // The lookup procedures; the items come as comma lists.
     int Id(const QString &grp, const QString &descr);
     QString Items(int addAll, const QString &grp, const QString &orderCol);
     QString StrItems(int addAll, const QString &grp);
