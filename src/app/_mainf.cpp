@@ -1,6 +1,7 @@
 #include "app/_mainf.h"
 
 #include "app/end_on_signal.h"
+#include "app/main_hooks.h"
 
 #include "ui/_PassWord.h"
 #include "core/State.h"
@@ -35,7 +36,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -53,20 +53,15 @@
 
 namespace {
 
-QString g_programDir;
-QDate g_today;
-std::function<QString(QWidget *)> g_openChooser;
-std::function<QString(QWidget *, const QString &)> g_backupChooser;
-
 QString programDir()
 {
-    const QString dir = g_programDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_programDir;
+    const QString dir = MainHooks().ProgramDir();
     return QDir::toNativeSeparators(QDir(dir).absolutePath()) + QDir::separator();
 }
 
 QDate today()
 {
-    return g_today.isValid() ? g_today : QDate::currentDate();
+    return MainHooks().Today();
 }
 
 // A failed open's message, followed by why in plain words.
@@ -77,26 +72,6 @@ QString withReason(const QString &message)
 }
 
 } // namespace
-
-void Tmainf::SetProgramDir(const QString &dir)
-{
-    g_programDir = dir;
-}
-
-void Tmainf::SetOpenFileChooser(std::function<QString(QWidget *)> chooser)
-{
-    g_openChooser = std::move(chooser);
-}
-
-void Tmainf::SetToday(const QDate &date)
-{
-    g_today = date;
-}
-
-void Tmainf::SetBackupFileChooser(std::function<QString(QWidget *, const QString &)> chooser)
-{
-    g_backupChooser = std::move(chooser);
-}
 
 QString Tmainf::BackupFileProposal(const QString &connection, const QDate &day)
 {
@@ -334,18 +309,7 @@ void Tmainf::YearBoxChange()
 void Tmainf::OpenBtnClick()
 {
     finishStart();
-    QString file;
-    if (g_openChooser) {
-        file = g_openChooser(this);
-    } else {
-        QFileDialog dialog(this, tr("Open OVRA client database"));
-        dialog.setDefaultSuffix(QStringLiteral("fdb"));
-        dialog.setNameFilters({tr("Firebird files (*.fdb)"), tr("All files (*.*)")});
-        dialog.selectFile(State.DBFileName);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            file = dialog.selectedFiles().first();
-    }
+    const QString file = MainHooks().DatabaseFile(this);
     if (file.isEmpty())
         return;
     setDatabaseButtons(false);
@@ -526,10 +490,8 @@ void Tmainf::RemoveYearHistory1Click()
                                  .filePath(QStringLiteral("history-%1-%2.csv")
                                                .arg(scheme)
                                                .arg(QString(year).replace(u'/', u'-')));
-    const QString file = g_backupChooser
-        ? g_backupChooser(this, proposed)
-        : QFileDialog::getSaveFileName(this, tr("Save the history of %1").arg(year), proposed,
-                                       tr("CSV files (*.csv);;All files (*)"));
+    const QString file = MainHooks().SaveFile(this, tr("Save the history of %1").arg(year), proposed,
+                                              tr("CSV files (*.csv);;All files (*)"));
     if (file.isEmpty())
         return;
     const bool monday = dm->SchemeRec.STARTDAY != 0;
@@ -565,10 +527,8 @@ void Tmainf::BackupDatabase1Click()
     if (!PasswordPrompt(install::PasswordKind::Admin))
         return;
     const QString proposed = BackupFileProposal(State.DBFileName, today());
-    const QString file = g_backupChooser
-        ? g_backupChooser(this, proposed)
-        : QFileDialog::getSaveFileName(this, tr("Back up database"), proposed,
-                                       tr("Firebird backups (*.fbk);;All files (*)"));
+    const QString file = MainHooks().SaveFile(this, tr("Back up database"), proposed,
+                                              tr("Firebird backups (*.fbk);;All files (*)"));
     if (file.isEmpty())
         return;
     // What this desktop has not committed yet belongs in the backup too.

@@ -4,6 +4,7 @@
 
 #include "masterdata/_capt_weeksf.h"
 #include "masterdata/_datef.h"
+#include "masterdata/masterdata_hooks.h"
 
 #include "core/State.h"
 #include "ui/capture_checks.h"
@@ -27,8 +28,6 @@
 
 using fbsql::Value;
 
-std::function<void(fbsql::Query &list)> WeeksListReport;
-std::function<void(QWidget *parent)> OpenTimeTableDownload;
 
 namespace {
 
@@ -262,15 +261,15 @@ void Tt_weeksf::GenerateBtnClick()
 
 void Tt_weeksf::DownloadBtnClick()
 {
-    if (OpenTimeTableDownload)
-        OpenTimeTableDownload(this);
+    if (MasterdataHooks().TimeTableDownload)
+        MasterdataHooks().TimeTableDownload(this);
     SKEMABoxChange();
 }
 
 void Tt_weeksf::PrintReport()
 {
-    if (WeeksListReport)
-        WeeksListReport(List());
+    if (MasterdataHooks().WeeksListReport)
+        MasterdataHooks().WeeksListReport(List());
 }
 
 QString Tt_weeksf::HelpDocument() const

@@ -181,18 +181,6 @@ void OrderRowBuffer::SetOldKeyFromKey()
     OLDWATERTYPE = WATERTYPE;
 }
 
-// ---------------------------------------------------------------- hooks
-
-OrdersWindowHooks &OrdersHooks()
-{
-    static OrdersWindowHooks hooks = [] {
-        OrdersWindowHooks h;
-        h.WeekPicker = [](QWidget *parent) { return PickWeek(parent); };
-        return h;
-    }();
-    return hooks;
-}
-
 // ---------------------------------------------------------------- window
 
 Tt_ordersf::Tt_ordersf(QWidget *parent) : TBrowseForm(parent)

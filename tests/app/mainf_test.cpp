@@ -8,6 +8,7 @@
 
 #include "core/State.h"
 #include "app/_mainf.h"
+#include "app/main_hooks.h"
 #include "orders/_weekdemandf.h"
 #include "core/install_settings.h"
 #include "core/settings.h"
@@ -46,8 +47,8 @@ protected:
     {
         DemoDbTest::SetUp();
         ASSERT_TRUE(m_programDir.isValid());
-        Tmainf::SetProgramDir(m_programDir.path());
-        Tmainf::SetToday(QDate(2026, 12, 13));
+        MainHooks().ProgramDir = [this] { return m_programDir.path(); };
+        MainHooks().Today = [] { return QDate(2026, 12, 13); };
         SetSettingsFilePath(m_programDir.filePath(QStringLiteral("zivuvedura.cfg")));
         install::SetInstallSettingsPath(m_programDir.filePath(QStringLiteral("ovraclient.ini")));
         install::SetKeychainEnabled(false);
@@ -56,7 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        Tmainf::SetProgramDir(QString());
+        MainHooks() = m_main;
         SetSettingsFilePath(QString());
         DemoDbTest::TearDown();
     }
@@ -67,6 +68,7 @@ protected:
     }
     QTemporaryDir m_programDir;
     RecordingMessages m_messages;
+    MainWindowHooks m_main = MainHooks();   // the desktop's, given back after each test
 };
 
 } // namespace
@@ -188,9 +190,10 @@ TEST_F(MainfTest, FailedOpenThenOpenAnotherFile)
     EXPECT_FALSE(w.SchemesBtn->isEnabled());
     EXPECT_FALSE(w.UserBtn->isEnabled());
     EXPECT_TRUE(w.OrdersBtn->isEnabled());
-    Tmainf::SetOpenFileChooser([this](QWidget *) { return m_file; });
-    w.OpenBtnClick();
-    Tmainf::SetOpenFileChooser(nullptr);
+    {
+        ReplaceHook open(MainHooks().DatabaseFile, [this](QWidget *) { return m_file; });
+        w.OpenBtnClick();
+    }
     EXPECT_EQ(w.StatusText(), m_file);
     EXPECT_TRUE(w.SchemesBtn->isEnabled());
     EXPECT_EQ(w.YearBox->count(), 0);
@@ -369,10 +372,11 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
 
     QString proposed;
     QString chosen = m_programDir.filePath(QStringLiteral("office.fbk"));
-    Tmainf::SetBackupFileChooser([&](QWidget *, const QString &p) {
-        proposed = p;
-        return chosen;
-    });
+    ReplaceHook save(MainHooks().SaveFile,
+                     [&](QWidget *, const QString &, const QString &p, const QString &) {
+                         proposed = p;
+                         return chosen;
+                     });
     AnswerPassword(QStringLiteral("edit"));
     w.BackupDatabase1Click();
     EXPECT_TRUE(proposed.isEmpty());
@@ -410,7 +414,6 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
     ASSERT_EQ(m_messages.texts(RecordingMessages::Kind::Error).size(), 1);
     EXPECT_TRUE(m_messages.texts()[0].startsWith(QStringLiteral("The database was not backed up.")))
         << m_messages.texts()[0].toStdString();
-    Tmainf::SetBackupFileChooser(nullptr);
     w.close();
 }
 
@@ -432,10 +435,11 @@ TEST_F(MainfTest, RemoveHistoryOfTheYearSavesItFirstAndWaitsForTheYearsEnd)
     const int year33 = entries(33);
     int chosen = 0;
     const QString file = m_programDir.filePath(QStringLiteral("history.csv"));
-    Tmainf::SetBackupFileChooser([&](QWidget *, const QString &) {
-        ++chosen;
-        return file;
-    });
+    ReplaceHook save(MainHooks().SaveFile,
+                     [&](QWidget *, const QString &, const QString &, const QString &) {
+                         ++chosen;
+                         return file;
+                     });
     m_messages.clear();
 
     // The year shown is not over: nothing is asked for and nothing goes.
@@ -475,7 +479,6 @@ TEST_F(MainfTest, RemoveHistoryOfTheYearSavesItFirstAndWaitsForTheYearsEnd)
     EXPECT_EQ(entries(33), year33);
     EXPECT_EQ(m_messages.texts().last(),
               QStringLiteral("The history of 2021/2022 was removed: 2 changes."));
-    Tmainf::SetBackupFileChooser(nullptr);
     w.close();
 }
 
