@@ -261,18 +261,21 @@ void Tmainf::FormShow()
     SchemeBox->setText(State.SchemeName);
     YearBox->setEditText(State.YearDescr);
     statusBar()->showMessage(State.DBFileName);
-    // The scheme's settings and the year's first week are not shown here:
-    // they are read just after the first paint, or before it by whatever
-    // needs them first.
+    // The scheme's row and the year's first week are not shown here: they
+    // are read just after the first paint. Whatever reads the scheme's row
+    // before that gets it loaded from SchemeRec; the first week's dates go
+    // only into the program state, which no window reads before it writes
+    // its own week's dates there.
+    dm->LoadSchemeWhenRead(State.SchemeId);
     m_startPending = true;
 }
 
-void Tmainf::finishStart()
+void Tmainf::readAfterFirstPaint()
 {
     if (!m_startPending)
         return;
     m_startPending = false;
-    dm->LoadScheme(State.SchemeId);
+    dm->SchemeRec();
     YearBoxChange();
 }
 
@@ -281,7 +284,7 @@ bool Tmainf::event(QEvent *event)
     const bool handled = QMainWindow::event(event);
     // Once the painted window is on the screen: the next turn of the event loop.
     if (event->type() == QEvent::Paint && m_startPending)
-        QTimer::singleShot(0, this, [this] { RunGuarded([this] { finishStart(); }); });
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { readAfterFirstPaint(); }); });
     return handled;
 }
 
@@ -308,7 +311,6 @@ void Tmainf::YearBoxChange()
 
 void Tmainf::OpenBtnClick()
 {
-    finishStart();
     const QString file = MainHooks().DatabaseFile(this);
     if (file.isEmpty())
         return;
@@ -384,7 +386,6 @@ bool Tmainf::offerUpgrade(const QString &file)
 
 void Tmainf::SchemesBtnClick()
 {
-    finishStart();
     OpenSchemesWindow(this);
     SchemeBox->setText(State.SchemeName);
     dm->LoadScheme(State.SchemeId);
@@ -392,25 +393,21 @@ void Tmainf::SchemesBtnClick()
 
 void Tmainf::UserBtnClick()
 {
-    finishStart();
     OpenUsersWindow(this);
 }
 
 void Tmainf::TimeTableBtnClick()
 {
-    finishStart();
     OpenWeeksWindow(this);
 }
 
 void Tmainf::OrdersBtnClick()
 {
-    finishStart();
     OpenOrdersWindow(this);
 }
 
 void Tmainf::BitBtn1Click()
 {
-    finishStart();
     OpenFlowRateWindow(this);
 }
 
@@ -426,7 +423,6 @@ void Tmainf::ExitBtnClick()
 
 void Tmainf::Initialize1Click()
 {
-    finishStart();
     if (!Messages().confirm(tr("Initialize lookups?")))
         return;
     ShowModalWindow<TInitLookupsF>(this);
@@ -434,20 +430,17 @@ void Tmainf::Initialize1Click()
 
 void Tmainf::Lookups1Click()
 {
-    finishStart();
     ShowModalWindow<Tlookupstrf>(this);
 }
 
 void Tmainf::WeekDemand1Click()
 {
-    finishStart();
     // The week the order windows last filtered by, else the first.
     OpenWeekDemandWindow(this, ParseWholeNumber(State.DefWeek).value_or(1));
 }
 
 void Tmainf::MenuItem2Click()
 {
-    finishStart();
     if (!PasswordPrompt(install::PasswordKind::EmptyDatabase))
         return;
     if (!Messages().confirm(tr("Empty tables?")))
@@ -459,7 +452,6 @@ void Tmainf::MenuItem2Click()
 // saved to a file.
 void Tmainf::RemoveYearHistory1Click()
 {
-    finishStart();
     if (!dm->Connected()) {
         Messages().message(tr("No database is open."));
         return;
@@ -494,7 +486,7 @@ void Tmainf::RemoveYearHistory1Click()
                                               tr("CSV files (*.csv);;All files (*)"));
     if (file.isEmpty())
         return;
-    const bool monday = dm->SchemeRec.STARTDAY != 0;
+    const bool monday = dm->SchemeRec().STARTDAY != 0;
     QList<QStringList> rows;
     rows.reserve(entries.size());
     for (const HistoryEntry &e : entries)
@@ -585,7 +577,7 @@ void Tmainf::storeDefaults()
 
 void Tmainf::FormClose()
 {
-    m_startPending = false;   // closed before the scheme's settings were needed
+    m_startPending = false;   // closed before the reads after the first paint
     State.YearDescr = YearBox->currentText();
     // Without a database there is nothing to store; the settings file is still written.
     bool lost = false;

@@ -68,9 +68,11 @@ protected:
 
 private:
     bool m_shown = false;
-    bool m_startPending = false;   // the scheme's settings are still to be read
+    bool m_startPending = false;   // the start's reads after the first paint are to come
     bool m_closing = false;
-    void finishStart();
+    // After the first paint: the scheme's row, unless something read it
+    // already, and the year's first week.
+    void readAfterFirstPaint();
     void setDatabaseButtons(bool enabled);
     // An older database file is offered an upgrade behind the administrator's
     // password; true once it is upgraded and open.

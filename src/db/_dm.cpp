@@ -186,8 +186,17 @@ QString Tdm::GetLookupStrDescr(const QString &grp, const QString &idStr)
         .asString();
 }
 
+const TSchemeRec &Tdm::SchemeRec()
+{
+    if (m_schemeToLoad)
+        LoadScheme(*m_schemeToLoad);
+    return m_schemeRec;
+}
+
 bool Tdm::LoadScheme(int scheme)
 {
+    // Once tried, a load put off is done, found or not.
+    m_schemeToLoad.reset();
     RequireOpen();
     auto q = NewQuery();
     q->add(QStringLiteral("SELECT * FROM V_SCHEME WHERE SCHEME = :SCHEME"));
@@ -207,7 +216,7 @@ bool Tdm::LoadScheme(int scheme)
     r.STARTDAYDESCR = q->field(QStringLiteral("STARTDAYDESCR")).asString();
     r.OPENTIME = q->field(QStringLiteral("OPENTIME")).asString();
     r.FTPREMOTEPATH = q->field(QStringLiteral("FTPREMOTEPATH")).asString();
-    SchemeRec = r;
+    m_schemeRec = r;
     return true;
 }
 

@@ -142,14 +142,14 @@ void Tt_weeksf::OpenList()
 {
     fbsql::Query &list = List();
     OpenWeekList(list, m_row.SKEMA, m_row.JAAR);
-    if (dm->SchemeRec.SCHEME != m_row.SKEMA)
+    if (dm->SchemeRec().SCHEME != m_row.SKEMA)
         dm->LoadScheme(m_row.SKEMA);
     QList<WeekFrom> weeks;
     const int week = list.fieldIndex(QStringLiteral("PERIODE"));
     const int from = list.fieldIndex(QStringLiteral("FROMDTE"));
     for (int i = 0; i < list.rowCount(); ++i)
         weeks.append({list.value(i, week).asInt(), list.value(i, from).asDate()});
-    const QString note = StartDayNote(weeks, dm->SchemeRec.STARTDAY != 0);
+    const QString note = StartDayNote(weeks, dm->SchemeRec().STARTDAY != 0);
     StartDayLbl->setText(note);
     StartDayLbl->setVisible(!note.isEmpty());
 }

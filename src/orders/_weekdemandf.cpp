@@ -34,7 +34,7 @@ Tweekdemandf::Tweekdemandf(int week, QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("weekdemandf"));
     setWindowTitle(tr("Week demand"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_weekStartsMonday = dm->SchemeRec.STARTDAY != 0;
+    m_weekStartsMonday = dm->SchemeRec().STARTDAY != 0;
 
     auto *top = new QHBoxLayout;
     auto *weekLabel = new QLabel(tr("Week"), this);

@@ -96,10 +96,11 @@ TEST_F(MainfTest, ShowLoadsTheDefaultsAndCloseStoresThem)
         EXPECT_TRUE(w.SchemesBtn->isEnabled());
         // The scheme's settings and the year's first week, which the window does
         // not show, are read once it has been painted.
-        EXPECT_TRUE(m_dm.SchemeRec.FTPREMOTEPATH.isEmpty());
+        EXPECT_TRUE(m_dm.SchemeLoadWaits());
         ASSERT_TRUE(QTest::qWaitFor([&] { return State.WeekFromDate.isValid(); }, 5000));
         EXPECT_EQ(State.WeekFromDate, QDate(2026, 10, 4));
-        EXPECT_EQ(m_dm.SchemeRec.FTPREMOTEPATH, QStringLiteral("demo"));
+        EXPECT_FALSE(m_dm.SchemeLoadWaits());
+        EXPECT_EQ(m_dm.SchemeRec().FTPREMOTEPATH, QStringLiteral("demo"));
         State.SchemeName = QStringLiteral("O'Neill's scheme");
         State.SchemeId = 4;
         w.close();
@@ -504,10 +505,13 @@ TEST_F(MainfTest, WeekDemandOpensOnTheOrderWindowsWeek)
     ASSERT_TRUE(demand);
     QString week, remotePath;
     int bars = -1;
-    // Chosen before the window's first paint: the scheme's settings are read first.
-    EXPECT_TRUE(m_dm.SchemeRec.FTPREMOTEPATH.isEmpty());
+    bool loadWaited = true;
+    // Chosen before the window's first paint: the window's first read of the
+    // scheme's record loads it.
+    EXPECT_TRUE(m_dm.SchemeLoadWaits());
     testui::WhenModal<Tweekdemandf>([&](Tweekdemandf *d) {
-        remotePath = m_dm.SchemeRec.FTPREMOTEPATH;
+        loadWaited = m_dm.SchemeLoadWaits();
+        remotePath = m_dm.SchemeRec().FTPREMOTEPATH;
         week = d->WEEKNOBox->currentText();
         if (auto *series = qobject_cast<QBarSeries *>(testui::ChartSeries(d->DemandChart).value(0)))
             bars = int(series->barSets().value(0)->count());
@@ -516,6 +520,7 @@ TEST_F(MainfTest, WeekDemandOpensOnTheOrderWindowsWeek)
     demand->trigger();
     EXPECT_EQ(week, QStringLiteral("5"));
     EXPECT_EQ(bars, 16);
+    EXPECT_FALSE(loadWaited);
     EXPECT_EQ(remotePath, QStringLiteral("demo"));
     EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join('\n').toStdString();
     w.close();
