@@ -6,14 +6,14 @@
 
 OrdersWindowHooks &OrdersHooks()
 {
-    static OrdersWindowHooks hooks{
-        .WeekPicker = [](QWidget *parent) { return PickWeek(parent); },
-        .WeekDemandPdfFile =
-            [](QWidget *parent, const QString &proposal) {
-                return QFileDialog::getSaveFileName(parent,
-                                                    QObject::tr("Save the week demand as PDF"),
-                                                    proposal, QObject::tr("PDF files (*.pdf)"));
-            },
-    };
+    static OrdersWindowHooks hooks = [] {
+        OrdersWindowHooks h;
+        h.WeekPicker = [](QWidget *parent) { return PickWeek(parent); };
+        h.WeekDemandPdfFile = [](QWidget *parent, const QString &proposal) {
+            return QFileDialog::getSaveFileName(parent, QObject::tr("Save the week demand as PDF"),
+                                                proposal, QObject::tr("PDF files (*.pdf)"));
+        };
+        return h;
+    }();
     return hooks;
 }

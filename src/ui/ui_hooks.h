@@ -4,10 +4,10 @@
 //   - a link to a window of a sibling folder (a window folder never includes
 //     a sibling's) starts empty, and its button does nothing, until
 //     InstallWindowHooks() of the app fills it at start-up;
-//   - a dialog that tests answer in the user's place (a file, the printer,
-//     the font) starts as the real dialog; a test puts its own in for a
-//     scope with ReplaceHook.
-// This folder's hooks are the dialogs that every window shares.
+//   - a part of the desktop that tests stand in for (a dialog they answer
+//     in the user's place, the message boxes, the help launcher) starts as
+//     the desktop's own; a test puts its own in for a scope with ReplaceHook.
+// This folder's hooks are the desktop's parts that every window shares.
 
 #include <QString>
 
