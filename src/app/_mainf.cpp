@@ -263,9 +263,8 @@ void Tmainf::FormShow()
     statusBar()->showMessage(State.DBFileName);
     // The scheme's row and the year's first week are not shown here: they
     // are read just after the first paint. Whatever reads the scheme's row
-    // before that gets it loaded from SchemeRec; the first week's dates go
-    // only into the program state, which no window reads before it writes
-    // its own week's dates there.
+    // before that finds it loaded by SchemeRec; the first week's dates go
+    // only into the program state, and no window reads them there.
     dm->LoadSchemeWhenRead(State.SchemeId);
     m_startPending = true;
 }
