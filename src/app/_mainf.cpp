@@ -1,6 +1,7 @@
 #include "app/_mainf.h"
 
 #include "app/end_on_signal.h"
+#include "app/main_hooks.h"
 
 #include "ui/_PassWord.h"
 #include "core/State.h"
@@ -35,7 +36,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -53,20 +53,15 @@
 
 namespace {
 
-QString g_programDir;
-QDate g_today;
-std::function<QString(QWidget *)> g_openChooser;
-std::function<QString(QWidget *, const QString &)> g_backupChooser;
-
 QString programDir()
 {
-    const QString dir = g_programDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_programDir;
+    const QString dir = MainHooks().ProgramDir();
     return QDir::toNativeSeparators(QDir(dir).absolutePath()) + QDir::separator();
 }
 
 QDate today()
 {
-    return g_today.isValid() ? g_today : QDate::currentDate();
+    return MainHooks().Today();
 }
 
 // A failed open's message, followed by why in plain words.
@@ -77,26 +72,6 @@ QString withReason(const QString &message)
 }
 
 } // namespace
-
-void Tmainf::SetProgramDir(const QString &dir)
-{
-    g_programDir = dir;
-}
-
-void Tmainf::SetOpenFileChooser(std::function<QString(QWidget *)> chooser)
-{
-    g_openChooser = std::move(chooser);
-}
-
-void Tmainf::SetToday(const QDate &date)
-{
-    g_today = date;
-}
-
-void Tmainf::SetBackupFileChooser(std::function<QString(QWidget *, const QString &)> chooser)
-{
-    g_backupChooser = std::move(chooser);
-}
 
 QString Tmainf::BackupFileProposal(const QString &connection, const QDate &day)
 {
@@ -286,18 +261,20 @@ void Tmainf::FormShow()
     SchemeBox->setText(State.SchemeName);
     YearBox->setEditText(State.YearDescr);
     statusBar()->showMessage(State.DBFileName);
-    // The scheme's settings and the year's first week are not shown here:
-    // they are read just after the first paint, or before it by whatever
-    // needs them first.
+    // The scheme's row and the year's first week are not shown here: they
+    // are read just after the first paint. Whatever reads the scheme's row
+    // before that finds it loaded by SchemeRec; the first week's dates go
+    // only into the program state, and no window reads them there.
+    dm->LoadSchemeWhenRead(State.SchemeId);
     m_startPending = true;
 }
 
-void Tmainf::finishStart()
+void Tmainf::readAfterFirstPaint()
 {
     if (!m_startPending)
         return;
     m_startPending = false;
-    dm->LoadScheme(State.SchemeId);
+    dm->SchemeRec();
     YearBoxChange();
 }
 
@@ -306,7 +283,7 @@ bool Tmainf::event(QEvent *event)
     const bool handled = QMainWindow::event(event);
     // Once the painted window is on the screen: the next turn of the event loop.
     if (event->type() == QEvent::Paint && m_startPending)
-        QTimer::singleShot(0, this, [this] { RunGuarded([this] { finishStart(); }); });
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { readAfterFirstPaint(); }); });
     return handled;
 }
 
@@ -333,19 +310,7 @@ void Tmainf::YearBoxChange()
 
 void Tmainf::OpenBtnClick()
 {
-    finishStart();
-    QString file;
-    if (g_openChooser) {
-        file = g_openChooser(this);
-    } else {
-        QFileDialog dialog(this, tr("Open OVRA client database"));
-        dialog.setDefaultSuffix(QStringLiteral("fdb"));
-        dialog.setNameFilters({tr("Firebird files (*.fdb)"), tr("All files (*.*)")});
-        dialog.selectFile(State.DBFileName);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            file = dialog.selectedFiles().first();
-    }
+    const QString file = MainHooks().DatabaseFile(this);
     if (file.isEmpty())
         return;
     setDatabaseButtons(false);
@@ -420,7 +385,6 @@ bool Tmainf::offerUpgrade(const QString &file)
 
 void Tmainf::SchemesBtnClick()
 {
-    finishStart();
     OpenSchemesWindow(this);
     SchemeBox->setText(State.SchemeName);
     dm->LoadScheme(State.SchemeId);
@@ -428,25 +392,21 @@ void Tmainf::SchemesBtnClick()
 
 void Tmainf::UserBtnClick()
 {
-    finishStart();
     OpenUsersWindow(this);
 }
 
 void Tmainf::TimeTableBtnClick()
 {
-    finishStart();
     OpenWeeksWindow(this);
 }
 
 void Tmainf::OrdersBtnClick()
 {
-    finishStart();
     OpenOrdersWindow(this);
 }
 
 void Tmainf::BitBtn1Click()
 {
-    finishStart();
     OpenFlowRateWindow(this);
 }
 
@@ -462,7 +422,6 @@ void Tmainf::ExitBtnClick()
 
 void Tmainf::Initialize1Click()
 {
-    finishStart();
     if (!Messages().confirm(tr("Initialize lookups?")))
         return;
     ShowModalWindow<TInitLookupsF>(this);
@@ -470,20 +429,17 @@ void Tmainf::Initialize1Click()
 
 void Tmainf::Lookups1Click()
 {
-    finishStart();
     ShowModalWindow<Tlookupstrf>(this);
 }
 
 void Tmainf::WeekDemand1Click()
 {
-    finishStart();
     // The week the order windows last filtered by, else the first.
     OpenWeekDemandWindow(this, ParseWholeNumber(State.DefWeek).value_or(1));
 }
 
 void Tmainf::MenuItem2Click()
 {
-    finishStart();
     if (!PasswordPrompt(install::PasswordKind::EmptyDatabase))
         return;
     if (!Messages().confirm(tr("Empty tables?")))
@@ -495,7 +451,6 @@ void Tmainf::MenuItem2Click()
 // saved to a file.
 void Tmainf::RemoveYearHistory1Click()
 {
-    finishStart();
     if (!dm->Connected()) {
         Messages().message(tr("No database is open."));
         return;
@@ -526,13 +481,11 @@ void Tmainf::RemoveYearHistory1Click()
                                  .filePath(QStringLiteral("history-%1-%2.csv")
                                                .arg(scheme)
                                                .arg(QString(year).replace(u'/', u'-')));
-    const QString file = g_backupChooser
-        ? g_backupChooser(this, proposed)
-        : QFileDialog::getSaveFileName(this, tr("Save the history of %1").arg(year), proposed,
-                                       tr("CSV files (*.csv);;All files (*)"));
+    const QString file = MainHooks().SaveFile(this, tr("Save the history of %1").arg(year), proposed,
+                                              tr("CSV files (*.csv);;All files (*)"));
     if (file.isEmpty())
         return;
-    const bool monday = dm->SchemeRec.STARTDAY != 0;
+    const bool monday = dm->SchemeRec().STARTDAY != 0;
     QList<QStringList> rows;
     rows.reserve(entries.size());
     for (const HistoryEntry &e : entries)
@@ -565,10 +518,8 @@ void Tmainf::BackupDatabase1Click()
     if (!PasswordPrompt(install::PasswordKind::Admin))
         return;
     const QString proposed = BackupFileProposal(State.DBFileName, today());
-    const QString file = g_backupChooser
-        ? g_backupChooser(this, proposed)
-        : QFileDialog::getSaveFileName(this, tr("Back up database"), proposed,
-                                       tr("Firebird backups (*.fbk);;All files (*)"));
+    const QString file = MainHooks().SaveFile(this, tr("Back up database"), proposed,
+                                              tr("Firebird backups (*.fbk);;All files (*)"));
     if (file.isEmpty())
         return;
     // What this desktop has not committed yet belongs in the backup too.
@@ -626,7 +577,7 @@ void Tmainf::storeDefaults()
 
 void Tmainf::FormClose()
 {
-    m_startPending = false;   // closed before the scheme's settings were needed
+    m_startPending = false;   // closed before the reads after the first paint
     State.YearDescr = YearBox->currentText();
     // Without a database there is nothing to store; the settings file is still written.
     bool lost = false;

@@ -7,10 +7,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
-#include <functional>
-
 class QComboBox;
-class QFileDialog;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
@@ -59,15 +56,6 @@ public:
     // The eight water years around a date's calendar year, oldest first.
     static QStringList YearItems(const QDate &today);
 
-    // Where the program lives; tests point it at a folder of their own.
-    static void SetProgramDir(const QString &dir);
-    // Tests replace the open dialog: it returns the chosen file or empty.
-    static void SetOpenFileChooser(std::function<QString(QWidget *)> chooser);
-    // Tests fix "today" for the year list.
-    static void SetToday(const QDate &today);
-    // Tests replace the save dialog of the backup and of a year's history:
-    // it gets the proposed file and returns the chosen one or empty.
-    static void SetBackupFileChooser(std::function<QString(QWidget *, const QString &)> chooser);
     // "zivuvedura-YYYY-MM-DD.fbk" beside the database file (on the server's
     // machine for a database reached through a server).
     static QString BackupFileProposal(const QString &connection, const QDate &day);
@@ -80,9 +68,11 @@ protected:
 
 private:
     bool m_shown = false;
-    bool m_startPending = false;   // the scheme's settings are still to be read
+    bool m_startPending = false;   // the start's reads after the first paint are to come
     bool m_closing = false;
-    void finishStart();
+    // After the first paint: the scheme's row, unless something read it
+    // already, and the year's first week.
+    void readAfterFirstPaint();
     void setDatabaseButtons(bool enabled);
     // An older database file is offered an upgrade behind the administrator's
     // password; true once it is upgraded and open.

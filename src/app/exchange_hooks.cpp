@@ -3,9 +3,10 @@
 #include "exchange/_downloadf.h"
 #include "exchange/_downloadtimetablef.h"
 #include "exchange/_uploadf.h"
-#include "masterdata/_t_weeksf.h"
+#include "masterdata/masterdata_hooks.h"
 #include "orders/_t_ordersf.h"
 #include "orders/_t_qhf.h"
+#include "orders/orders_hooks.h"
 
 #include <QComboBox>
 
@@ -32,9 +33,9 @@ void RegisterExchangeWindows()
         Tdownloadf download(writer, &window);
         download.exec();
     };
-    FlowRateUpload = [](Tt_qhf &window) {
+    OrdersHooks().FlowRateUpload = [](Tt_qhf &window) {
         OpenUploadWindow(&window, UploadKind::FlowRateOrders, window.List(),
                          window.WEEKNOBox->currentText());
     };
-    OpenTimeTableDownload = [](QWidget *parent) { OpenTimetableDownload(parent); };
+    MasterdataHooks().TimeTableDownload = [](QWidget *parent) { OpenTimetableDownload(parent); };
 }

@@ -6,7 +6,7 @@
 #include "exchange/order_download.h"
 #include "orders/_t_ordersf.h"
 
-// Called once at start-up, before any of those windows opens.
+// A part of InstallWindowHooks().
 void RegisterExchangeWindows();
 
 // The import's writer in the client: fills the orders window's row buffer

@@ -1,12 +1,11 @@
 #include "app/print_hooks.h"
 
 #include "core/State.h"
-#include "masterdata/_t_schemef.h"
-#include "masterdata/_t_usersf.h"
-#include "masterdata/_t_weeksf.h"
+#include "masterdata/masterdata_hooks.h"
 #include "orders/_previewf.h"
 #include "orders/_t_ordersf.h"
 #include "orders/_t_qhf.h"
+#include "orders/orders_hooks.h"
 #include "platform/print/PainterCanvas.h"
 #include "printing/listreports.h"
 #include "printing/order_form_data.h"
@@ -41,30 +40,31 @@ QPrinter *ChooseMainPrinter(QWidget *parent)
 
 void InstallPrintHooks()
 {
-    WeeksListReport = [](fbsql::Query &list) {
+    MasterdataWindowHooks &masterdata = MasterdataHooks();
+    masterdata.WeeksListReport = [](fbsql::Query &list) {
         KeepCurrentRow keep(list);
         print::PrinterCanvas printer(MainPrinter());
         PrintWeeksReport(printer, list, MainFont(), State.YearDescr, State.SchemeName);
     };
-    SchemeListReport = [](fbsql::Query &list) {
+    masterdata.SchemeListReport = [](fbsql::Query &list) {
         KeepCurrentRow keep(list);
         print::PrinterCanvas printer(MainPrinter());
         PrintSchemesReport(printer, list, MainFont());
     };
-    UsersListReport = [](fbsql::Query &list) {
+    masterdata.UsersListReport = [](fbsql::Query &list) {
         KeepCurrentRow keep(list);
         print::PrinterCanvas printer(MainPrinter());
         PrintUsersList(printer, list, MainFont());
     };
-    FlowRateListReport = [](Tt_qhf &window) {
+    OrdersHooks().FlowRateListReport = [](Tt_qhf &window) {
         KeepCurrentRow keep(window.List());
         print::PrinterCanvas printer(MainPrinter());
         PrintFlowRateOrdersReport(printer, window.List(), window.Row().TOTALVOL, MainFont());
     };
     // The statements go through the forms' preview and print path: landscape
     // pages drawn by one routine for the bitmap and the printer.
-    UsersStatementReport = [](QWidget *parent, int scheme, int year,
-                              const std::optional<QString> &userId) {
+    masterdata.UsersStatement = [](QWidget *parent, int scheme, int year,
+                                   const std::optional<QString> &userId) {
         Statements statements;
         {
             HourglassCursor hourglass;

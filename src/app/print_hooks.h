@@ -4,5 +4,5 @@
 // print their list report on the main printer in the main font, and the day
 // and night orders window opens the print preview of its listed orders.
 
-// Called once at start-up, before any of those windows opens.
+// A part of InstallWindowHooks().
 void InstallPrintHooks();

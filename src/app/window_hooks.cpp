@@ -3,13 +3,16 @@
 #include "app/exchange_hooks.h"
 #include "app/print_hooks.h"
 #include "masterdata/_t_usersf.h"
+#include "masterdata/masterdata_hooks.h"
 #include "orders/_availf.h"
-#include "orders/_t_ordersf.h"
+#include "orders/orders_hooks.h"
 
 void InstallWindowHooks()
 {
     RegisterExchangeWindows();
     InstallPrintHooks();
     OrdersHooks().UsersWindow = [](QWidget *parent) { OpenUsersWindow(parent); };
-    OpenTimeAvailable = &ShowAvailCalculator;
+    MasterdataHooks().TimeAvailable = [](QWidget *parent, qint64 volume) {
+        ShowAvailCalculator(parent, volume);
+    };
 }

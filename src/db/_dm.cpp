@@ -167,10 +167,19 @@ QString Tdm::GetLookupStrDescr(const QString &grp, const QString &idStr)
     return LookupsTable(*this).StrDescr(grp, idStr);
 }
 
+const TSchemeRec &Tdm::SchemeRec()
+{
+    if (m_schemeToLoad)
+        LoadScheme(*m_schemeToLoad);
+    return m_schemeRec;
+}
+
 bool Tdm::LoadScheme(int scheme)
 {
+    // Once tried, a load put off is done, found or not.
+    m_schemeToLoad.reset();
     RequireOpen();
-    return SchemesTable(*this).Read(scheme, SchemeRec);
+    return SchemesTable(*this).Read(scheme, m_schemeRec);
 }
 
 bool Tdm::GetUser(int scheme, int yr, const QString &userId)

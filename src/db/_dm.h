@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 // One field per column of V_SCHEME. STARTDAY is 0 (Sunday) or 2 (Monday), never 1.
 struct TSchemeRec {
@@ -64,8 +65,17 @@ public:
     fbsql::Database IBDatabase1;
     fbsql::Transaction IBTransaction1;
     fbsql::Query XQ;   // scratch query of ExecSql and OpenSql
-    TSchemeRec SchemeRec;
     TUserRec UserRec;
+
+    // The record of the scheme that LoadScheme last found. A load that
+    // LoadSchemeWhenRead put off is done here, so whatever reads the record
+    // first finds it loaded.
+    const TSchemeRec &SchemeRec();
+    // LoadScheme, put off until SchemeRec is first read (its answer is not
+    // used then); a LoadScheme before that takes its place. The start
+    // leaves the scheme's row until after the main window's first paint.
+    void LoadSchemeWhenRead(int scheme) { m_schemeToLoad = scheme; }
+    bool SchemeLoadWaits() const { return m_schemeToLoad.has_value(); }
 
     // User, password and role of the installation; set before OpenDatabase.
     void SetConnectionParams(const fbsql::Database::Params &params);
@@ -124,6 +134,8 @@ public:
                           const QString &output = QString());
 
 private:
+    TSchemeRec m_schemeRec;
+    std::optional<int> m_schemeToLoad;
     QString m_openError;
     schema::Found m_schema;
     std::map<QString, std::unique_ptr<fbsql::StoredProc>> m_procs;

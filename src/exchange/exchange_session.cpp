@@ -39,8 +39,8 @@ ExchangeContext CurrentExchangeContext()
     context.YearDescr = State.YearDescr;
     context.AppDir = folders::ExchangeBase(State.AppDir);
     if (dm) {
-        context.Scheme = dm->SchemeRec.SCHEME;
-        context.FtpRemotePath = dm->SchemeRec.FTPREMOTEPATH;
+        context.Scheme = dm->SchemeRec().SCHEME;
+        context.FtpRemotePath = dm->SchemeRec().FTPREMOTEPATH;
     }
     context.Ftp = install::ReadFtpSettings();
     return context;

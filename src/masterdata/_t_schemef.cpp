@@ -1,6 +1,7 @@
 #include "masterdata/_t_schemef.h"
 
 #include "masterdata/_capt_schemef.h"
+#include "masterdata/masterdata_hooks.h"
 
 #include "core/State.h"
 #include "ui/capture_checks.h"
@@ -17,7 +18,6 @@
 
 using fbsql::Value;
 
-std::function<void(fbsql::Query &list)> SchemeListReport;
 
 TT_SCHEMEF::TT_SCHEMEF(QWidget *parent) : TBrowseForm(parent)
 {
@@ -152,8 +152,8 @@ void TT_SCHEMEF::WriteRecord(WriteMode mode)
 
 void TT_SCHEMEF::PrintReport()
 {
-    if (SchemeListReport)
-        SchemeListReport(List());
+    if (MasterdataHooks().SchemeListReport)
+        MasterdataHooks().SchemeListReport(List());
 }
 
 QString TT_SCHEMEF::HelpDocument() const

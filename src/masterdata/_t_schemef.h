@@ -5,13 +5,7 @@
 #include "db/schemes_table.h"
 #include "ui/browse.h"
 
-#include <functional>
-
 class QKeyEvent;
-
-// The scheme list report over the open list; the printing code sets it at
-// start-up. Unset, Print runs its dialogs and prints nothing.
-extern std::function<void(fbsql::Query &list)> SchemeListReport;
 
 class TT_SCHEMEF : public TBrowseForm {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "masterdata/_allocchartf.h"
 #include "masterdata/_capquotaf.h"
 #include "masterdata/_capt_usersf.h"
+#include "masterdata/masterdata_hooks.h"
 
 #include "core/State.h"
 #include "core/formats.h"
@@ -31,10 +32,6 @@
 #include <cmath>
 
 using fbsql::Value;
-
-std::function<void(fbsql::Query &list)> UsersListReport;
-UsersStatementFn UsersStatementReport;
-OpenTimeAvailableFn OpenTimeAvailable = nullptr;
 
 namespace {
 
@@ -461,8 +458,8 @@ void Tt_usersf::PrintStatements(bool currentUserOnly)
         return;
     }
     // The row's own scheme and year: with "*ALL*" the list holds every scheme.
-    if (UsersStatementReport)
-        UsersStatementReport(this, q.field(QStringLiteral("SCHEME")).asInt(),
+    if (MasterdataHooks().UsersStatement)
+        MasterdataHooks().UsersStatement(this, q.field(QStringLiteral("SCHEME")).asInt(),
                              q.field(QStringLiteral("YR")).asInt(),
                              currentUserOnly ? std::optional<QString>(
                                                    q.field(QStringLiteral("USERID")).asString())
@@ -495,14 +492,14 @@ void Tt_usersf::Allusers1Click()
 
 void Tt_usersf::ShowTimeAvailable(qint64 volume)
 {
-    if (OpenTimeAvailable)
-        OpenTimeAvailable(this, volume);
+    if (MasterdataHooks().TimeAvailable)
+        MasterdataHooks().TimeAvailable(this, volume);
 }
 
 void Tt_usersf::PrintReport()
 {
-    if (UsersListReport)
-        UsersListReport(List());
+    if (MasterdataHooks().UsersListReport)
+        MasterdataHooks().UsersListReport(List());
 }
 
 QString Tt_usersf::HelpDocument() const

@@ -6,29 +6,11 @@
 #include "db/users_table.h"
 #include "ui/browse.h"
 
-#include <functional>
 #include <optional>
 
 class QAction;
 class QKeyEvent;
 class QLineEdit;
-
-// The users list report over the open list; the printing code sets it at
-// start-up. Unset, Print runs its dialogs and prints nothing.
-extern std::function<void(fbsql::Query &list)> UsersListReport;
-
-// The print preview of water users' statements for a scheme and water year:
-// one user's, or every user's without a user id. The printing code sets it
-// at start-up; unset, Statement does nothing.
-using UsersStatementFn = std::function<void(QWidget *parent, int scheme, int year,
-                                            const std::optional<QString> &userId)>;
-extern UsersStatementFn UsersStatementReport;
-
-// Opens the time-available calculator modally with its volume box preset to
-// `volume` (whole m3). It starts as the orders' calculator where the build has
-// it; null leaves the Calc entries idle.
-using OpenTimeAvailableFn = void (*)(QWidget *parent, qint64 volume);
-extern OpenTimeAvailableFn OpenTimeAvailable;
 
 class Tt_usersf : public TBrowseForm {
     Q_OBJECT

@@ -4,6 +4,7 @@
 
 #include "masterdata/_capt_weeksf.h"
 #include "masterdata/_datef.h"
+#include "masterdata/masterdata_hooks.h"
 
 #include "core/State.h"
 #include "ui/capture_checks.h"
@@ -27,8 +28,6 @@
 
 using fbsql::Value;
 
-std::function<void(fbsql::Query &list)> WeeksListReport;
-std::function<void(QWidget *parent)> OpenTimeTableDownload;
 
 namespace {
 
@@ -143,14 +142,14 @@ void Tt_weeksf::OpenList()
 {
     fbsql::Query &list = List();
     OpenWeekList(list, m_row.SKEMA, m_row.JAAR);
-    if (dm->SchemeRec.SCHEME != m_row.SKEMA)
+    if (dm->SchemeRec().SCHEME != m_row.SKEMA)
         dm->LoadScheme(m_row.SKEMA);
     QList<WeekFrom> weeks;
     const int week = list.fieldIndex(QStringLiteral("PERIODE"));
     const int from = list.fieldIndex(QStringLiteral("FROMDTE"));
     for (int i = 0; i < list.rowCount(); ++i)
         weeks.append({list.value(i, week).asInt(), list.value(i, from).asDate()});
-    const QString note = StartDayNote(weeks, dm->SchemeRec.STARTDAY != 0);
+    const QString note = StartDayNote(weeks, dm->SchemeRec().STARTDAY != 0);
     StartDayLbl->setText(note);
     StartDayLbl->setVisible(!note.isEmpty());
 }
@@ -262,15 +261,15 @@ void Tt_weeksf::GenerateBtnClick()
 
 void Tt_weeksf::DownloadBtnClick()
 {
-    if (OpenTimeTableDownload)
-        OpenTimeTableDownload(this);
+    if (MasterdataHooks().TimeTableDownload)
+        MasterdataHooks().TimeTableDownload(this);
     SKEMABoxChange();
 }
 
 void Tt_weeksf::PrintReport()
 {
-    if (WeeksListReport)
-        WeeksListReport(List());
+    if (MasterdataHooks().WeeksListReport)
+        MasterdataHooks().WeeksListReport(List());
 }
 
 QString Tt_weeksf::HelpDocument() const

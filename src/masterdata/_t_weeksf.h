@@ -8,18 +8,8 @@
 
 #include <QDate>
 
-#include <functional>
-
 class QLabel;
 class QLineEdit;
-
-// The week list report over the open list; the printing code sets it at
-// start-up. Unset, Print runs its dialogs and prints nothing.
-extern std::function<void(fbsql::Query &list)> WeeksListReport;
-
-// Opens the time table download window modally; the exchange code sets it at
-// start-up. Unset, Download only reads the list again.
-extern std::function<void(QWidget *parent)> OpenTimeTableDownload;
 
 class Tt_weeksf : public TBrowseForm {
     Q_OBJECT

@@ -181,18 +181,6 @@ void OrderRowBuffer::SetOldKeyFromKey()
     OLDWATERTYPE = WATERTYPE;
 }
 
-// ---------------------------------------------------------------- hooks
-
-OrdersWindowHooks &OrdersHooks()
-{
-    static OrdersWindowHooks hooks = [] {
-        OrdersWindowHooks h;
-        h.WeekPicker = [](QWidget *parent) { return PickWeek(parent); };
-        return h;
-    }();
-    return hooks;
-}
-
 // ---------------------------------------------------------------- window
 
 Tt_ordersf::Tt_ordersf(QWidget *parent) : TBrowseForm(parent)
@@ -457,7 +445,7 @@ void Tt_ordersf::FormShow()
             ORDERTYPEBox->setCurrentIndex(0);
     }
     StaticText1->setText(State.SchemeName + QStringLiteral(": ") + State.YearDescr);
-    SetDayTitles(dm->SchemeRec.STARTDAY != 0);
+    SetDayTitles(dm->SchemeRec().STARTDAY != 0);
     SortBoxChange();
 }
 
@@ -618,7 +606,7 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
     fill(d->ORDERTYPEBox, itemsAfterAll(ORDERTYPEBox));
     fill(d->WaterTypeBox, CommaTextToList(dm->GetLookupStrItems(0, QStringLiteral("WATERTYPES"))));
 
-    if (dm->SchemeRec.STARTDAY != 0)
+    if (dm->SchemeRec().STARTDAY != 0)
         d->SetWeekStartsMonday(true);
 
     if (mode == wmInsert) {
@@ -641,7 +629,7 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
         default:
             break;
         }
-        d->OPENTIMEBox->setText(dm->SchemeRec.OPENTIME);
+        d->OPENTIMEBox->setText(dm->SchemeRec().OPENTIME);
     } else {
         const DayNightOrder o = CurrentOrder();
         SetBoxText(d->USERIDBox, o.USERID);

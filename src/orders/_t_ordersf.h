@@ -11,6 +11,7 @@
 #include "ui/browse.h"
 
 #include "orders/_previewf.h"
+#include "orders/orders_hooks.h"
 
 #include <QPointer>
 #include <functional>
@@ -39,22 +40,6 @@ struct OrderRowBuffer : DayNightOrder {
     // The old key becomes the buffer's own key (an update in place).
     void SetOldKeyFromKey();
 };
-
-// What other parts of the program plug into the window. Unset hooks leave
-// their buttons without effect.
-struct OrdersWindowHooks {
-    // The upload window, day and night kind; called only with a week filter.
-    std::function<void(Tt_ordersf &)> Upload;
-    // The download window; the list is read again when it returns.
-    std::function<void(Tt_ordersf &)> Download;
-    // The print preview of the application forms; the paging is set up first.
-    std::function<void(Tt_ordersf &)> Print;
-    // The week picker: true when it closed with OK (PickedWeek then holds the week).
-    std::function<bool(QWidget *parent)> WeekPicker;
-    // The users window, modal.
-    std::function<void(QWidget *parent)> UsersWindow;
-};
-OrdersWindowHooks &OrdersHooks();
 
 class Tt_ordersf : public TBrowseForm {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "db/list_queries.h"
 #include "db/flowrate_table.h"
 #include "orders/dialog_support.h"
+#include "orders/orders_hooks.h"
 #include "orders/upper_case.h"
 
 #include "orders/_t_ordersf.h"
@@ -25,8 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-std::function<void(Tt_qhf &)> FlowRateListReport;
-std::function<void(Tt_qhf &)> FlowRateUpload;
 
 namespace {
 const QString kAll = QStringLiteral("*ALL*");
@@ -427,14 +426,14 @@ void Tt_qhf::UploadBtnClick()
         Messages().information(tr("Specify a week first."));
         return;
     }
-    if (FlowRateUpload)
-        FlowRateUpload(*this);
+    if (OrdersHooks().FlowRateUpload)
+        OrdersHooks().FlowRateUpload(*this);
 }
 
 void Tt_qhf::PrintReport()
 {
-    if (FlowRateListReport)
-        FlowRateListReport(*this);
+    if (OrdersHooks().FlowRateListReport)
+        OrdersHooks().FlowRateListReport(*this);
 }
 
 void Tt_qhf::HelpBtnClick()

@@ -9,8 +9,6 @@
 
 #include <QPointer>
 
-#include <functional>
-
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -21,13 +19,6 @@ struct FlowRateOrder;
 class FlowRateTable;
 class Tt_qhf;
 struct OrderListFilter;
-
-// Set by the printing code: the list report over the window's open list, run
-// after the print and font dialogs. Unset, Print runs its dialogs only.
-extern std::function<void(Tt_qhf &window)> FlowRateListReport;
-// Set by the exchange code: the upload of the listed orders of the week in
-// WEEKNOBox (never "*ALL*" when called). Unset, Upload does nothing.
-extern std::function<void(Tt_qhf &window)> FlowRateUpload;
 
 class Tt_qhf : public TBrowseForm {
     Q_OBJECT

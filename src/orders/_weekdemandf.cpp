@@ -5,6 +5,7 @@
 #include "db/_dm.h"
 #include "order_rules/DayNightOrder.h"
 #include "orders/dialog_support.h"
+#include "orders/orders_hooks.h"
 #include "platform/plot/plot.h"
 #include "platform/print/PainterCanvas.h"
 #include "printing/pdf_file.h"
@@ -14,7 +15,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,32 +24,17 @@
 
 namespace {
 
-std::function<QString(QWidget *, const QString &)> &pdfChooser()
-{
-    static std::function<QString(QWidget *, const QString &)> chooser =
-        [](QWidget *parent, const QString &proposal) {
-            return QFileDialog::getSaveFileName(parent, QObject::tr("Save the week demand as PDF"),
-                                                proposal, QObject::tr("PDF files (*.pdf)"));
-        };
-    return chooser;
-}
-
 // Volume columns and the week's row in the computed colour, as the order grids show totals.
 constexpr int FirstVolumeColumn = 6;
 
 } // namespace
-
-void Tweekdemandf::SetPdfFileChooser(std::function<QString(QWidget *, const QString &)> chooser)
-{
-    pdfChooser() = std::move(chooser);
-}
 
 Tweekdemandf::Tweekdemandf(int week, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("weekdemandf"));
     setWindowTitle(tr("Week demand"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_weekStartsMonday = dm->SchemeRec.STARTDAY != 0;
+    m_weekStartsMonday = dm->SchemeRec().STARTDAY != 0;
 
     auto *top = new QHBoxLayout;
     auto *weekLabel = new QLabel(tr("Week"), this);
@@ -210,7 +195,7 @@ void Tweekdemandf::PdfBtnClick()
 {
     const QString proposal = QDir::home().filePath(
         QStringLiteral("week-demand-%1-%2.pdf").arg(State.YearDescr.left(4)).arg(m_demand.Week));
-    const QString file = pdfChooser()(this, proposal);
+    const QString file = OrdersHooks().WeekDemandPdfFile(this, proposal);
     if (file.isEmpty())
         return;
     HourglassCursor wait;

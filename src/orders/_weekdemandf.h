@@ -8,8 +8,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 namespace plot {
 class Plot;
 }
@@ -39,10 +37,6 @@ public:
     void PdfBtnClick();       // a PDF file of the same pages
 
     const WeekDemand &Demand() const { return m_demand; }
-
-    // Tests replace the save dialog of PDF: it gets the proposed file and
-    // returns the chosen one or empty.
-    static void SetPdfFileChooser(std::function<QString(QWidget *, const QString &)> chooser);
 
 private:
     WeekDemand m_demand;

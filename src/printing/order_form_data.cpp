@@ -24,7 +24,7 @@ std::optional<int> OptionalTotal(const fbsql::Value &v)
 
 void LoadCurrentScheme()
 {
-    if (dm->SchemeRec.SCHEME != State.SchemeId)
+    if (dm->SchemeRec().SCHEME != State.SchemeId)
         dm->LoadScheme(State.SchemeId);
 }
 
@@ -72,8 +72,8 @@ OrderFormHeader OrderFormHeaderOf(const fbsql::Query &list)
 {
     LoadCurrentScheme();
     OrderFormHeader h;
-    h.SchemeName = dm->SchemeRec.NAME;
-    h.WeekStartsMonday = dm->SchemeRec.STARTDAY != 0;
+    h.SchemeName = dm->SchemeRec().NAME;
+    h.WeekStartsMonday = dm->SchemeRec().STARTDAY != 0;
     h.YearDescr = Tdm::YearToDescr(State.YearIndex);
     h.Today = QDate::currentDate();
     if (list.isOpen() && !list.isEmpty()) {

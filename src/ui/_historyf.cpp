@@ -68,6 +68,6 @@ Thistoryf::Thistoryf(const QString &title, const QList<HistoryEntry> &entries,
 void ShowHistory(QWidget *parent, const QString &title, const HistoryFilter &filter)
 {
     const QList<HistoryEntry> entries = ReadHistory(dm->IBDatabase1, dm->IBTransaction1, filter);
-    Thistoryf dialog(title, entries, dm->SchemeRec.STARTDAY != 0, parent);
+    Thistoryf dialog(title, entries, dm->SchemeRec().STARTDAY != 0, parent);
     dialog.exec();
 }

@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "ui/capture_checks.h"
 #include "ui/help.h"
+#include "ui/ui_hooks.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "db/list_export.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,7 +29,6 @@
 #include <QPointer>
 
 #include <optional>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -242,11 +241,6 @@ void FillNavigator(QWidget *navigator, std::function<int()> rowCount,
 
 // ---------------------------------------------------------------- print dialogs
 
-namespace {
-std::function<bool(QPrinter &)> g_printDialog;
-std::function<bool(QFont &)> g_fontDialog;
-} // namespace
-
 QPrinter &MainPrinter()
 {
     static QPrinter printer(QPrinter::HighResolution);
@@ -259,34 +253,14 @@ QFont &MainFont()
     return font;
 }
 
-void SetPrintDialogs(std::function<bool(QPrinter &)> printDialog,
-                     std::function<bool(QFont &)> fontDialog)
-{
-    g_printDialog = std::move(printDialog);
-    g_fontDialog = std::move(fontDialog);
-}
-
 bool RunPrintDialog(QWidget *parent)
 {
-    QPrinter &printer = MainPrinter();
-    if (g_printDialog)
-        return g_printDialog(printer);
-    QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    return UiHooks().PrintDialog(parent, MainPrinter());
 }
 
 bool RunPrintAndFontDialogs(QWidget *parent)
 {
-    if (!RunPrintDialog(parent))
-        return false;
-    QFont &font = MainFont();
-    if (g_fontDialog)
-        return g_fontDialog(font);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, parent);
-    if (ok)
-        font = chosen;
-    return ok;
+    return RunPrintDialog(parent) && UiHooks().FontDialog(parent, MainFont());
 }
 
 // ---------------------------------------------------------------- capture dialog

@@ -83,10 +83,8 @@ QFont &MainFont();   // starts as "Tahoma", 11 pixels high
 // Shows the print dialog alone; false when it is cancelled.
 bool RunPrintDialog(QWidget *parent);
 // Shows the print dialog, then the font dialog; false when either is cancelled.
-// Tests replace the dialogs with SetPrintDialogs.
+// Both dialogs are hooks of UiHooks().
 bool RunPrintAndFontDialogs(QWidget *parent);
-void SetPrintDialogs(std::function<bool(QPrinter &)> printDialog,
-                     std::function<bool(QFont &)> fontDialog);
 
 // The width a line edit needs to show `sample` whole: the text, the margins
 // the edit keeps inside its frame, the frame and the cursor.

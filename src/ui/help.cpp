@@ -3,6 +3,7 @@
 #include "core/State.h"
 #include "core/program_folders.h"
 #include "platform/shell/shell.h"
+#include "ui/ui_hooks.h"
 #include "ui/ui_support.h"
 
 #include <QDir>
@@ -10,17 +11,9 @@
 
 namespace {
 
-shell::Launcher *&injectedLauncher()
-{
-    static shell::Launcher *launcher = nullptr;
-    return launcher;
-}
-
 shell::Launcher &launcher()
 {
-    static shell::DesktopLauncher desktop;
-    shell::Launcher *injected = injectedLauncher();
-    return injected ? *injected : desktop;
+    return *UiHooks().HelpLauncher;
 }
 
 // AppDir normally ends in a separator; one is added if it was stored without.
@@ -57,9 +50,4 @@ void ShowHelpDocument(const QString &name)
     if (!launcher().openDocument(document))
         Messages().information(
             QStringLiteral("No PDF viewer was found to show the help document:\n") + document);
-}
-
-void SetHelpLauncher(shell::Launcher *launcher)
-{
-    injectedLauncher() = launcher;
 }

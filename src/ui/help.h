@@ -4,10 +4,6 @@
 
 #include <QString>
 
-namespace shell {
-class Launcher;
-}
-
 // The documents and the windows they belong to.
 namespace HelpDoc {
 inline constexpr char MainForm[] = "zivuvedura_main_form.pdf";
@@ -25,12 +21,9 @@ inline constexpr char UploadWaterOrdersQh[] = "zivuvedura_upload_water_orders_qh
 // AppDir + "docs" + separator + name as its one argument. A PDFReader that is
 // an absolute path is used as it is. When the reader is not there or does not
 // start, the desktop's default viewer opens the document; when there is none
-// either, an information box names the document and says so.
+// either, an information box names the document and says so. Both are started
+// through UiHooks().HelpLauncher.
 void ShowHelpDocument(const QString &name);
 
 // The full path of a document as ShowHelpDocument builds it.
 QString HelpDocumentPath(const QString &name);
-
-// Replaces the launcher (tests); nullptr goes back to the desktop's. The
-// launcher is not owned.
-void SetHelpLauncher(shell::Launcher *launcher);

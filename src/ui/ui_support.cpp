@@ -4,6 +4,7 @@
 
 #include "platform/fbsql/fbexplain.h"
 #include "platform/fbsql/fbsql.h"
+#include "ui/ui_hooks.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -74,12 +75,6 @@ private:
     }
 };
 
-MessageBoxes *&injected()
-{
-    static MessageBoxes *boxes = nullptr;
-    return boxes;
-}
-
 void showError(const QString &text, const QString &details = QString())
 {
     RestoreNormalCursor();
@@ -132,27 +127,25 @@ void ShowNoMoreBoxes()
     quiet() = true;
 }
 
-MessageBoxes &Messages()
+MessageBoxes &DialogBoxes()
 {
     static DialogMessages dialogs;
-    MessageBoxes *boxes = injected();
-    return boxes ? *boxes : dialogs;
+    return dialogs;
 }
 
-void SetMessages(MessageBoxes *boxes)
+MessageBoxes &Messages()
 {
-    injected() = boxes;
+    return *UiHooks().Boxes;
 }
 
 RecordingMessages::RecordingMessages()
-    : m_previous(injected())
+    : m_previous(std::exchange(UiHooks().Boxes, this))
 {
-    SetMessages(this);
 }
 
 RecordingMessages::~RecordingMessages()
 {
-    SetMessages(m_previous);
+    UiHooks().Boxes = m_previous;
 }
 
 bool RecordingMessages::confirm(const QString &text)

@@ -15,8 +15,8 @@
 class QMessageBox;
 class QWidget;
 
-// Message, information, error and confirmation boxes. Windows call Messages();
-// tests put a RecordingMessages in its place.
+// Message, information, error and confirmation boxes. Windows call Messages(),
+// the boxes of UiHooks(); tests put a RecordingMessages in their place.
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
@@ -33,11 +33,11 @@ public:
 };
 
 MessageBoxes &Messages();
+// The desktop's own boxes, which Messages() starts as.
+MessageBoxes &DialogBoxes();
 // The program is ending on a signal: no box waits for an answer any more.
 // Their texts go to standard error, and a confirmation takes its default (No).
 void ShowNoMoreBoxes();
-// Replaces the boxes (not owned); nullptr goes back to the real ones.
-void SetMessages(MessageBoxes *boxes);
 
 // Resizes a window to `wanted`, but no larger than its screen's free area
 // less a title bar and frame, so that an office screen of 1024 x 768 shows

@@ -8,6 +8,7 @@
 
 #include "core/State.h"
 #include "app/_mainf.h"
+#include "app/main_hooks.h"
 #include "orders/_weekdemandf.h"
 #include "core/install_settings.h"
 #include "core/settings.h"
@@ -46,8 +47,8 @@ protected:
     {
         DemoDbTest::SetUp();
         ASSERT_TRUE(m_programDir.isValid());
-        Tmainf::SetProgramDir(m_programDir.path());
-        Tmainf::SetToday(QDate(2026, 12, 13));
+        MainHooks().ProgramDir = [this] { return m_programDir.path(); };
+        MainHooks().Today = [] { return QDate(2026, 12, 13); };
         SetSettingsFilePath(m_programDir.filePath(QStringLiteral("zivuvedura.cfg")));
         install::SetInstallSettingsPath(m_programDir.filePath(QStringLiteral("ovraclient.ini")));
         install::SetKeychainEnabled(false);
@@ -56,7 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        Tmainf::SetProgramDir(QString());
+        MainHooks() = m_main;
         SetSettingsFilePath(QString());
         DemoDbTest::TearDown();
     }
@@ -67,6 +68,7 @@ protected:
     }
     QTemporaryDir m_programDir;
     RecordingMessages m_messages;
+    MainWindowHooks m_main = MainHooks();   // the desktop's, given back after each test
 };
 
 } // namespace
@@ -94,10 +96,11 @@ TEST_F(MainfTest, ShowLoadsTheDefaultsAndCloseStoresThem)
         EXPECT_TRUE(w.SchemesBtn->isEnabled());
         // The scheme's settings and the year's first week, which the window does
         // not show, are read once it has been painted.
-        EXPECT_TRUE(m_dm.SchemeRec.FTPREMOTEPATH.isEmpty());
+        EXPECT_TRUE(m_dm.SchemeLoadWaits());
         ASSERT_TRUE(QTest::qWaitFor([&] { return State.WeekFromDate.isValid(); }, 5000));
         EXPECT_EQ(State.WeekFromDate, QDate(2026, 10, 4));
-        EXPECT_EQ(m_dm.SchemeRec.FTPREMOTEPATH, QStringLiteral("demo"));
+        EXPECT_FALSE(m_dm.SchemeLoadWaits());
+        EXPECT_EQ(m_dm.SchemeRec().FTPREMOTEPATH, QStringLiteral("demo"));
         State.SchemeName = QStringLiteral("O'Neill's scheme");
         State.SchemeId = 4;
         w.close();
@@ -188,9 +191,10 @@ TEST_F(MainfTest, FailedOpenThenOpenAnotherFile)
     EXPECT_FALSE(w.SchemesBtn->isEnabled());
     EXPECT_FALSE(w.UserBtn->isEnabled());
     EXPECT_TRUE(w.OrdersBtn->isEnabled());
-    Tmainf::SetOpenFileChooser([this](QWidget *) { return m_file; });
-    w.OpenBtnClick();
-    Tmainf::SetOpenFileChooser(nullptr);
+    {
+        ReplaceHook open(MainHooks().DatabaseFile, [this](QWidget *) { return m_file; });
+        w.OpenBtnClick();
+    }
     EXPECT_EQ(w.StatusText(), m_file);
     EXPECT_TRUE(w.SchemesBtn->isEnabled());
     EXPECT_EQ(w.YearBox->count(), 0);
@@ -369,10 +373,11 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
 
     QString proposed;
     QString chosen = m_programDir.filePath(QStringLiteral("office.fbk"));
-    Tmainf::SetBackupFileChooser([&](QWidget *, const QString &p) {
-        proposed = p;
-        return chosen;
-    });
+    ReplaceHook save(MainHooks().SaveFile,
+                     [&](QWidget *, const QString &, const QString &p, const QString &) {
+                         proposed = p;
+                         return chosen;
+                     });
     AnswerPassword(QStringLiteral("edit"));
     w.BackupDatabase1Click();
     EXPECT_TRUE(proposed.isEmpty());
@@ -410,7 +415,6 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
     ASSERT_EQ(m_messages.texts(RecordingMessages::Kind::Error).size(), 1);
     EXPECT_TRUE(m_messages.texts()[0].startsWith(QStringLiteral("The database was not backed up.")))
         << m_messages.texts()[0].toStdString();
-    Tmainf::SetBackupFileChooser(nullptr);
     w.close();
 }
 
@@ -432,10 +436,11 @@ TEST_F(MainfTest, RemoveHistoryOfTheYearSavesItFirstAndWaitsForTheYearsEnd)
     const int year33 = entries(33);
     int chosen = 0;
     const QString file = m_programDir.filePath(QStringLiteral("history.csv"));
-    Tmainf::SetBackupFileChooser([&](QWidget *, const QString &) {
-        ++chosen;
-        return file;
-    });
+    ReplaceHook save(MainHooks().SaveFile,
+                     [&](QWidget *, const QString &, const QString &, const QString &) {
+                         ++chosen;
+                         return file;
+                     });
     m_messages.clear();
 
     // The year shown is not over: nothing is asked for and nothing goes.
@@ -475,7 +480,6 @@ TEST_F(MainfTest, RemoveHistoryOfTheYearSavesItFirstAndWaitsForTheYearsEnd)
     EXPECT_EQ(entries(33), year33);
     EXPECT_EQ(m_messages.texts().last(),
               QStringLiteral("The history of 2021/2022 was removed: 2 changes."));
-    Tmainf::SetBackupFileChooser(nullptr);
     w.close();
 }
 
@@ -501,10 +505,13 @@ TEST_F(MainfTest, WeekDemandOpensOnTheOrderWindowsWeek)
     ASSERT_TRUE(demand);
     QString week, remotePath;
     int bars = -1;
-    // Chosen before the window's first paint: the scheme's settings are read first.
-    EXPECT_TRUE(m_dm.SchemeRec.FTPREMOTEPATH.isEmpty());
+    bool loadWaited = true;
+    // Chosen before the window's first paint: the window's first read of the
+    // scheme's record loads it.
+    EXPECT_TRUE(m_dm.SchemeLoadWaits());
     testui::WhenModal<Tweekdemandf>([&](Tweekdemandf *d) {
-        remotePath = m_dm.SchemeRec.FTPREMOTEPATH;
+        loadWaited = m_dm.SchemeLoadWaits();
+        remotePath = m_dm.SchemeRec().FTPREMOTEPATH;
         week = d->WEEKNOBox->currentText();
         if (auto *series = qobject_cast<QBarSeries *>(testui::ChartSeries(d->DemandChart).value(0)))
             bars = int(series->barSets().value(0)->count());
@@ -513,6 +520,7 @@ TEST_F(MainfTest, WeekDemandOpensOnTheOrderWindowsWeek)
     demand->trigger();
     EXPECT_EQ(week, QStringLiteral("5"));
     EXPECT_EQ(bars, 16);
+    EXPECT_FALSE(loadWaited);
     EXPECT_EQ(remotePath, QStringLiteral("demo"));
     EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join('\n').toStdString();
     w.close();

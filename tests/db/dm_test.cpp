@@ -92,12 +92,29 @@ TEST_F(DmTest, LoadSchemeMapsStartDayAndKeepsTheRecordWhenMissing)
 {
     Exec(QStringLiteral("INSERT INTO T_SCHEME (SCHEME, NAME, STARTMNTH, STARTDAY) VALUES (3, 'Mon', 10, 1)"));
     ASSERT_TRUE(m_dm.LoadScheme(3));
-    EXPECT_EQ(m_dm.SchemeRec.STARTDAY, 2);
-    EXPECT_EQ(m_dm.SchemeRec.STARTDAYDESCR, QStringLiteral("Monday"));
-    EXPECT_EQ(m_dm.SchemeRec.STARTMNTHDESCR, QStringLiteral("October"));
+    EXPECT_EQ(m_dm.SchemeRec().STARTDAY, 2);
+    EXPECT_EQ(m_dm.SchemeRec().STARTDAYDESCR, QStringLiteral("Monday"));
+    EXPECT_EQ(m_dm.SchemeRec().STARTMNTHDESCR, QStringLiteral("October"));
     EXPECT_FALSE(m_dm.LoadScheme(99));
-    EXPECT_EQ(m_dm.SchemeRec.SCHEME, 3);
-    EXPECT_EQ(m_dm.SchemeRec.NAME, QStringLiteral("Mon"));
+    EXPECT_EQ(m_dm.SchemeRec().SCHEME, 3);
+    EXPECT_EQ(m_dm.SchemeRec().NAME, QStringLiteral("Mon"));
+}
+
+// The start puts the scheme's row off: the record's first reader loads it,
+// and a LoadScheme before that takes the put-off load's place.
+TEST_F(DmTest, APutOffSchemeLoadIsDoneByTheFirstRead)
+{
+    Exec(QStringLiteral("INSERT INTO T_SCHEME (SCHEME, NAME, STARTMNTH, STARTDAY) VALUES (3, 'Mon', 10, 1)"));
+    Exec(QStringLiteral("INSERT INTO T_SCHEME (SCHEME, NAME, STARTMNTH, STARTDAY) VALUES (4, 'Sun', 10, 0)"));
+    m_dm.LoadSchemeWhenRead(3);
+    EXPECT_TRUE(m_dm.SchemeLoadWaits());
+    EXPECT_EQ(m_dm.SchemeRec().NAME, QStringLiteral("Mon"));
+    EXPECT_FALSE(m_dm.SchemeLoadWaits());
+
+    m_dm.LoadSchemeWhenRead(3);
+    ASSERT_TRUE(m_dm.LoadScheme(4));
+    EXPECT_FALSE(m_dm.SchemeLoadWaits());
+    EXPECT_EQ(m_dm.SchemeRec().NAME, QStringLiteral("Sun"));
 }
 
 TEST_F(DmDemoTest, WeekDatesAndMissingWeekGivesZeros)

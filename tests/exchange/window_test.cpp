@@ -8,7 +8,8 @@
 #include "exchange/_downloadf.h"
 #include "exchange/_downloadtimetablef.h"
 #include "exchange/_uploadf.h"
-#include "app/exchange_hooks.h"
+#include "app/window_hooks.h"
+#include "exchange/order_download.h"
 #include "masterdata/_t_weeksf.h"
 #include "orders/_t_ordersf.h"
 #include "orders/_t_qhf.h"
@@ -61,7 +62,7 @@ protected:
     void SetUp() override
     {
         ExchangeTest::SetUp();
-        RegisterExchangeWindows();
+        InstallWindowHooks();
         Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                             "OPENTIME,SOD1Q,SOD1H,TOTALQ,TOTALH) "
                             "VALUES (1,33,'A001',50,'O','K','08:00',100,10,1000,10)"));

@@ -14,6 +14,7 @@
 #include "masterdata/_t_weeksf.h"
 #include "platform/shell/shell.h"
 #include "ui/help.h"
+#include "ui/ui_hooks.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -186,7 +187,7 @@ TEST_F(CaptureDialogs, RefuseADescriptionTheLookupDoesNotHoldAndKeepWhatWasTyped
 TEST_F(CaptureDialogs, QuotaKeepsWhatWasTypedSelectedAfterItsMessage)
 {
     // The real message box, answered by the keyboard as a clerk does.
-    SetMessages(nullptr);
+    ReplaceHook real(UiHooks().Boxes, &DialogBoxes());
     QString boxText;
     Tcapquotaf dialog;
     dialog.show();
@@ -198,7 +199,6 @@ TEST_F(CaptureDialogs, QuotaKeepsWhatWasTypedSelectedAfterItsMessage)
         QTest::keyClick(box, Qt::Key_Return);
     });
     QTest::keyClick(dialog.KWOTABox, Qt::Key_Return);
-    SetMessages(&m_boxes);
     EXPECT_EQ(boxText, "Quota must be a whole number of m3 per hectare (0 or more).");
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.KWOTABox->text(), "12x");
@@ -209,8 +209,9 @@ TEST_F(CaptureDialogs, QuotaKeepsWhatWasTypedSelectedAfterItsMessage)
 TEST_F(CaptureDialogs, LookupsWindowHasNoPrintAndNoHelpAndFillsItsWidth)
 {
     int printDialogs = 0;
-    SetPrintDialogs([&](QPrinter &) { return ++printDialogs, false; },
-                    [](QFont &) { return false; });
+    ReplaceHook print(UiHooks().PrintDialog,
+                      [&](QWidget *, QPrinter &) { return ++printDialogs, false; });
+    ReplaceHook font(UiHooks().FontDialog, [](QWidget *, QFont &) { return false; });
     Tlookupstrf w;
     w.show();
     QStringList shown;
@@ -225,7 +226,6 @@ TEST_F(CaptureDialogs, LookupsWindowHasNoPrintAndNoHelpAndFillsItsWidth)
     EXPECT_FALSE(w.HelpBtn->isVisible());
     QTest::keyClick(&w, Qt::Key_P, Qt::AltModifier);
     EXPECT_EQ(printDialogs, 0);
-    SetPrintDialogs({}, {});
 
     // The descriptions take the width the three columns leave.
     QHeaderView *header = w.DBGrid1->horizontalHeader();
@@ -261,12 +261,11 @@ public:
 TEST_F(CaptureDialogs, HelpWithoutAnyPdfViewerSaysSoAndNamesTheDocument)
 {
     NoViewer desktop;
-    SetHelpLauncher(&desktop);
+    ReplaceHook help(UiHooks().HelpLauncher, &desktop);
     State.AppDir = m_dir.path() + QDir::separator();
     TT_SCHEMEF w;
     w.show();
     QTest::mouseClick(w.HelpBtn, Qt::LeftButton);
-    SetHelpLauncher(nullptr);
     EXPECT_EQ(m_boxes.texts(Kind::Information),
               QStringList{"No PDF viewer was found to show the help document:\n"
                           + State.AppDir + "docs" + QDir::separator()

@@ -7,6 +7,7 @@
 #include "masterdata/_capquotaf.h"
 #include "masterdata/_capt_usersf.h"
 #include "masterdata/_t_usersf.h"
+#include "masterdata/masterdata_hooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,19 +21,7 @@ namespace {
 
 class UsersWindow : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        m_calculator = OpenTimeAvailable;
-    }
-    void TearDown() override
-    {
-        OpenTimeAvailable = m_calculator;
-        WindowTest::TearDown();
-    }
     QString Totals(Tt_usersf &w, int column) { return w.TotalsModel().cellText(0, column); }
-
-    OpenTimeAvailableFn m_calculator = nullptr;
 };
 
 TEST_F(UsersWindow, InsertWithEmptyNumberBoxesStoresZeroAndStandsOnTheNewUser)
@@ -247,7 +236,7 @@ void recordVolume(QWidget *, qint64 volume)
 
 TEST_F(UsersWindow, CalculatorIsPresetWithWhatIsStillAvailable)
 {
-    OpenTimeAvailable = &recordVolume;
+    ReplaceHook calculator(MasterdataHooks().TimeAvailable, &recordVolume);
     Tt_usersf w;
     w.show();
     // A001: 12.5 ha x 12 000 m3/ha + 5 000 extra + 2 000 flexy.
@@ -264,7 +253,7 @@ TEST_F(UsersWindow, CurrentUserOnAnEmptyListPresetsZero)
     Tt_usersf w;
     w.show();
     ASSERT_TRUE(w.List().isEmpty());
-    OpenTimeAvailable = &recordVolume;
+    ReplaceHook calculator(MasterdataHooks().TimeAvailable, &recordVolume);
     w.Currentuser1->trigger();
     EXPECT_EQ(g_volume, 0);
     EXPECT_TRUE(m_boxes.entries().empty());

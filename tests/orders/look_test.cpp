@@ -12,6 +12,7 @@ using testui::WhenModal;
 #include "orders/_capt_ordersf.h"
 #include "orders/_previewf.h"
 #include "orders/_t_ordersf.h"
+#include "ui/ui_hooks.h"
 #include "platform/print/PainterCanvas.h"
 #include "platform/print/RecordingCanvas.h"
 #include "printing/order_form_data.h"
@@ -69,7 +70,7 @@ TEST(PasswordLook, LabelShowsWholeAndTypedCharactersAreStars)
 
 TEST(MessageLook, BoxesAreWideEnoughForTheirCaption)
 {
-    SetMessages(nullptr);   // the real boxes
+    ReplaceHook real(UiHooks().Boxes, &DialogBoxes());
     struct Case {
         const char *caption;
         std::function<void()> show;

@@ -14,6 +14,7 @@
 #include "orders/_WeekRangeF.h"
 #include "orders/_capt_ordersf.h"
 #include "orders/_t_ordersf.h"
+#include "orders/orders_hooks.h"
 #include "platform/shell/shell.h"
 
 #include <QApplication>
@@ -672,10 +673,10 @@ TEST_F(OrdersWindowTest, UploadNeedsAWeekAndThenReachesTheWindow)
 {
     int uploads = 0;
     QString week;
-    OrdersHooks().Upload = [&](Tt_ordersf &w) {
+    ReplaceHook upload(OrdersHooks().Upload, [&](Tt_ordersf &w) {
         ++uploads;
         week = w.WEEKNOBox->currentText();
-    };
+    });
     Tt_ordersf w;
     w.show();
     w.UploadBtn->click();
@@ -685,24 +686,21 @@ TEST_F(OrdersWindowTest, UploadNeedsAWeekAndThenReachesTheWindow)
     w.UploadBtn->click();
     EXPECT_EQ(uploads, 1);
     EXPECT_EQ(week, "7");
-    OrdersHooks().Upload = nullptr;
 }
 
 TEST_F(OrdersWindowTest, TheWeekPickerSetsTheWeekFilter)
 {
     AddOrder("A001", 14, "O", "K");
     AddOrder("A001", 15, "O", "K");
-    const auto keep = OrdersHooks().WeekPicker;
     int asked = -1;
-    OrdersHooks().WeekPicker = [&](QWidget *) {
+    ReplaceHook picker(OrdersHooks().WeekPicker, [&](QWidget *) {
         asked = State.PickedWeek;
         State.PickedWeek = 14;
         return true;
-    };
+    });
     Tt_ordersf w;
     w.show();
     w.WeekTimeTableBtn->click();
-    OrdersHooks().WeekPicker = keep;
     EXPECT_EQ(asked, 1);   // "*ALL*" is no week: the picker starts on week 1
     EXPECT_EQ(w.WEEKNOBox->currentText(), "14");
     EXPECT_EQ(Rows(w), QStringList{"14 A001 Original Quota"});
@@ -722,7 +720,7 @@ TEST_F(OrdersWindowTest, TheImportWritesThroughTheRowBuffer)
     o.Slots[0] = {120, 12};
     o.TOTALQ = 1440;
     o.TOTALH = 12;
-    OrdersHooks().Download = [&](Tt_ordersf &win) {
+    ReplaceHook download(OrdersHooks().Download, [&](Tt_ordersf &win) {
         ASSERT_EQ(Tt_ordersf::OpenInstance(), &win);
         win.Buffer.SetOrder(o);
         win.WriteRecord(wmInsert);
@@ -732,9 +730,8 @@ TEST_F(OrdersWindowTest, TheImportWritesThroughTheRowBuffer)
         EXPECT_THROW(win.WriteRecord(wmInsert), fbsql::DatabaseError);
         win.Buffer.SetOldKeyFromKey();
         win.WriteRecord(wmUpdate);
-    };
+    });
     w.DownloadBtn->click();
-    OrdersHooks().Download = nullptr;
     EXPECT_EQ(w.Buffer.YRDESCR, "2026/2027");
     EXPECT_EQ(Rows(w), QStringList{"9 A001 Original Quota"});
     EXPECT_EQ(OrderCount("SOD1Q = 150 AND TOTALQ = 1800"), 1);
@@ -747,17 +744,16 @@ TEST_F(OrdersWindowTest, PrintSetsUpThePaging)
     for (int u = 0; u < 13; ++u)
         AddOrder("A001", u + 1, "O", "K");
     int printed = 0;
-    OrdersHooks().Print = [&](Tt_ordersf &w) {
+    ReplaceHook print(OrdersHooks().Print, [&](Tt_ordersf &w) {
         ++printed;
         EXPECT_EQ(w.Paging.PageCount, 2);
         EXPECT_EQ(w.Paging.CurrentPage, 1);
         EXPECT_EQ(w.Paging.OrdersPerPage, 12);
-    };
+    });
     Tt_ordersf w;
     w.show();
     w.Paging.CurrentPage = 2;
     w.PrintBtn->click();
-    OrdersHooks().Print = nullptr;
     EXPECT_EQ(printed, 1);
 }
 
@@ -780,13 +776,14 @@ public:
 TEST_F(OrdersWindowTest, HelpMenuOpensTheThreeDocuments)
 {
     RecordingLauncher launcher;
-    SetHelpLauncher(&launcher);
-    Tt_ordersf w;
-    w.show();
-    w.Waterorders1->trigger();
-    w.Upload1->trigger();
-    w.Download1->trigger();
-    SetHelpLauncher(nullptr);
+    {
+        ReplaceHook help(UiHooks().HelpLauncher, &launcher);
+        Tt_ordersf w;
+        w.show();
+        w.Waterorders1->trigger();
+        w.Upload1->trigger();
+        w.Download1->trigger();
+    }
     ASSERT_EQ(launcher.opened.size(), 3);
     EXPECT_TRUE(launcher.opened[0].endsWith("zivuvedura_water_orders.pdf"));
     EXPECT_TRUE(launcher.opened[1].endsWith("zivuvedura_upload_water_orders.pdf"));
@@ -795,13 +792,12 @@ TEST_F(OrdersWindowTest, HelpMenuOpensTheThreeDocuments)
 
 TEST_F(OrdersWindowTest, UsersButtonCallsTheUsersWindowHook)
 {
-    const auto kept = OrdersHooks().UsersWindow;
     QWidget *openedFrom = nullptr;
-    OrdersHooks().UsersWindow = [&openedFrom](QWidget *parent) { openedFrom = parent; };
+    ReplaceHook users(OrdersHooks().UsersWindow,
+                      [&openedFrom](QWidget *parent) { openedFrom = parent; });
     Tt_ordersf w;
     w.show();
     w.UserBtn->click();
-    OrdersHooks().UsersWindow = kept;
     EXPECT_EQ(openedFrom, &w);
 }
 

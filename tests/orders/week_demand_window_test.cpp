@@ -14,6 +14,7 @@
 #include "orders/_capt_ordersf.h"
 #include "orders/_t_ordersf.h"
 #include "orders/_weekdemandf.h"
+#include "orders/orders_hooks.h"
 #include "ui/ui_support.h"
 
 #include <QBarSeries>
@@ -39,7 +40,7 @@ protected:
     {
         DemoDbTest::SetUp();
         ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
-        State.SchemeName = dm->SchemeRec.NAME;
+        State.SchemeName = dm->SchemeRec().NAME;
         State.YearDescr = QStringLiteral("2026/2027");
         // Week 3: Quota and Extra in the first half-days, a cancel taking some back.
         Exec("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, SOD1Q,"
@@ -62,7 +63,7 @@ TEST_F(WeekDemandWindowTest, OpensOnTheOrdersWeekWithSixteenBarsAndPrintsThePdf)
     orders.show();
     ASSERT_TRUE(orders.WeekDemandBtn);
     const QString pdf = m_out.filePath(QStringLiteral("week3.pdf"));
-    Tweekdemandf::SetPdfFileChooser([&](QWidget *, const QString &proposal) {
+    ReplaceHook pdfFile(OrdersHooks().WeekDemandPdfFile, [&](QWidget *, const QString &proposal) {
         EXPECT_TRUE(proposal.endsWith(QStringLiteral("week-demand-2026-3.pdf")))
             << proposal.toStdString();
         return pdf;
@@ -99,7 +100,6 @@ TEST_F(WeekDemandWindowTest, OpensOnTheOrdersWeekWithSixteenBarsAndPrintsThePdf)
         d->CloseBtn->click();
     });
     orders.WeekDemandBtn->click();
-    Tweekdemandf::SetPdfFileChooser({});
 
     EXPECT_EQ(title, "Week demand");
     EXPECT_EQ(week, "3");

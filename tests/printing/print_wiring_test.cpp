@@ -11,7 +11,8 @@
 #include "orders/_t_ordersf.h"
 #include "pdf_support.h"
 #include "orders/_previewf.h"
-#include "app/print_hooks.h"
+#include "app/window_hooks.h"
+#include "ui/ui_hooks.h"
 #include "printing/order_form_data.h"
 
 #include <QLabel>
@@ -36,13 +37,13 @@ protected:
         install::SetInstallSettingsPath(m_out.filePath(QStringLiteral("ovraclient.ini")));
         DemoDbTest::SetUp();
         ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
-        InstallPrintHooks();
+        InstallWindowHooks();
         AnswerDialogs(true, true);
     }
 
     void TearDown() override
     {
-        SetPrintDialogs(nullptr, nullptr);
+        UiHooks() = m_ui;
         MainPrinter().setOutputFileName(QString());
         DemoDbTest::TearDown();
         install::SetInstallSettingsPath({});
@@ -52,15 +53,14 @@ protected:
     // printer's pages to pdf() and keeps the base font.
     void AnswerDialogs(bool print, bool font)
     {
-        SetPrintDialogs(
-            [this, print](QPrinter &printer) {
-                ++m_printDialogs;
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setOutputFileName(pdf());
-                printer.setPageSize(QPageSize(QPageSize::A4));
-                return print;
-            },
-            [font](QFont &) { return font; });
+        UiHooks().PrintDialog = [this, print](QWidget *, QPrinter &printer) {
+            ++m_printDialogs;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf());
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            return print;
+        };
+        UiHooks().FontDialog = [font](QWidget *, QFont &) { return font; };
     }
 
     QString pdf() const { return m_out.filePath(QStringLiteral("printed.pdf")); }
@@ -85,6 +85,7 @@ protected:
     }
 
     QTemporaryDir m_out;
+    UiWindowHooks m_ui = UiHooks();   // the dialogs to give back
     int m_printDialogs = 0;
 };
 

@@ -2,7 +2,7 @@
 // the users window's list, the balance line and the allocation charts; then
 // ovractl's statements as a program and the users window's Statement button,
 // both read back from the PDF with pdftotext.
-#include "app/print_hooks.h"
+#include "app/window_hooks.h"
 #include "core/State.h"
 #include "core/formats.h"
 #include "core/install_settings.h"
@@ -20,6 +20,7 @@
 #include "printing/statements.h"
 #include "programs.h"
 #include "ui/browse.h"
+#include "ui/ui_hooks.h"
 #include "ui/ui_support.h"
 
 #include <QLabel>
@@ -84,7 +85,6 @@ protected:
 
     void TearDown() override
     {
-        SetPrintDialogs(nullptr, nullptr);
         MainPrinter().setOutputFileName(QString());
         DemoDbTest::TearDown();
         install::SetInstallSettingsPath({});
@@ -323,18 +323,17 @@ TEST_F(WaterStatements, OvractlRefusesAnUnknownUserWithOneLineAndNoFile)
 // every user's, through the forms' preview and the main printer.
 TEST_F(WaterStatements, UsersWindowPreviewsAndPrintsTheStatements)
 {
-    InstallPrintHooks();
+    InstallWindowHooks();
     const QString pdf = m_out.filePath(QStringLiteral("printed.pdf"));
     int dialogs = 0;
-    SetPrintDialogs(
-        [&](QPrinter &printer) {
-            ++dialogs;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            printer.setPageSize(QPageSize(QPageSize::A4));
-            return true;
-        },
-        [](QFont &) { return true; });
+    ReplaceHook print(UiHooks().PrintDialog, [&](QWidget *, QPrinter &printer) {
+        ++dialogs;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        return true;
+    });
+    ReplaceHook font(UiHooks().FontDialog, [](QWidget *, QFont &) { return true; });
 
     Tt_usersf w;
     w.show();

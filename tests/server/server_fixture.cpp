@@ -2,7 +2,6 @@
 
 #include "db_fixture.h"
 
-#include "app/_mainf.h"
 #include "core/State.h"
 #include "core/install_settings.h"
 #include "core/settings.h"
@@ -131,6 +130,7 @@ void ServerDbTest::TearDown()
     }
     if (dm == &m_dm)
         dm = nullptr;
+    MainHooks() = m_main;
     if (!m_name.isEmpty())
         QFile::remove(server().dataPath(m_name));
 }
@@ -148,7 +148,7 @@ std::unique_ptr<Tdm> ServerDbTest::OpenDesktop()
 void ServerDbTest::PrepareMainWindow(const QString &programDir)
 {
     const QDir dir(programDir);
-    Tmainf::SetProgramDir(programDir);
+    MainHooks().ProgramDir = [programDir] { return programDir; };
     SetSettingsFilePath(dir.filePath(QStringLiteral("zivuvedura.cfg")));
     install::SetInstallSettingsPath(dir.filePath(QStringLiteral("ovraclient.ini")));
     install::SetKeychainEnabled(false);

@@ -4,6 +4,7 @@
 // after the last. Where it cannot start, every server test is skipped with
 // the reason.
 
+#include "app/main_hooks.h"
 #include "db/_dm.h"
 #include "platform/fbsql/fbsql.h"
 
@@ -59,6 +60,7 @@ protected:
     QString m_name;
     QString m_conn;
     Tdm m_dm;
+    MainWindowHooks m_main = MainHooks();   // given back after each test
 };
 
 } // namespace servertest

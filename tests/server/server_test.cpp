@@ -320,7 +320,6 @@ TEST_F(ServerDbTest, ClosingAfterTheServerWentAwaySaysSoOnce)
     ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
     EXPECT_TRUE(messages.texts()[0].startsWith(
         QStringLiteral("The connection to the database server was lost.")));
-    Tmainf::SetProgramDir(QString());
     SetSettingsFilePath(QString());
 }
 
@@ -450,7 +449,6 @@ TEST_F(ServerDbTest, TheClientWorksThroughTheServerAndNamesItForAPlainFile)
         State.DBFileName = m_conn;
         w.close();
     }
-    Tmainf::SetProgramDir(QString());
     SetSettingsFilePath(QString());
     install::SetInstallSettingsPath(QString());
 }

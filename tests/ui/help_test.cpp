@@ -1,5 +1,6 @@
 #include "core/State.h"
 #include "ui/help.h"
+#include "ui/ui_hooks.h"
 #include "ui/ui_support.h"
 #include "platform/shell/shell.h"
 
@@ -39,14 +40,12 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ResetProgramState();
-        SetHelpLauncher(&m_launcher);
         // A program folder with a blank in its name, as under "Program Files".
         m_appDir = m_dir.filePath(QStringLiteral("Ovra client")) + QDir::separator();
         ASSERT_TRUE(QDir().mkpath(m_appDir));
     }
     void TearDown() override
     {
-        SetHelpLauncher(nullptr);
         ResetProgramState();
     }
     static void touch(const QString &path)
@@ -58,6 +57,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_appDir;
     RecordingLauncher m_launcher;
+    ReplaceHook<shell::Launcher *> m_help{UiHooks().HelpLauncher, &m_launcher};
 };
 
 const QString sep = QDir::separator();

@@ -65,7 +65,7 @@ int demandCommand(const QStringList &arguments)
     try {
         if (const QString why = session.openFor(scheme, year); !why.isEmpty())
             return Fail(why);
-        const bool monday = dm->SchemeRec.STARTDAY != 0;
+        const bool monday = dm->SchemeRec().STARTDAY != 0;
         const WeekDemand demand = ReadWeekDemand(*dm, State.SchemeId, State.YearIndex, week);
         if (!csvFile.isEmpty()) {
             QString why;

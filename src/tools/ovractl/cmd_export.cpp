@@ -89,7 +89,7 @@ int exportCommand(const QStringList &arguments)
         OpenKind(*list, kind->kind, filter);
         rows = list->rowCount();
         QString failure;
-        if (!ExportList(*list, ExportColumns(kind->kind, dm->SchemeRec.STARTDAY != 0), file,
+        if (!ExportList(*list, ExportColumns(kind->kind, dm->SchemeRec().STARTDAY != 0), file,
                         &failure))
             return Fail(failure);
     } catch (const std::exception &e) {

@@ -64,7 +64,7 @@ int historyCommand(const QStringList &arguments)
         filter.yr = State.YearIndex;
         const QList<HistoryEntry> entries =
             ReadHistory(dm->IBDatabase1, dm->IBTransaction1, filter);
-        const bool monday = dm->SchemeRec.STARTDAY != 0;
+        const bool monday = dm->SchemeRec().STARTDAY != 0;
         QList<QStringList> lines;
         lines.reserve(entries.size());
         for (const HistoryEntry &e : entries)

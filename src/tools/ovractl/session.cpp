@@ -133,7 +133,7 @@ QString chooseSchemeAndYear(const QString &schemeText, const QString &yearText)
         return QStringLiteral("'%1' is not a scheme id").arg(scheme);
     if (!dm->LoadScheme(State.SchemeId))
         return QStringLiteral("scheme %1 does not exist").arg(State.SchemeId);
-    State.SchemeName = dm->SchemeRec.NAME;
+    State.SchemeName = dm->SchemeRec().NAME;
 
     if (yearText.isEmpty()) {
         const QString index =
