@@ -181,6 +181,7 @@ void Query::run(bool readRows)
     unsigned char *const outBuf = std::to_address(im.outBuf.begin());
     m_store = std::make_unique<RowStore>(im.layout);
     RowStore &store = *m_store;
+    // Every row of a cursor, or the one row a statement returns, kept as records.
     if (readRows && im.hasCursor) {
         guarded([&] {
             Ref<IResultSet> rs(stmt->openCursor(&st, tra, inMeta, inBuf, outMeta, 0));

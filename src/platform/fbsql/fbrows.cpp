@@ -126,7 +126,7 @@ const unsigned char *Query::RowStore::keep(const std::vector<detail::Column> &co
 {
     const detail::RowLayout &l = *layout;
     const size_t n = cols.size();
-    const auto isNull = [&](size_t i) {
+    const auto nullInMessage = [&](size_t i) {
         return l.cells[i].type == 0 || *reinterpret_cast<const short *>(msg + cols[i].nullOffset);
     };
     // The texts' lengths first, so the record is allocated once.
@@ -134,7 +134,7 @@ const unsigned char *Query::RowStore::keep(const std::vector<detail::Column> &co
     size_t tail = 0;
     for (size_t i = 0; i < n; ++i) {
         const unsigned type = l.cells[i].type;
-        if (!isTextType(type) || isNull(i))
+        if (!isTextType(type) || nullInMessage(i))
             continue;
         const unsigned char *p = msg + cols[i].offset;
         if (type == SQL_BLOB) {
@@ -151,7 +151,7 @@ const unsigned char *Query::RowStore::keep(const std::vector<detail::Column> &co
     for (size_t i = 0; i < n; ++i) {
         const detail::RowLayout::Cell &c = l.cells[i];
         const unsigned char *p = msg + cols[i].offset;
-        const bool null = isNull(i);
+        const bool null = nullInMessage(i);
         if (null)
             rec[i >> 3] |= static_cast<unsigned char>(1u << (i & 7));
         if (isTextType(c.type)) {

@@ -234,7 +234,7 @@ public:
     // server only when wanted: an import runs thousands of inserts that nobody counts.
     int rowsAffected() const;
 
-    // Rows in memory.
+    // Rows in memory, and the cursor over them.
     int rowCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
     int recNo() const { return m_cur; }
@@ -254,12 +254,13 @@ public:
     // The same for a name written in the program: found without making a string,
     // as a report asks for every cell of thousands of rows.
     Value field(QLatin1StringView name) const;
+    // A cell of the rows in memory; row and column must be in range.
     Value value(int row, int col) const;
 
     // Moves to the first row whose columns equal the values exactly; false leaves the cursor.
     bool locate(const QStringList &fields, const std::vector<Value> &values);
 
-    // Converted text of the prepared statement (positional markers), for tests.
+    // Converted text of the prepared statement (positional markers).
     QString preparedText() const { return m_converted; }
     // How the server will read the rows of the prepared statement ("PLAN ...").
     QString plan();

@@ -127,6 +127,7 @@ struct Query::RowStore {
     const unsigned char *keep(const std::vector<detail::Column> &cols, const unsigned char *msg,
                               Firebird::IAttachment *att, Firebird::ITransaction *tra);
 
+    // Whether column col of a record is NULL.
     static bool isNull(const unsigned char *rec, int col) { return rec[col >> 3] & (1u << (col & 7)); }
 
     // The bytes of text column col of a record.
