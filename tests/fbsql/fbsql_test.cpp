@@ -9,6 +9,8 @@
 #include <ibase.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using fbsql::Query;
 using fbsql::Value;
@@ -216,6 +218,78 @@ TEST_F(FbsqlTest, WideNumbersInNarrowColumnsFitOrAreRefused)
     q->next();
     EXPECT_EQ(q->field("S").asInt64(), 32767);
     EXPECT_EQ(q->field("I").asInt64(), 2147483647LL);
+}
+
+// One kept insert bound row after row with values of other kinds and
+// lengths each time, as an import binds them: each row reads back as it was
+// bound whatever the row before needed, a date or time that is not valid is
+// NULL, and a value that its column cannot hold is refused and spoils no
+// later row.
+TEST_F(FbsqlTest, AKeptStatementBindsEveryKindOfValueRowAfterRow)
+{
+    Exec(QStringLiteral("CREATE TABLE K (R INTEGER, I INTEGER, N NUMERIC(9,2), C CHAR(5),"
+                        " V VARCHAR(6), B BLOB SUB_TYPE TEXT, T TIME, D DATE)"));
+    m_tr.commitRetaining();
+    auto ins = NewQuery();
+    ins->add(QStringLiteral("INSERT INTO K VALUES (:R, :I, :N, :C, :V, :B, :T, :D)"));
+    const QString names[] = {QStringLiteral("I"), QStringLiteral("N"), QStringLiteral("C"),
+                             QStringLiteral("V"), QStringLiteral("B"), QStringLiteral("T"),
+                             QStringLiteral("D")};
+    struct Case {
+        std::vector<Value> values;   // I, N, C, V, B, T, D
+        const char *readBack;        // "" for a row refused
+    };
+    const Case cases[] = {
+        {{Value::int32(7), Value::real(12.5), Value::text(QStringLiteral("AB")),
+          Value::text(QStringLiteral("abc")), Value::text(QStringLiteral("a note")),
+          Value::time(QTime(8, 30, 15)), Value::date(QDate(2026, 10, 4))},
+         "7|12.5|AB|abc|a note|08:30:15|04/10/2026"},
+        {{Value(), Value(), Value(), Value(), Value(), Value(), Value()}, "||||||"},
+        {{Value::text(QStringLiteral(" 42 ")), Value::int64(3),
+          Value::text(QStringLiteral("Grün")), Value::text(QStringLiteral("ÿÿÿÿÿÿ")),
+          Value::text(QString(40000, u'x')), Value::time(QTime()), Value::date(QDate())},
+         "42|3|Grün|ÿÿÿÿÿÿ|40000 x||"},
+        {{Value::int16(1), Value(), Value(), Value::text(QStringLiteral("1234567")), Value(),
+          Value(), Value()},
+         ""},
+        {{Value::int64(9000000000LL), Value(), Value(), Value(), Value(), Value(), Value()}, ""},
+        {{Value::text(QStringLiteral("12a")), Value(), Value(), Value(), Value(), Value(),
+          Value()},
+         ""},
+        {{Value::real(2.6), Value::text(QStringLiteral("1.25")), Value::int16(5),
+          Value::int32(-12), Value::text(QStringLiteral("a second note")), Value(),
+          Value::timestamp(QDateTime(QDate(2026, 12, 31), QTime(23, 59)))},
+         "3|1.25|5|-12|a second note||31/12/2026"},
+    };
+    int no = 0;
+    std::vector<std::string> expected;
+    for (const Case &c : cases) {
+        ++no;
+        ins->setInt(QStringLiteral("R"), no);
+        for (size_t k = 0; k < c.values.size(); ++k)
+            ins->setParam(names[k], c.values[k]);
+        if (*c.readBack) {
+            EXPECT_NO_THROW(ins->execute()) << "row " << no;
+            expected.push_back(std::to_string(no) + '|' + c.readBack);
+        } else {
+            EXPECT_THROW(ins->execute(), fbsql::DatabaseError) << "row " << no;
+        }
+    }
+    auto q = NewQuery();
+    q->add(QStringLiteral("SELECT * FROM K ORDER BY R"));
+    q->open();
+    std::vector<std::string> read;
+    for (q->first(); !q->eof(); q->next()) {
+        QStringList cells;
+        for (int col = 0; col < q->fieldCount(); ++col) {
+            const QString text = q->value(q->recNo(), col).asString();
+            cells << (text.size() > 100 && text.count(u'x') == text.size()
+                          ? QString::number(text.size()) + QStringLiteral(" x")
+                          : text);
+        }
+        read.push_back(cells.join(u'|').toStdString());
+    }
+    EXPECT_EQ(read, expected);
 }
 
 // An attach begun ahead is what the next open of the same file takes: the

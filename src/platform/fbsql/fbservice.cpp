@@ -20,46 +20,12 @@ using namespace Firebird;
 
 namespace fbsql {
 
+using detail::bufferOf;
+using detail::Builder;
+using detail::guarded;
+using detail::Status;
+
 namespace {
-
-// A status wrapper per call, disposed on every path.
-class Status {
-public:
-    Status() : m_status(detail::Master()->getStatus()), m_wrapper(m_status) {}
-    ~Status() { m_status->dispose(); }
-    Status(const Status &) = delete;
-    Status &operator=(const Status &) = delete;
-    ThrowStatusWrapper *operator&() { return &m_wrapper; }
-
-private:
-    IStatus *m_status;
-    ThrowStatusWrapper m_wrapper;
-};
-
-template <typename F>
-auto guarded(F &&f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (const FbException &e) {
-        detail::ThrowDatabaseError(e);
-    }
-}
-
-struct BuilderDisposer {
-    void operator()(IXpbBuilder *p) const
-    {
-        if (p)
-            p->dispose();
-    }
-};
-using Builder = std::unique_ptr<IXpbBuilder, BuilderDisposer>;
-
-QByteArray bufferOf(IXpbBuilder *b, Status &st)
-{
-    return QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)),
-                      int(b->getBufferLength(&st)));
-}
 
 // One attachment to the service manager of the engine that holds a database.
 class ServiceManager {

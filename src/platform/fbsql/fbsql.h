@@ -26,7 +26,8 @@ class IStatus;
 
 namespace fbsql {
 
-// Every error the database reports: the server's whole message and its codes.
+// Every error of the database layer: the server's whole message and its codes,
+// or the layer's own refusal ("Database is not open"), which has no codes.
 class DatabaseError : public std::runtime_error {
 public:
     DatabaseError(const QString &message, int sqlCode = 0, std::vector<intptr_t> codes = {});
@@ -59,7 +60,8 @@ int toInt(const QString &text);
 qint64 toInt64(const QString &text);
 double toDouble(const QString &text);
 
-// A column or parameter value. NULL reads as 0, as empty text or as an invalid date.
+// A column or parameter value. NULL reads as 0, as empty text or as an invalid
+// date or time; an invalid date or time given is NULL.
 class Value {
 public:
     enum class Type { Null, Int16, Int32, Int64, Double, Text, Date, Time, Timestamp };
@@ -86,7 +88,8 @@ public:
     QDateTime asDateTime() const;
     QTime asTime() const;
 
-    // As a QVariant: a null QVariant for NULL, else qint64, double, QString, QDate, QDateTime.
+    // As a QVariant: a null QVariant for NULL, else qint64, double, QString, QDate, QTime
+    // or QDateTime.
     QVariant toVariant() const;
 
     bool operator==(const Value &other) const;
@@ -94,6 +97,9 @@ public:
 private:
     Type m_type = Type::Null;
     std::variant<std::monostate, qint64, double, QString, QDate, QTime, QDateTime> m_v;
+
+    template <typename Held>
+    static Value make(Type type, Held v);   // what every factory does
 };
 
 class Transaction;
@@ -123,14 +129,15 @@ public:
     // the params on its thread: set them before.
     void beginOpen(const QString &connection);
     void open(const QString &connection);
-    // Closes every statement of the attachment; transactions must be ended first.
+    // Detaches (the attachment's statements end with it) and ends an attach begun
+    // and not taken; transactions must be ended first.
     void close();
     bool isOpen() const { return m_att != nullptr; }
     // Deletes the attached database (also through a server); transactions must be ended first.
     void drop();
     QString connection() const { return m_connection; }
 
-    // Creates a new database (UTF8 by default) and leaves it attached.
+    // Creates a new database (dialect 3, character set UTF8) and leaves it attached.
     void create(const QString &connection, int pageSize = 8192);
     // Runs a script of statements ended by ";" (procedures use SET TERM),
     // committing after each statement.
@@ -146,6 +153,7 @@ public:
 
     // Turns a plain local path into an absolute one; server strings stay as they are.
     static QString normalizeConnection(const QString &connection);
+    // The statements of a script without their terminators; SET TERM changes the terminator.
     static QStringList splitScript(const QString &script);
 
 private:
@@ -160,7 +168,8 @@ private:
     void dropBegun();
 };
 
-// Read-write, read-committed, record-version, no-wait unless told otherwise.
+// Read-write, read-committed, record-version, no-wait. A query starts it when it
+// is not active; one still active when it goes is rolled back.
 class Transaction {
 public:
     explicit Transaction(Database &db);
@@ -225,7 +234,7 @@ public:
     // server only when wanted: an import runs thousands of inserts that nobody counts.
     int rowsAffected() const;
 
-    // Rows in memory.
+    // Rows in memory, and the cursor over them.
     int rowCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
     int recNo() const { return m_cur; }
@@ -245,12 +254,13 @@ public:
     // The same for a name written in the program: found without making a string,
     // as a report asks for every cell of thousands of rows.
     Value field(QLatin1StringView name) const;
+    // A cell of the rows in memory; row and column must be in range.
     Value value(int row, int col) const;
 
     // Moves to the first row whose columns equal the values exactly; false leaves the cursor.
     bool locate(const QStringList &fields, const std::vector<Value> &values);
 
-    // Converted text of the prepared statement (positional markers), for tests.
+    // Converted text of the prepared statement (positional markers).
     QString preparedText() const { return m_converted; }
     // How the server will read the rows of the prepared statement ("PLAN ...").
     QString plan();
