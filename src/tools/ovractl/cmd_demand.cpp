@@ -3,7 +3,6 @@
 #include "commands.h"
 #include "session.h"
 
-#include "core/State.h"
 #include "core/csv.h"
 #include "db/_dm.h"
 #include "db/week_demand.h"
@@ -20,7 +19,7 @@
 namespace {
 
 // The table with its columns padded: titles, sixteen half-days, the week.
-void printTable(const WeekDemand &demand, bool weekStartsMonday)
+void printTable(const WeekDemand &demand, bool weekStartsMonday, const SchemeYear &at)
 {
     QList<QStringList> lines{WeekDemandColumnTitles()};
     lines << WeekDemandRows(demand, weekStartsMonday, DemandText::Plain);
@@ -31,7 +30,7 @@ void printTable(const WeekDemand &demand, bool weekStartsMonday)
             widths[size_t(i)] = qMax(widths[size_t(i)], line[i].size());
     }
     QTextStream out(stdout);
-    out << "Week demand: " << State.SchemeName << ": " << State.YearDescr << ", week "
+    out << "Week demand: " << at.SchemeName << ": " << at.YearDescr << ", week "
         << demand.Week << "\n";
     for (const QStringList &line : lines) {
         QStringList cells;
@@ -66,7 +65,7 @@ int demandCommand(const QStringList &arguments)
         if (const QString why = session.openFor(scheme, year); !why.isEmpty())
             return Fail(why);
         const bool monday = dm->SchemeRec.STARTDAY != 0;
-        const WeekDemand demand = ReadWeekDemand(*dm, State.SchemeId, State.YearIndex, week);
+        const WeekDemand demand = ReadWeekDemand(*dm, session.at().SchemeId, session.at().YearIndex, week);
         if (!csvFile.isEmpty()) {
             QString why;
             if (!csv::WriteFile(csvFile, WeekDemandColumnTitles(),
@@ -76,12 +75,13 @@ int demandCommand(const QStringList &arguments)
         } else if (!pdf.isEmpty()) {
             PrintPdfFile(pdf, [&](QPrinter &printer) {
                 print::PrinterCanvas canvas(printer);
-                PrintWeekDemandReport(canvas, demand, monday, State.SchemeName, State.YearDescr,
+                PrintWeekDemandReport(canvas, demand, monday, session.at().SchemeName,
+                                      session.at().YearDescr,
                                       ReportBaseFont());
             });
             std::printf("Printed the demand of week %d to %s\n", week, qPrintable(pdf));
         } else {
-            printTable(demand, monday);
+            printTable(demand, monday, session.at());
         }
     } catch (const std::exception &e) {
         return Fail(fbsql::ErrorLine(e));

@@ -5,7 +5,6 @@
 #include "platform/fbsql/fbexplain.h"
 #include "session.h"
 
-#include "core/State.h"
 #include "core/install_settings.h"
 #include "db/_dm.h"
 #include "exchange/order_download.h"
@@ -33,7 +32,8 @@ constexpr int ImportsStopped = 4;
 
 // Opens the database, takes --scheme and --year, refuses anything left over,
 // and runs the exchange. Its errors end the command with exit code 1.
-int runExchange(QStringList args, const std::function<int(QStringList &, TextReport &)> &body)
+int runExchange(QStringList args,
+                const std::function<int(QStringList &, const Session &, TextReport &)> &body)
 {
     const QString scheme = OptionValue(args, QStringLiteral("--scheme"));
     const QString year = OptionValue(args, QStringLiteral("--year"));
@@ -42,7 +42,7 @@ int runExchange(QStringList args, const std::function<int(QStringList &, TextRep
     try {
         if (const QString why = session.openFor(scheme, year); !why.isEmpty())
             return Fail(why);
-        const int rc = body(args, report);
+        const int rc = body(args, session, report);
         // A failed run keeps nothing it did; the session rolls it back.
         if (rc == 0 || rc == SentWithoutLetters || rc == ImportsStopped)
             session.commit();
@@ -53,6 +53,12 @@ int runExchange(QStringList args, const std::function<int(QStringList &, TextRep
     }
 }
 
+// The scheme, water year and folders the session chose.
+ExchangeContext contextOf(const Session &session)
+{
+    return ExchangeContextFor(session.at(), session.programDir());
+}
+
 int leftOver(const QStringList &args)
 {
     return Fail(QStringLiteral("unexpected argument '%1'").arg(args.first()));
@@ -60,7 +66,7 @@ int leftOver(const QStringList &args)
 
 int upload(const QStringList &arguments)
 {
-    return runExchange(arguments, [](QStringList &args, TextReport &report) {
+    return runExchange(arguments, [](QStringList &args, const Session &session, TextReport &report) {
         const QString kindText = OptionValue(args, QStringLiteral("--kind"));
         const QString weekText = OptionValue(args, QStringLiteral("--week"));
         UploadFilter filter;
@@ -87,7 +93,7 @@ int upload(const QStringList &arguments)
                     .contains(filter.WaterType))
             return Fail(QStringLiteral("--water-type takes K, E or F"));
 
-        const ExchangeContext context = CurrentExchangeContext();
+        const ExchangeContext context = contextOf(session);
         auto list = dm->NewQuery();
         OpenUploadList(*list, kind, context, filter);
         ftp::FtpClient client;
@@ -102,10 +108,10 @@ int upload(const QStringList &arguments)
 
 int downloadOrders(const QStringList &arguments)
 {
-    return runExchange(arguments, [](QStringList &args, TextReport &report) {
+    return runExchange(arguments, [](QStringList &args, const Session &session, TextReport &report) {
         if (!args.isEmpty())
             return leftOver(args);
-        const ExchangeContext context = CurrentExchangeContext();
+        const ExchangeContext context = contextOf(session);
         ftp::FtpClient client;
         DatabaseOrderWriter writer;
         OrderDownload download(context, report, client, writer);
@@ -134,10 +140,10 @@ int downloadOrders(const QStringList &arguments)
 
 int downloadTimetable(const QStringList &arguments)
 {
-    return runExchange(arguments, [](QStringList &args, TextReport &report) {
+    return runExchange(arguments, [](QStringList &args, const Session &session, TextReport &report) {
         if (!args.isEmpty())
             return leftOver(args);
-        const ExchangeContext context = CurrentExchangeContext();
+        const ExchangeContext context = contextOf(session);
         ftp::FtpClient client;
         return IsFailure(TimetableDownload(context, report, client).Run()) ? 1 : 0;
     });

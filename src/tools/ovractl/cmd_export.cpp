@@ -4,7 +4,6 @@
 #include "commands.h"
 #include "session.h"
 
-#include "core/State.h"
 #include "db/_dm.h"
 #include "db/list_export.h"
 #include "db/list_queries.h"
@@ -26,23 +25,24 @@ const Kind Kinds[] = {
 };
 
 // The list a window of that kind shows first, with the filters given.
-void OpenKind(fbsql::Query &list, ExportKind kind, const OrderListFilter &filter)
+void OpenKind(fbsql::Query &list, ExportKind kind, const SchemeYear &at,
+              const OrderListFilter &filter)
 {
     switch (kind) {
     case ExportKind::Schemes:
         OpenSchemeList(list, QStringLiteral("SCHEME"));
         break;
     case ExportKind::Users:
-        OpenUserList(list, State.SchemeName, State.YearDescr, QStringLiteral("USERID"));
+        OpenUserList(list, at.SchemeName, at.YearDescr, QStringLiteral("USERID"));
         break;
     case ExportKind::Weeks:
-        OpenWeekList(list, State.SchemeId, State.YearIndex);
+        OpenWeekList(list, at.SchemeId, at.YearIndex);
         break;
     case ExportKind::Orders:
-        OpenOrderList(list, OrderList::DayNight, State.SchemeId, State.YearDescr, filter);
+        OpenOrderList(list, OrderList::DayNight, at.SchemeId, at.YearDescr, filter);
         break;
     case ExportKind::FlowRate:
-        OpenOrderList(list, OrderList::FlowRate, State.SchemeId, State.YearDescr, filter);
+        OpenOrderList(list, OrderList::FlowRate, at.SchemeId, at.YearDescr, filter);
         break;
     }
 }
@@ -86,7 +86,7 @@ int exportCommand(const QStringList &arguments)
         if (const QString why = session.openFor(scheme, year); !why.isEmpty())
             return Fail(why);
         auto list = dm->NewQuery();
-        OpenKind(*list, kind->kind, filter);
+        OpenKind(*list, kind->kind, session.at(), filter);
         rows = list->rowCount();
         QString failure;
         if (!ExportList(*list, ExportColumns(kind->kind, dm->SchemeRec.STARTDAY != 0), file,

@@ -3,7 +3,6 @@
 #include "commands.h"
 #include "session.h"
 
-#include "core/State.h"
 #include "core/csv.h"
 #include "db/_dm.h"
 #include "db/history.h"
@@ -60,8 +59,8 @@ int historyCommand(const QStringList &arguments)
     try {
         if (const QString why = session.openFor(scheme, year); !why.isEmpty())
             return Fail(why);
-        filter.scheme = State.SchemeId;
-        filter.yr = State.YearIndex;
+        filter.scheme = session.at().SchemeId;
+        filter.yr = session.at().YearIndex;
         const QList<HistoryEntry> entries =
             ReadHistory(dm->IBDatabase1, dm->IBTransaction1, filter);
         const bool monday = dm->SchemeRec.STARTDAY != 0;

@@ -4,7 +4,6 @@
 #include "commands.h"
 #include "session.h"
 
-#include "core/State.h"
 #include "core/install_settings.h"
 #include "db/_dm.h"
 #include "db/list_queries.h"
@@ -91,15 +90,16 @@ int printStatements(QStringList &args, const QString &pdf, const QString &scheme
     try {
         if (const QString why = session.openFor(scheme, year); !why.isEmpty())
             return Fail(why);
+        const SchemeYear &at = session.at();
         const Statements statements =
-            ReadStatements(*dm, State.SchemeId, State.YearIndex,
+            ReadStatements(*dm, at.SchemeId, at.YearIndex,
                            oneUser ? std::optional<QString>(user) : std::nullopt);
         pages = int(statements.Users.size());
         if (pages == 0) {
             return Fail(oneUser ? QStringLiteral("no user '%1' in %2, water year %3")
-                                      .arg(user, State.SchemeName, State.YearDescr)
+                                      .arg(user, at.SchemeName, at.YearDescr)
                                 : QStringLiteral("no users in %1, water year %2")
-                                      .arg(State.SchemeName, State.YearDescr));
+                                      .arg(at.SchemeName, at.YearDescr));
         }
         PrintPdfFile(pdf, [&](QPrinter &printer) {
             PrintOrderPages(printer, pages, StatementPages(statements));
@@ -142,29 +142,29 @@ int printCommand(const QStringList &arguments)
             return Fail(why);
         auto list = dm->NewQuery();
         const QFont &f = *font;
+        const SchemeYear &at = session.at();
         PrintPdfFile(pdf, [&](QPrinter &printer) {
             if (kind == QLatin1String("forms")) {
-                OpenOrderList(*list, OrderList::DayNight, State.SchemeId, State.YearDescr, filter);
-                const QList<OrderFormRow> rows = OrderFormRowsOf(*list);
+                OpenOrderList(*list, OrderList::DayNight, at.SchemeId, at.YearDescr, filter);
+                const QList<OrderFormRow> rows = OrderFormRowsOf(*list, at);
                 PrintOrderPages(printer, OrderFormPageCount(rows),
-                                OrderFormPages(OrderFormHeaderOf(*list), rows));
+                                OrderFormPages(OrderFormHeaderOf(*list, at), rows));
                 return;
             }
             print::PrinterCanvas canvas(printer);
             if (kind == QLatin1String("weeks")) {
-                OpenWeekList(*list, State.SchemeId, State.YearIndex);
-                PrintWeeksReport(canvas, *list, f, State.YearDescr, State.SchemeName);
+                OpenWeekList(*list, at.SchemeId, at.YearIndex);
+                PrintWeeksReport(canvas, *list, f, at.YearDescr, at.SchemeName);
             } else if (kind == QLatin1String("schemes")) {
                 OpenSchemeList(*list, QStringLiteral("SCHEME"));
                 PrintSchemesReport(canvas, *list, f);
             } else if (kind == QLatin1String("users")) {
-                OpenUserList(*list, State.SchemeName, State.YearDescr, QStringLiteral("USERID"));
-                PrintUsersList(canvas, *list, f);
+                OpenUserList(*list, at.SchemeName, at.YearDescr, QStringLiteral("USERID"));
+                PrintUsersList(canvas, *list, f, at);
             } else {
-                OpenOrderList(*list, OrderList::FlowRate, State.SchemeId, State.YearDescr, filter);
+                OpenOrderList(*list, OrderList::FlowRate, at.SchemeId, at.YearDescr, filter);
                 auto total = dm->NewQuery();
-                const qint64 volume =
-                    FlowRateOrderTotal(*total, State.SchemeId, State.YearDescr, filter);
+                const qint64 volume = FlowRateOrderTotal(*total, at.SchemeId, at.YearDescr, filter);
                 PrintFlowRateOrdersReport(canvas, *list, volume, f);
             }
         });

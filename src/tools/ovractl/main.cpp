@@ -3,7 +3,6 @@
 #include "commands.h"
 #include "session.h"
 
-#include "core/State.h"
 #include "core/install_settings.h"
 #include "core/settings.h"
 #include "db/create_database.h"

@@ -2,7 +2,6 @@
 
 #include "commands.h"
 
-#include "core/State.h"
 #include "core/install_settings.h"
 #include "platform/fbsql/fbexplain.h"
 
@@ -122,34 +121,32 @@ std::optional<int> yearIndex(const QString &descr)
     return Tdm::YearFromDescr(descr);
 }
 
-QString chooseSchemeAndYear(const QString &schemeText, const QString &yearText)
+QString chooseSchemeAndYear(const QString &schemeText, const QString &yearText, SchemeYear &at)
 {
     const QString scheme = schemeText.isEmpty()
         ? dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME"))
         : schemeText;
     bool ok = false;
-    State.SchemeId = scheme.toInt(&ok);
-    if (!ok || State.SchemeId <= 0 || State.SchemeId > 32767)
+    at.SchemeId = scheme.toInt(&ok);
+    if (!ok || at.SchemeId <= 0 || at.SchemeId > 32767)
         return QStringLiteral("'%1' is not a scheme id").arg(scheme);
-    if (!dm->LoadScheme(State.SchemeId))
-        return QStringLiteral("scheme %1 does not exist").arg(State.SchemeId);
-    State.SchemeName = dm->SchemeRec.NAME;
+    if (!dm->LoadScheme(at.SchemeId))
+        return QStringLiteral("scheme %1 does not exist").arg(at.SchemeId);
+    at.SchemeName = dm->SchemeRec.NAME;
 
     if (yearText.isEmpty()) {
         const QString index =
             dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFYEAR"));
-        State.YearIndex = index.toInt(&ok);
+        at.YearIndex = index.toInt(&ok);
         if (!ok)
             return QStringLiteral("the database has no default water year; give --year");
     } else {
         const std::optional<int> index = yearIndex(yearText);
         if (!index)
             return QStringLiteral("'%1' is not a water year such as 2013/2014").arg(yearText);
-        State.YearIndex = *index;
+        at.YearIndex = *index;
     }
-    State.YearDescr = Tdm::YearToDescr(State.YearIndex);
-    State.AppDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
-        + QDir::separator();
+    at.YearDescr = Tdm::YearToDescr(at.YearIndex);
     return QString();
 }
 
@@ -159,5 +156,7 @@ QString Session::openFor(const QString &schemeText, const QString &yearText)
 {
     if (!open())
         return openFailure();
-    return chooseSchemeAndYear(schemeText, yearText);
+    m_programDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
+        + QDir::separator();
+    return chooseSchemeAndYear(schemeText, yearText, m_at);
 }

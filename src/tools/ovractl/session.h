@@ -2,6 +2,7 @@
 // What the commands that work on a database share: the login of the
 // installation, one data module for the run, and the scheme and water year.
 
+#include "core/scheme_year.h"
 #include "db/_dm.h"
 #include "db/history.h"
 #include "platform/fbsql/fbsql.h"
@@ -26,12 +27,16 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // Opens the database and sets the program state as the main window does
-    // for a scheme and water year ("2013/2014"; an empty text takes the
-    // database's default, files go below the program directory). Returns the
-    // failure as one line, or nothing. Choosing reads the database, so it may
-    // throw as any statement does.
+    // Opens the database and chooses a scheme and water year as the main
+    // window does ("2013/2014"; an empty text takes the database's default,
+    // files go below the program directory). Returns the failure as one
+    // line, or nothing. Choosing reads the database, so it may throw as any
+    // statement does.
     QString openFor(const QString &schemeText, const QString &yearText);
+    // What openFor chose.
+    const SchemeYear &at() const { return m_at; }
+    // The program directory, with its trailing separator.
+    const QString &programDir() const { return m_programDir; }
     // What the command did stays; without it, the end of the session takes it back.
     void commit();
 
@@ -43,4 +48,6 @@ private:
     Tdm m_dm;
     std::optional<HistoryPlace> m_place;   // after m_dm: goes before it
     bool m_committed = false;
+    SchemeYear m_at;
+    QString m_programDir;
 };
