@@ -1,6 +1,6 @@
 #include "session.h"
 
-#include "commands.h"
+#include "command.h"
 
 #include "core/install_settings.h"
 #include "platform/fbsql/fbexplain.h"
@@ -24,7 +24,8 @@ fbsql::Database::Params DatabaseParams()
     return params;
 }
 
-Session::Session()
+Session::Session(const QString &database, const QString &command)
+    : m_database(database), m_command(command)
 {
     m_dm.SetConnectionParams(DatabaseParams());
     dm = &m_dm;
@@ -40,9 +41,9 @@ Session::~Session()
         // A lost connection was said already by the command; the engine
         // took its work back with it.
         if (!fbsql::ConnectionLost(e))
-            std::fprintf(stderr, "ovractl: %s\n", e.what());
+            Fail(QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "ovractl: %s\n", e.what());
+        Fail(QString::fromUtf8(e.what()));
     }
     dm = nullptr;
 }
@@ -73,10 +74,10 @@ void stopOnSignals()
 
 bool Session::open()
 {
-    const bool opened = m_dm.OpenDatabase(Common().database);
+    const bool opened = m_dm.OpenDatabase(m_database);
     stopOnSignals();
     if (opened)
-        m_place.emplace(m_dm, Common().command);
+        m_place.emplace(m_dm, m_command);
     return opened;
 }
 
@@ -89,7 +90,7 @@ void Session::commit()
 QString Session::openFailure() const
 {
     const QString why = OneLine(m_dm.OpenError());
-    return QStringLiteral("cannot open the database %1").arg(Common().database)
+    return QStringLiteral("cannot open the database %1").arg(m_database)
         + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }
 

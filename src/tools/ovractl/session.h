@@ -17,12 +17,13 @@ fbsql::Database::Params DatabaseParams();
 // A message of several lines on one line, for a command's one-line reason.
 QString OneLine(const QString &text);
 
-// The data module of one run on the database of the settings or --database;
-// it is the global dm while it lives. A command that succeeded commits; any
-// other end of the session rolls back before closing.
+// The data module of one run of a command on a database; it is the global
+// dm while it lives. A command that succeeded commits; any other end of the
+// session rolls back before closing.
 class Session {
 public:
-    Session();
+    // command: "ovractl upload", the place the history names.
+    Session(const QString &database, const QString &command);
     ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -45,6 +46,8 @@ private:
     // "cannot open the database X: why", on one line.
     QString openFailure() const;
 
+    const QString m_database;
+    const QString m_command;
     Tdm m_dm;
     std::optional<HistoryPlace> m_place;   // after m_dm: goes before it
     bool m_committed = false;
