@@ -56,13 +56,17 @@ QString word(const Option &option)
     return QStringLiteral("--") + option.spec.names().first();
 }
 
-// "--week N", in brackets when it may be left out.
+// "--week N", or "--demo" for a flag.
+QString named(const Option &option)
+{
+    const QString value = option.spec.valueName();
+    return value.isEmpty() ? word(option) : word(option) + u' ' + value;
+}
+
+// In brackets when it may be left out.
 QString usageOf(const Option &option)
 {
-    const QString text = option.spec.valueName().isEmpty()
-        ? word(option)
-        : word(option) + u' ' + option.spec.valueName();
-    return option.required ? text : u'[' + text + u']';
+    return option.required ? named(option) : u'[' + named(option) + u']';
 }
 
 // Two columns: the names padded to the widest, then the description.
@@ -194,11 +198,8 @@ QString Command::help() const
         if (needs != Needs::Nothing || option.spec.names() != databaseOption().spec.names())
             listed += option;
     }
-    for (const Option &option : listed) {
-        const QString value = option.spec.valueName();
-        options.append({value.isEmpty() ? word(option) : word(option) + u' ' + value,
-                        option.spec.description()});
-    }
+    for (const Option &option : listed)
+        options.append({named(option), option.spec.description()});
     qsizetype width = 0;
     for (const auto &row : arguments + options)
         width = qMax(width, row.first.size());
