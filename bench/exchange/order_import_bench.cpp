@@ -17,6 +17,7 @@
 #include "db/_dm.h"
 #include "app/exchange_hooks.h"
 #include "db/history.h"
+#include "exchange/exchange_window.h"
 #include "exchange/order_download.h"
 #include "orders/_t_ordersf.h"
 

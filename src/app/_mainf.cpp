@@ -317,6 +317,9 @@ void Tmainf::OpenBtnClick()
     if (dm->Connected())
         dm->CloseDatabase();
     HoldEndSignals();
+    // The chosen file is the program's from now on, opened or not: the
+    // settings keep it for the next start.
+    State.DBFileName = file;
     const bool opened = dm->OpenDatabase(file);
     EndOnSignals();   // the engine puts its own handlers in place on attach
     if (opened || offerUpgrade(file)) {

@@ -54,7 +54,7 @@ void InstallPrintHooks()
     masterdata.UsersListReport = [](fbsql::Query &list) {
         KeepCurrentRow keep(list);
         print::PrinterCanvas printer(MainPrinter());
-        PrintUsersList(printer, list, MainFont());
+        PrintUsersList(printer, list, MainFont(), CurrentSchemeYear());
     };
     OrdersHooks().FlowRateListReport = [](Tt_qhf &window) {
         KeepCurrentRow keep(window.List());
@@ -82,9 +82,10 @@ void InstallPrintHooks()
     };
     OrdersHooks().Print = [](Tt_ordersf &window) {
         const fbsql::Query &list = window.List();
-        const QList<OrderFormRow> rows = OrderFormRowsOf(list);
+        const SchemeYear at = CurrentSchemeYear();
+        const QList<OrderFormRow> rows = OrderFormRowsOf(list, at);
         ShowOrderPreview(&window, window.Paging, OrderFormPageCount(rows),
-                         OrderFormPages(OrderFormHeaderOf(list), rows),
+                         OrderFormPages(OrderFormHeaderOf(list, at), rows),
                          [&window] { return ChooseMainPrinter(&window); });
     };
 }

@@ -6,3 +6,8 @@ void ResetProgramState()
 {
     State = ProgramState{};
 }
+
+SchemeYear CurrentSchemeYear()
+{
+    return {State.SchemeId, State.SchemeName, State.YearIndex, State.YearDescr};
+}

@@ -2,6 +2,8 @@
 // The program state every window reads and writes: current scheme, water
 // year, filter defaults, paths and values handed from one window to another.
 
+#include "core/scheme_year.h"
+
 #include <QDate>
 #include <QString>
 
@@ -25,6 +27,9 @@ struct ProgramState {
 
 // The one process-wide record.
 extern ProgramState State;
+
+// The scheme and water year the windows are on.
+SchemeYear CurrentSchemeYear();
 
 // Puts every field back to its start value (used at start-up and by tests).
 void ResetProgramState();

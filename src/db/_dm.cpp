@@ -1,6 +1,5 @@
 #include "db/_dm.h"
 
-#include "core/State.h"
 #include "db/lookups.h"
 #include "db/orders_table.h"
 #include "db/schemes_table.h"
@@ -80,13 +79,12 @@ void Tdm::RollbackAll()
 
 bool Tdm::OpenDatabase(const QString &fileName, bool acceptOlder)
 {
-    State.DBFileName = fileName;
     m_openError.clear();
     m_schema = {};
     try {
         XQ.clear();
         m_procs.clear();
-        IBDatabase1.open(State.DBFileName);
+        IBDatabase1.open(fileName);
         if (IBTransaction1.isActive())
             IBTransaction1.commit();
         IBTransaction1.start();

@@ -1,7 +1,6 @@
 #include "db/create_database.h"
 
 #include "db/_dm.h"
-#include "core/State.h"
 #include "db/lookups.h"
 #include "db/schema_version.h"
 #include "db/schemes_table.h"
@@ -136,11 +135,9 @@ void CreateDatabaseFile(const QString &file, const fbsql::Database::Params &para
         QFile::remove(file);
         throw;
     }
-    const QString keepName = State.DBFileName;
     Tdm local;
     local.SetConnectionParams(params);
     const bool opened = local.OpenDatabase(file);
-    State.DBFileName = keepName;
     if (!opened)
         throw std::runtime_error(QStringLiteral("cannot open %1 after creating it").arg(file).toStdString());
     LookupsTable(local).Init(nullptr);

@@ -1,6 +1,5 @@
 #include "exchange/exchange_session.h"
 
-#include "core/State.h"
 #include "core/program_folders.h"
 #include "db/_dm.h"
 
@@ -31,13 +30,13 @@ QString withSeparator(const QString &dir)
 
 } // namespace
 
-ExchangeContext CurrentExchangeContext()
+ExchangeContext ExchangeContextFor(const SchemeYear &at, const QString &programDir)
 {
     ExchangeContext context;
-    context.SchemeId = State.SchemeId;
-    context.YearIndex = State.YearIndex;
-    context.YearDescr = State.YearDescr;
-    context.AppDir = folders::ExchangeBase(State.AppDir);
+    context.SchemeId = at.SchemeId;
+    context.YearIndex = at.YearIndex;
+    context.YearDescr = at.YearDescr;
+    context.AppDir = folders::ExchangeBase(programDir);
     if (dm) {
         context.Scheme = dm->SchemeRec().SCHEME;
         context.FtpRemotePath = dm->SchemeRec().FTPREMOTEPATH;

@@ -4,6 +4,7 @@
 // way (login, a transfer with its percentage line, logout).
 
 #include "core/install_settings.h"
+#include "core/scheme_year.h"
 #include "exchange/transfer_report.h"
 #include "platform/ftp/ftpclient.h"
 
@@ -23,7 +24,7 @@ public:
 
 // Everything an exchange reads from the program: taken once per run.
 struct ExchangeContext {
-    int SchemeId = 0;         // the current scheme of the program state
+    int SchemeId = 0;         // the scheme the exchange was started for
     int Scheme = 0;           // SCHEME of the loaded scheme record
     int YearIndex = 0;
     QString YearDescr;        // as the main window shows it, e.g. "2013/2014"
@@ -33,9 +34,10 @@ struct ExchangeContext {
     install::FtpSettings Ftp;
 };
 
-// From the program state, the data module's scheme record and the
-// installation settings.
-ExchangeContext CurrentExchangeContext();
+// For the scheme and water year given, with the exchange folders below
+// programDir (or where they go when it cannot be written), the data
+// module's scheme record and the installation settings.
+ExchangeContext ExchangeContextFor(const SchemeYear &at, const QString &programDir);
 
 // AppDir + "orders" with a trailing separator; the folder is created when it
 // is missing (an error doing so is left to the step that writes there).

@@ -1,5 +1,6 @@
 #include "exchange/exchange_window.h"
 
+#include "core/State.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
 
@@ -15,6 +16,11 @@
 
 #include <algorithm>
 #include <climits>
+
+ExchangeContext CurrentExchangeContext()
+{
+    return ExchangeContextFor(CurrentSchemeYear(), State.AppDir);
+}
 
 TExchangeForm::TExchangeForm(const QString &caption, const QString &startName,
                              const QString &startCaption, QWidget *parent)

@@ -4,6 +4,7 @@
 // lives from showing to closing, and the rule for Close while a transfer
 // runs: the transfer is cancelled first, then the window closes.
 
+#include "exchange/exchange_session.h"
 #include "exchange/transfer_report.h"
 #include "platform/ftp/ftpclient.h"
 
@@ -17,6 +18,10 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+
+// The exchange of the scheme and water year the windows are on, with the
+// folders below the program directory.
+ExchangeContext CurrentExchangeContext();
 
 class TExchangeForm : public QDialog, public TransferReport {
     Q_OBJECT

@@ -47,7 +47,7 @@ QString UploadTimeStamp(const QDateTime &localTime);
 // What every line carries beside the order itself.
 struct UploadLineContext {
     int Scheme = 0;       // SCHEME of the current scheme record
-    int YearIndex = 0;    // water year of the program state
+    int YearIndex = 0;    // water year of the exchange
     QDateTime WrittenAt;  // local time at which the line is written
 };
 

@@ -1,6 +1,5 @@
 #include "printing/order_form_data.h"
 
-#include "core/State.h"
 #include "db/_dm.h"
 #include "db/list_queries.h"
 #include "db/orders_table.h"
@@ -22,15 +21,15 @@ std::optional<int> OptionalTotal(const fbsql::Value &v)
     return v.isNull() ? std::nullopt : std::optional<int>(v.asInt());
 }
 
-void LoadCurrentScheme()
+void LoadSchemeOf(const SchemeYear &at)
 {
-    if (dm->SchemeRec().SCHEME != State.SchemeId)
-        dm->LoadScheme(State.SchemeId);
+    if (dm->SchemeRec().SCHEME != at.SchemeId)
+        dm->LoadScheme(at.SchemeId);
 }
 
 } // namespace
 
-QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list)
+QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list, const SchemeYear &at)
 {
     QList<OrderFormRow> rows;
     if (!list.isOpen() || list.isEmpty())
@@ -39,7 +38,7 @@ QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list)
     const int totalQ = list.fieldIndex(QStringLiteral("TOTALQ"));
     const int totalH = list.fieldIndex(QStringLiteral("TOTALH"));
     QHash<int, QDate> weekFrom;   // one look-up per week
-    const QHash<QString, QString> names = UsersTable(*dm).Names(State.SchemeId, State.YearIndex);
+    const QHash<QString, QString> names = UsersTable(*dm).Names(at.SchemeId, at.YearIndex);
     rows.reserve(list.rowCount());
     for (int i = 0; i < list.rowCount(); ++i) {
         const DayNightOrder order = reader.read(i);
@@ -59,7 +58,7 @@ QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list)
         if (known == weekFrom.constEnd()) {
             QDate from, to;
             int month = 0, year = 0;
-            dm->GetWeekDates(State.SchemeId, State.YearIndex, row.WEEKNO, from, to, month, year);
+            dm->GetWeekDates(at.SchemeId, at.YearIndex, row.WEEKNO, from, to, month, year);
             known = weekFrom.insert(row.WEEKNO, from);
         }
         row.WeekFrom = *known;
@@ -68,13 +67,13 @@ QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list)
     return rows;
 }
 
-OrderFormHeader OrderFormHeaderOf(const fbsql::Query &list)
+OrderFormHeader OrderFormHeaderOf(const fbsql::Query &list, const SchemeYear &at)
 {
-    LoadCurrentScheme();
+    LoadSchemeOf(at);
     OrderFormHeader h;
     h.SchemeName = dm->SchemeRec().NAME;
     h.WeekStartsMonday = dm->SchemeRec().STARTDAY != 0;
-    h.YearDescr = Tdm::YearToDescr(State.YearIndex);
+    h.YearDescr = Tdm::YearToDescr(at.YearIndex);
     h.Today = QDate::currentDate();
     if (list.isOpen() && !list.isEmpty()) {
         const auto field = [&list](const char *name) {
@@ -97,10 +96,11 @@ OrderPageFn OrderFormPages(OrderFormHeader header, QList<OrderFormRow> rows)
     };
 }
 
-void PrintUsersList(print::PageCanvas &printer, fbsql::Query &list, const QFont &font)
+void PrintUsersList(print::PageCanvas &printer, fbsql::Query &list, const QFont &font,
+                    const SchemeYear &at)
 {
     auto totals = dm->NewQuery();
-    OpenUserTotals(*totals, State.SchemeName, State.YearDescr);
+    OpenUserTotals(*totals, at.SchemeName, at.YearDescr);
     PrintUsersReport(printer, list, *totals, font);
 }
 

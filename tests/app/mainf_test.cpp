@@ -196,6 +196,7 @@ TEST_F(MainfTest, FailedOpenThenOpenAnotherFile)
         w.OpenBtnClick();
     }
     EXPECT_EQ(w.StatusText(), m_file);
+    EXPECT_EQ(State.DBFileName, m_file);   // the next start opens it
     EXPECT_TRUE(w.SchemesBtn->isEnabled());
     EXPECT_EQ(w.YearBox->count(), 0);
     EXPECT_EQ(State.SchemeId, 0);

@@ -47,13 +47,16 @@ TEST(CommaText, ItemsAsASelectionBoxLoadsThem)
     EXPECT_EQ(CommaTextToList(QString(QChar(0))), QStringList());
 }
 
-TEST(OpenDatabase, MissingFileAnswersFalseAndKeepsTheName)
+TEST(OpenDatabase, MissingFileAnswersFalseAndNamesIt)
 {
     ResetProgramState();
     Tdm local;
     local.SetConnectionParams(testdb::Params());
     EXPECT_FALSE(local.OpenDatabase(QStringLiteral("/nonexistent/none.fdb")));
-    EXPECT_EQ(State.DBFileName, QStringLiteral("/nonexistent/none.fdb"));
+    EXPECT_TRUE(local.OpenError().contains(QStringLiteral("none.fdb")))
+        << local.OpenError().toStdString();
+    // The windows keep the file they chose; the data module leaves their record alone.
+    EXPECT_EQ(State.DBFileName, QStringLiteral("zivuvedura.fdb"));
     EXPECT_FALSE(local.Connected());
     EXPECT_THROW(local.ExecSql(QStringLiteral("DELETE FROM T_SCHEME")), fbsql::DatabaseError);
 }

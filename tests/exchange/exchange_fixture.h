@@ -8,7 +8,7 @@
 
 #include "core/State.h"
 #include "core/install_settings.h"
-#include "exchange/exchange_session.h"
+#include "exchange/exchange_window.h"
 #include "exchange/transfer_report.h"
 
 #include <QDir>

@@ -9,11 +9,14 @@
 #include "core/program_folders.h"
 #include "exchange/exchange_text.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace exchangetest;
 
@@ -164,6 +167,37 @@ TEST_F(OvractlTest, HelpExplainsTheUploadStatus)
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out.filter(explained).size(), 1) << run.out.join(u'\n').toStdString();
     }
+}
+
+// Every command the program's help lists answers --help with the same usage
+// line, and its help explains every option that line shows.
+TEST_F(OvractlTest, EveryCommandOfTheHelpExplainsItsOptions)
+{
+    const ProgramRun all = Ovractl({"--help"});
+    ASSERT_EQ(all.exitCode, 0);
+    static const QRegularExpression optionWord(QStringLiteral("--[a-z-]+"));
+    QStringList names;
+    for (const QString &line : all.out) {
+        if (!line.startsWith(QLatin1String("  ")) || line.startsWith(QLatin1String("      ")))
+            continue;
+        const QString usage = line.trimmed();
+        names << usage.section(u' ', 0, 0);
+        SCOPED_TRACE(names.last().toStdString());
+        const ProgramRun one = Ovractl({names.last(), "--help"});
+        EXPECT_EQ(one.exitCode, 0);
+        ASSERT_FALSE(one.out.isEmpty());
+        EXPECT_EQ(one.out.first(), QStringLiteral("Usage: ovractl ") + usage);
+        for (const QRegularExpressionMatch &m : optionWord.globalMatch(usage)) {
+            const QString explained = QStringLiteral("  ") + m.captured();
+            EXPECT_TRUE(std::any_of(one.out.begin(), one.out.end(),
+                                    [&](const QString &l) { return l.startsWith(explained); }))
+                << m.captured().toStdString();
+        }
+    }
+    EXPECT_EQ(names, (QStringList{"create-database", "set-password", "set-secret", "print",
+                                  "export", "demand", "history", "upload", "download-orders",
+                                  "download-timetable", "backup", "restore", "upgrade-database",
+                                  "check-database"}));
 }
 
 } // namespace

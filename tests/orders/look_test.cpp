@@ -241,8 +241,9 @@ TEST_F(OrdersLook, ApplicationFormAsThePreviewShowsIt)
         preview->reject();
     });
     const fbsql::Query &list = w.List();
-    const QList<OrderFormRow> rows = OrderFormRowsOf(list);
-    ShowOrderPreview(&w, w.Paging, OrderFormPageCount(rows), OrderFormPages(OrderFormHeaderOf(list), rows),
+    const QList<OrderFormRow> rows = OrderFormRowsOf(list, CurrentSchemeYear());
+    ShowOrderPreview(&w, w.Paging, OrderFormPageCount(rows),
+                     OrderFormPages(OrderFormHeaderOf(list, CurrentSchemeYear()), rows),
                      [] { return nullptr; });
     ASSERT_EQ(page.size(), QSize(950, 672));
     Save(page, "application-form.png");
@@ -251,7 +252,7 @@ TEST_F(OrdersLook, ApplicationFormAsThePreviewShowsIt)
     QImage large(QSize(1900, 1344), QImage::Format_RGB32);
     {
         print::ImageCanvas canvas(large, 192);
-        OrderFormPages(OrderFormHeaderOf(list), rows)(canvas, 1, large.width(), large.height());
+        OrderFormPages(OrderFormHeaderOf(list, CurrentSchemeYear()), rows)(canvas, 1, large.width(), large.height());
     }
     Save(large, "application-form-large.png");
 }

@@ -1,9 +1,8 @@
 // The week's demand per half-day, headless: for the water bailiff's release
 // plan, as a table on standard output, a CSV file or a printed PDF.
-#include "commands.h"
+#include "command.h"
 #include "session.h"
 
-#include "core/State.h"
 #include "core/csv.h"
 #include "db/_dm.h"
 #include "db/week_demand.h"
@@ -20,7 +19,7 @@
 namespace {
 
 // The table with its columns padded: titles, sixteen half-days, the week.
-void printTable(const WeekDemand &demand, bool weekStartsMonday)
+void printTable(const WeekDemand &demand, bool weekStartsMonday, const SchemeYear &at)
 {
     QList<QStringList> lines{WeekDemandColumnTitles()};
     lines << WeekDemandRows(demand, weekStartsMonday, DemandText::Plain);
@@ -31,7 +30,7 @@ void printTable(const WeekDemand &demand, bool weekStartsMonday)
             widths[size_t(i)] = qMax(widths[size_t(i)], line[i].size());
     }
     QTextStream out(stdout);
-    out << "Week demand: " << State.SchemeName << ": " << State.YearDescr << ", week "
+    out << "Week demand: " << at.SchemeName << ": " << at.YearDescr << ", week "
         << demand.Week << "\n";
     for (const QStringList &line : lines) {
         QStringList cells;
@@ -44,61 +43,67 @@ void printTable(const WeekDemand &demand, bool weekStartsMonday)
     }
 }
 
-int demandCommand(const QStringList &arguments)
-{
-    QStringList args = arguments;
-    const QString csvFile = OptionValue(args, QStringLiteral("--csv"));
-    const QString pdf = OptionValue(args, QStringLiteral("--pdf"));
-    const QString scheme = OptionValue(args, QStringLiteral("--scheme"));
-    const QString year = OptionValue(args, QStringLiteral("--year"));
-    if (args.size() != 1)
-        return Fail(args.isEmpty() ? QStringLiteral("demand takes a WEEK from 1 to 53")
-                                   : QStringLiteral("unexpected argument '%1'").arg(args[1]));
-    bool ok = false;
-    const int week = args.first().toInt(&ok);
-    if (!ok || week < 1 || week > 53)
-        return Fail(QStringLiteral("'%1' is not a week from 1 to 53").arg(args.first()));
-    if (!csvFile.isEmpty() && !pdf.isEmpty())
-        return Fail(QStringLiteral("demand writes --csv or --pdf, not both"));
+class Demand final : public Command {
+public:
+    Demand()
+        : Command(QStringLiteral("demand"),
+                  QStringLiteral("the flow rates and volumes that a week's day and night orders "
+                                 "ask for, per half-day"),
+                  Needs::SchemeAndYear)
+    {
+        addArgument(QStringLiteral("WEEK"), QStringLiteral("the week of the water year, 1 to 53"));
+        addOption(QStringLiteral("csv"), QStringLiteral("FILE"),
+                  QStringLiteral("a CSV file instead of the table on standard output"));
+        addOption(QStringLiteral("pdf"), QStringLiteral("FILE"),
+                  QStringLiteral("a printed PDF file instead (not with --csv)"));
+    }
 
-    Session session;
-    try {
-        if (const QString why = session.openFor(scheme, year); !why.isEmpty())
-            return Fail(why);
+    void check(const Arguments &args) override
+    {
+        const QStringList words = args.rest();
+        if (words.isEmpty())
+            throw Refusal{QStringLiteral("demand takes a WEEK from 1 to 53")};
+        RefuseBeyond(words, 1);
+        m_week = WeekOf(words.first(), WeekGiven::AsArgument);
+        m_csv = args.value(QStringLiteral("csv"));
+        m_pdf = args.value(QStringLiteral("pdf"));
+        if (!m_csv.isEmpty() && !m_pdf.isEmpty())
+            throw Refusal{QStringLiteral("demand writes --csv or --pdf, not both")};
+    }
+
+    int run(const Arguments &, Session *session) override
+    {
+        const SchemeYear &at = session->at();
         const bool monday = dm->SchemeRec().STARTDAY != 0;
-        const WeekDemand demand = ReadWeekDemand(*dm, State.SchemeId, State.YearIndex, week);
-        if (!csvFile.isEmpty()) {
+        const WeekDemand demand = ReadWeekDemand(*dm, at.SchemeId, at.YearIndex, m_week);
+        if (!m_csv.isEmpty()) {
             QString why;
-            if (!csv::WriteFile(csvFile, WeekDemandColumnTitles(),
+            if (!csv::WriteFile(m_csv, WeekDemandColumnTitles(),
                                 WeekDemandRows(demand, monday, DemandText::Plain), &why))
-                return Fail(why);
-            std::printf("Wrote the demand of week %d to %s\n", week, qPrintable(csvFile));
-        } else if (!pdf.isEmpty()) {
-            PrintPdfFile(pdf, [&](QPrinter &printer) {
+                throw Refusal{why};
+            std::printf("Wrote the demand of week %d to %s\n", m_week, qPrintable(m_csv));
+        } else if (!m_pdf.isEmpty()) {
+            PrintPdfFile(m_pdf, [&](QPrinter &printer) {
                 print::PrinterCanvas canvas(printer);
-                PrintWeekDemandReport(canvas, demand, monday, State.SchemeName, State.YearDescr,
+                PrintWeekDemandReport(canvas, demand, monday, at.SchemeName, at.YearDescr,
                                       ReportBaseFont());
             });
-            std::printf("Printed the demand of week %d to %s\n", week, qPrintable(pdf));
+            std::printf("Printed the demand of week %d to %s\n", m_week, qPrintable(m_pdf));
         } else {
-            printTable(demand, monday);
+            printTable(demand, monday, at);
         }
-    } catch (const std::exception &e) {
-        return Fail(fbsql::ErrorLine(e));
+        return 0;
     }
-    return 0;
-}
 
-// Registered before main reads the list: this file is compiled into the
-// program itself, so its static objects are always constructed.
-const bool registered = [] {
-    ExtraCommands().push_back(
-        {QStringLiteral("demand"),
-         QStringLiteral("WEEK [--csv FILE|--pdf FILE] [--scheme ID] [--year 2013/2014]"),
-         QStringLiteral("the flow rates and volumes that a week's day and night orders ask "
-                        "for, per half-day"),
-         demandCommand});
-    return true;
-}();
+private:
+    int m_week = 0;
+    QString m_csv;
+    QString m_pdf;
+};
 
 } // namespace
+
+std::unique_ptr<Command> DemandCommand()
+{
+    return std::make_unique<Demand>();
+}

@@ -1,28 +1,19 @@
 // The exchange with the central system for offices that schedule it: the
 // same upload and downloads as the windows, on the default scheme and water
 // year of the database, with the log on standard output.
-#include "commands.h"
+#include "command.h"
 #include "platform/fbsql/fbexplain.h"
 #include "session.h"
 
-#include "core/State.h"
 #include "core/install_settings.h"
 #include "db/_dm.h"
 #include "exchange/order_download.h"
 #include "exchange/order_upload.h"
 #include "exchange/timetable_download.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QRegularExpression>
-
 #include <cstdio>
-#include <functional>
-#include <optional>
 
 namespace {
-
-const QString All = QStringLiteral("*ALL*");
 
 // The exit status of an upload that sent an order with slots at a rate
 // without a letter (more than three flow rates).
@@ -31,81 +22,108 @@ constexpr int SentWithoutLetters = 3;
 // was imported and is kept; the log names each stopped user.
 constexpr int ImportsStopped = 4;
 
-// Opens the database, takes --scheme and --year, refuses anything left over,
-// and runs the exchange. Its errors end the command with exit code 1.
-int runExchange(QStringList args, const std::function<int(QStringList &, TextReport &)> &body)
-{
-    const QString scheme = OptionValue(args, QStringLiteral("--scheme"));
-    const QString year = OptionValue(args, QStringLiteral("--year"));
-    Session session;
-    TextReport report(stdout, stderr);
-    try {
-        if (const QString why = session.openFor(scheme, year); !why.isEmpty())
-            return Fail(why);
-        const int rc = body(args, report);
-        // A failed run keeps nothing it did; the session rolls it back.
+// An exchange on the session's scheme and water year. Its arguments are
+// looked at once the session is open, and what it did is kept for the exit
+// codes that say it ran; a failed run keeps nothing, the session rolls it back.
+class Exchange : public Command {
+public:
+    using Command::Command;
+
+    int run(const Arguments &args, Session *session) override
+    {
+        TextReport report(stdout, stderr);
+        take(args);
+        const ExchangeContext context = ExchangeContextFor(session->at(), session->programDir());
+        const int rc = exchange(context, report);
         if (rc == 0 || rc == SentWithoutLetters || rc == ImportsStopped)
-            session.commit();
+            session->commit();
         return rc;
-    } catch (const std::exception &e) {
-        report.Flush();
-        return Fail(fbsql::ErrorLine(e));
     }
-}
 
-int leftOver(const QStringList &args)
-{
-    return Fail(QStringLiteral("unexpected argument '%1'").arg(args.first()));
-}
+protected:
+    // Takes the exchange's own options; there are none but the shared ones.
+    virtual void take(const Arguments &args)
+    {
+        RefuseBeyond(args.rest());
+    }
+    virtual int exchange(const ExchangeContext &context, TextReport &report) = 0;
+};
 
-int upload(const QStringList &arguments)
-{
-    return runExchange(arguments, [](QStringList &args, TextReport &report) {
-        const QString kindText = OptionValue(args, QStringLiteral("--kind"));
-        const QString weekText = OptionValue(args, QStringLiteral("--week"));
-        UploadFilter filter;
-        const QString user = OptionValue(args, QStringLiteral("--user"));
-        const QString orderType = OptionValue(args, QStringLiteral("--order-type"));
-        filter.WaterType = OptionValue(args, QStringLiteral("--water-type"));
-        if (!args.isEmpty())
-            return leftOver(args);
-        UploadKind kind = UploadKind::DayNightOrders;
-        if (kindText == QLatin1String("flowrate"))
-            kind = UploadKind::FlowRateOrders;
-        else if (kindText != QLatin1String("daynight"))
-            return Fail(QStringLiteral("--kind takes daynight or flowrate"));
-        bool ok = false;
-        filter.Week = weekText.toInt(&ok);
-        if (!ok || filter.Week < 1 || filter.Week > 53)
-            return Fail(QStringLiteral("--week takes a week from 1 to 53"));
-        if (!user.isEmpty())
-            filter.UserId = user.toUpper();
-        if (!orderType.isEmpty())
-            filter.OrderTypeDescr = orderType;
-        if (!filter.WaterType.isEmpty()
+class Upload final : public Exchange {
+public:
+    Upload()
+        : Exchange(QStringLiteral("upload"),
+                   QStringLiteral("upload a week of orders to the central system's FTP server; "
+                                  "exit status %1 when it sent slots without a rate letter")
+                       .arg(SentWithoutLetters),
+                   Needs::SchemeAndYear)
+    {
+        addOption(QStringLiteral("kind"), QStringLiteral("daynight|flowrate"),
+                  QStringLiteral("the day and night orders or the flow rate orders"), true);
+        addOption(QStringLiteral("week"), QStringLiteral("N"),
+                  QStringLiteral("the week of the water year, 1 to 53"), true);
+        addOption(QStringLiteral("user"), QStringLiteral("ID"),
+                  QStringLiteral("only this user's orders"));
+        addOption(QStringLiteral("order-type"), QStringLiteral("DESCR"),
+                  QStringLiteral("only orders of this order type"));
+        addOption(QStringLiteral("water-type"), QStringLiteral("K|E|F"),
+                  QStringLiteral("only orders of this water type"));
+    }
+
+protected:
+    void take(const Arguments &args) override
+    {
+        Exchange::take(args);
+        const QString kind = args.value(QStringLiteral("kind"));
+        if (kind == QLatin1String("flowrate"))
+            m_kind = UploadKind::FlowRateOrders;
+        else if (kind != QLatin1String("daynight"))
+            throw Refusal{QStringLiteral("--kind takes daynight or flowrate")};
+        m_filter.Week = WeekOf(args.value(QStringLiteral("week")));
+        if (const QString user = args.value(QStringLiteral("user")); !user.isEmpty())
+            m_filter.UserId = user.toUpper();
+        if (const QString orderType = args.value(QStringLiteral("order-type")); !orderType.isEmpty())
+            m_filter.OrderTypeDescr = orderType;
+        m_filter.WaterType = args.value(QStringLiteral("water-type"));
+        if (!m_filter.WaterType.isEmpty()
             && !QStringList{QStringLiteral("K"), QStringLiteral("E"), QStringLiteral("F")}
-                    .contains(filter.WaterType))
-            return Fail(QStringLiteral("--water-type takes K, E or F"));
+                    .contains(m_filter.WaterType))
+            throw Refusal{QStringLiteral("--water-type takes K, E or F")};
+    }
 
-        const ExchangeContext context = CurrentExchangeContext();
+    int exchange(const ExchangeContext &context, TextReport &report) override
+    {
         auto list = dm->NewQuery();
-        OpenUploadList(*list, kind, context, filter);
+        OpenUploadList(*list, m_kind, context, m_filter);
         ftp::FtpClient client;
-        OrderUpload upload(kind, context, report, client);
-        const ExchangeOutcome outcome = upload.Run(*list, QString::number(filter.Week));
+        OrderUpload upload(m_kind, context, report, client);
+        const ExchangeOutcome outcome = upload.Run(*list, QString::number(m_filter.Week));
         if (IsFailure(outcome))
             return 1;
         // Sent, but the central system gets slots it cannot put a rate to.
         return upload.OrdersWithoutLetters() > 0 ? SentWithoutLetters : 0;
-    });
-}
+    }
 
-int downloadOrders(const QStringList &arguments)
-{
-    return runExchange(arguments, [](QStringList &args, TextReport &report) {
-        if (!args.isEmpty())
-            return leftOver(args);
-        const ExchangeContext context = CurrentExchangeContext();
+private:
+    UploadKind m_kind = UploadKind::DayNightOrders;
+    UploadFilter m_filter;
+};
+
+class DownloadOrders final : public Exchange {
+public:
+    DownloadOrders()
+        : Exchange(QStringLiteral("download-orders"),
+                   QStringLiteral("replace the year's day and night orders by the central "
+                                  "system's; exit status %1 when the import stopped for some "
+                                  "users (the rest is kept)")
+                       .arg(ImportsStopped),
+                   Needs::SchemeAndYear)
+    {
+    }
+
+protected:
+    int exchange(const ExchangeContext &context, TextReport &report) override
+    {
         ftp::FtpClient client;
         DatabaseOrderWriter writer;
         OrderDownload download(context, report, client, writer);
@@ -116,9 +134,9 @@ int downloadOrders(const QStringList &arguments)
             if (!fbsql::ConnectionLost(e))
                 throw;
             report.Flush();
-            return Fail(QStringLiteral("the connection to the database was lost during the "
-                                       "import; nothing of the import was kept (%1)")
-                            .arg(fbsql::ErrorLine(e)));
+            throw Refusal{QStringLiteral("the connection to the database was lost during the "
+                                         "import; nothing of the import was kept (%1)")
+                              .arg(fbsql::ErrorLine(e))};
         }
         if (IsFailure(outcome))
             return 1;
@@ -129,45 +147,39 @@ int downloadOrders(const QStringList &arguments)
             return ImportsStopped;
         }
         return 0;
-    });
-}
+    }
+};
 
-int downloadTimetable(const QStringList &arguments)
-{
-    return runExchange(arguments, [](QStringList &args, TextReport &report) {
-        if (!args.isEmpty())
-            return leftOver(args);
-        const ExchangeContext context = CurrentExchangeContext();
+class DownloadTimetable final : public Exchange {
+public:
+    DownloadTimetable()
+        : Exchange(QStringLiteral("download-timetable"),
+                   QStringLiteral("replace the year's week time table by the central system's"),
+                   Needs::SchemeAndYear)
+    {
+    }
+
+protected:
+    int exchange(const ExchangeContext &context, TextReport &report) override
+    {
         ftp::FtpClient client;
         return IsFailure(TimetableDownload(context, report, client).Run()) ? 1 : 0;
-    });
-}
-
-// Registered before main reads the list: this file is compiled into the
-// program itself, so its static objects are always constructed.
-const bool registered = [] {
-    const QString where = QStringLiteral(" [--scheme ID] [--year 2013/2014]");
-    ExtraCommands().push_back(
-        {QStringLiteral("upload"),
-         QStringLiteral("--kind daynight|flowrate --week N [--user ID] [--order-type DESCR] "
-                        "[--water-type K|E|F]")
-             + where,
-         QStringLiteral("upload a week of orders to the central system's FTP server; exit "
-                        "status %1 when it sent slots without a rate letter")
-             .arg(SentWithoutLetters),
-         upload});
-    ExtraCommands().push_back(
-        {QStringLiteral("download-orders"), where.trimmed(),
-         QStringLiteral("replace the year's day and night orders by the central system's; "
-                        "exit status %1 when the import stopped for some users (the rest "
-                        "is kept)")
-             .arg(ImportsStopped),
-         downloadOrders});
-    ExtraCommands().push_back(
-        {QStringLiteral("download-timetable"), where.trimmed(),
-         QStringLiteral("replace the year's week time table by the central system's"),
-         downloadTimetable});
-    return true;
-}();
+    }
+};
 
 } // namespace
+
+std::unique_ptr<Command> UploadCommand()
+{
+    return std::make_unique<Upload>();
+}
+
+std::unique_ptr<Command> DownloadOrdersCommand()
+{
+    return std::make_unique<DownloadOrders>();
+}
+
+std::unique_ptr<Command> DownloadTimetableCommand()
+{
+    return std::make_unique<DownloadTimetable>();
+}

@@ -1,10 +1,9 @@
 // The lists as CSV files, for offices that take them into a spreadsheet:
 // the rows and columns the windows show, on the scheme and water year given
 // (else the database's defaults).
-#include "commands.h"
+#include "command.h"
 #include "session.h"
 
-#include "core/State.h"
 #include "db/_dm.h"
 #include "db/list_export.h"
 #include "db/list_queries.h"
@@ -26,88 +25,94 @@ const Kind Kinds[] = {
 };
 
 // The list a window of that kind shows first, with the filters given.
-void OpenKind(fbsql::Query &list, ExportKind kind, const OrderListFilter &filter)
+void OpenKind(fbsql::Query &list, ExportKind kind, const SchemeYear &at,
+              const OrderListFilter &filter)
 {
     switch (kind) {
     case ExportKind::Schemes:
         OpenSchemeList(list, QStringLiteral("SCHEME"));
         break;
     case ExportKind::Users:
-        OpenUserList(list, State.SchemeName, State.YearDescr, QStringLiteral("USERID"));
+        OpenUserList(list, at.SchemeName, at.YearDescr, QStringLiteral("USERID"));
         break;
     case ExportKind::Weeks:
-        OpenWeekList(list, State.SchemeId, State.YearIndex);
+        OpenWeekList(list, at.SchemeId, at.YearIndex);
         break;
     case ExportKind::Orders:
-        OpenOrderList(list, OrderList::DayNight, State.SchemeId, State.YearDescr, filter);
+        OpenOrderList(list, OrderList::DayNight, at.SchemeId, at.YearDescr, filter);
         break;
     case ExportKind::FlowRate:
-        OpenOrderList(list, OrderList::FlowRate, State.SchemeId, State.YearDescr, filter);
+        OpenOrderList(list, OrderList::FlowRate, at.SchemeId, at.YearDescr, filter);
         break;
     }
 }
 
-int exportCommand(const QStringList &arguments)
-{
-    QStringList args = arguments;
-    const QString file = OptionValue(args, QStringLiteral("--csv"));
-    const QString week = OptionValue(args, QStringLiteral("--week"));
-    const QString user = OptionValue(args, QStringLiteral("--user"));
-    const QString scheme = OptionValue(args, QStringLiteral("--scheme"));
-    const QString year = OptionValue(args, QStringLiteral("--year"));
-    const Kind *kind = nullptr;
-    for (const Kind &k : Kinds) {
-        if (!args.isEmpty() && args.first() == QLatin1String(k.name))
-            kind = &k;
+class Export final : public Command {
+public:
+    Export()
+        : Command(QStringLiteral("export"),
+                  QStringLiteral("write a list as a CSV file (UTF-8, as the window's Export "
+                                 "writes it)"),
+                  Needs::SchemeAndYear)
+    {
+        QStringList names;
+        for (const Kind &k : Kinds)
+            names << QLatin1String(k.name);
+        addArgument(names.join(u'|'), QStringLiteral("the list of that window"));
+        addOption(QStringLiteral("csv"), QStringLiteral("FILE"), QStringLiteral("the CSV file"),
+                  true);
+        addOption(QStringLiteral("week"), QStringLiteral("N"),
+                  QStringLiteral("orders and flowrate: only this week's (1 to 53)"));
+        addOption(QStringLiteral("user"), QStringLiteral("ID"),
+                  QStringLiteral("orders and flowrate: only this user's"));
     }
-    if (!kind)
-        return Fail(QStringLiteral("export takes schemes, users, weeks, orders or flowrate"));
-    args.removeFirst();
-    if (!args.isEmpty())
-        return Fail(QStringLiteral("unexpected argument '%1'").arg(args.first()));
-    if (file.isEmpty())
-        return Fail(QStringLiteral("export needs --csv FILE"));
-    OrderListFilter filter;
-    if ((!week.isEmpty() || !user.isEmpty()) && !kind->ordersFilter)
-        return Fail(QStringLiteral("--week and --user go with orders and flowrate"));
-    if (!week.isEmpty()) {
-        bool ok = false;
-        const int n = week.toInt(&ok);
-        if (!ok || n < 1 || n > 53)
-            return Fail(QStringLiteral("--week takes a week from 1 to 53"));
-        filter.Week = QString::number(n);
-    }
-    if (!user.isEmpty())
-        filter.UserId = user.toUpper();
 
-    Session session;
-    int rows = 0;
-    try {
-        if (const QString why = session.openFor(scheme, year); !why.isEmpty())
-            return Fail(why);
+    void check(const Arguments &args) override
+    {
+        const QStringList words = args.rest();
+        for (const Kind &k : Kinds) {
+            if (!words.isEmpty() && words.first() == QLatin1String(k.name))
+                m_kind = &k;
+        }
+        if (!m_kind)
+            throw Refusal{
+                QStringLiteral("export takes schemes, users, weeks, orders or flowrate")};
+        RefuseBeyond(words, 1);
+        m_file = args.value(QStringLiteral("csv"));
+        if (m_file.isEmpty())
+            throw Refusal{QStringLiteral("export needs --csv FILE")};
+        const QString week = args.value(QStringLiteral("week"));
+        const QString user = args.value(QStringLiteral("user"));
+        if ((!week.isEmpty() || !user.isEmpty()) && !m_kind->ordersFilter)
+            throw Refusal{QStringLiteral("--week and --user go with orders and flowrate")};
+        if (!week.isEmpty())
+            m_filter.Week = QString::number(WeekOf(week));
+        if (!user.isEmpty())
+            m_filter.UserId = user.toUpper();
+    }
+
+    int run(const Arguments &, Session *session) override
+    {
         auto list = dm->NewQuery();
-        OpenKind(*list, kind->kind, filter);
-        rows = list->rowCount();
+        OpenKind(*list, m_kind->kind, session->at(), m_filter);
+        const int rows = list->rowCount();
         QString failure;
-        if (!ExportList(*list, ExportColumns(kind->kind, dm->SchemeRec().STARTDAY != 0), file,
+        if (!ExportList(*list, ExportColumns(m_kind->kind, dm->SchemeRec().STARTDAY != 0), m_file,
                         &failure))
-            return Fail(failure);
-    } catch (const std::exception &e) {
-        return Fail(fbsql::ErrorLine(e));
+            throw Refusal{failure};
+        std::printf("Exported %d %s to %s\n", rows, m_kind->name, qPrintable(m_file));
+        return 0;
     }
-    std::printf("Exported %d %s to %s\n", rows, kind->name, qPrintable(file));
-    return 0;
-}
 
-// Registered before main reads the list, as the other commands are.
-const bool registered = [] {
-    ExtraCommands().push_back(
-        {QStringLiteral("export"),
-         QStringLiteral("schemes|users|weeks|orders|flowrate --csv FILE [--week N] [--user ID] "
-                        "[--scheme ID] [--year 2013/2014]"),
-         QStringLiteral("write a list as a CSV file (UTF-8, as the window's Export writes it)"),
-         exportCommand});
-    return true;
-}();
+private:
+    const Kind *m_kind = nullptr;
+    QString m_file;
+    OrderListFilter m_filter;
+};
 
 } // namespace
+
+std::unique_ptr<Command> ExportCommand()
+{
+    return std::make_unique<Export>();
+}

@@ -1,9 +1,8 @@
 // The history of the changes of a scheme's water year as a CSV file, for
 // the counter's questions: who changed an order, when, and what.
-#include "commands.h"
+#include "command.h"
 #include "session.h"
 
-#include "core/State.h"
 #include "core/csv.h"
 #include "db/_dm.h"
 #include "db/history.h"
@@ -23,72 +22,72 @@ std::optional<QDate> dateOf(const QString &text)
     return std::nullopt;
 }
 
-int historyCommand(const QStringList &arguments)
-{
-    QStringList args = arguments;
-    const QString file = OptionValue(args, QStringLiteral("--csv"));
-    const QString week = OptionValue(args, QStringLiteral("--week"));
-    const QString user = OptionValue(args, QStringLiteral("--user"));
-    const QString since = OptionValue(args, QStringLiteral("--since"));
-    const QString scheme = OptionValue(args, QStringLiteral("--scheme"));
-    const QString year = OptionValue(args, QStringLiteral("--year"));
-    if (!args.isEmpty())
-        return Fail(QStringLiteral("unexpected argument '%1'").arg(args.first()));
-    if (file.isEmpty())
-        return Fail(QStringLiteral("history needs --csv FILE"));
-    HistoryFilter filter;
-    if (!week.isEmpty()) {
-        bool ok = false;
-        const int n = week.toInt(&ok);
-        if (!ok || n < 1 || n > 53)
-            return Fail(QStringLiteral("--week takes a week from 1 to 53"));
-        filter.week = n;
-    }
-    if (!user.isEmpty()) {
-        if (user.size() > 10)
-            return Fail(QStringLiteral("--user takes a user id of at most 10 characters"));
-        filter.userId = user.toUpper();
-    }
-    if (!since.isEmpty()) {
-        filter.since = dateOf(since);
-        if (!filter.since)
-            return Fail(QStringLiteral("--since takes a date as 14/12/2026 or 2026-12-14"));
+class History final : public Command {
+public:
+    History()
+        : Command(QStringLiteral("history"),
+                  QStringLiteral("write the changes of the water year (newest first, with who, "
+                                 "where and what) as a CSV file"),
+                  Needs::SchemeAndYear)
+    {
+        addOption(QStringLiteral("csv"), QStringLiteral("FILE"), QStringLiteral("the CSV file"),
+                  true);
+        addOption(QStringLiteral("user"), QStringLiteral("ID"),
+                  QStringLiteral("only the changes of this user's rows"));
+        addOption(QStringLiteral("week"), QStringLiteral("N"),
+                  QStringLiteral("only the changes of this week's rows (1 to 53)"));
+        addOption(QStringLiteral("since"), QStringLiteral("DATE"),
+                  QStringLiteral("only the changes from this day on: 14/12/2026 or 2026-12-14"));
     }
 
-    Session session;
-    qsizetype rows = 0;
-    try {
-        if (const QString why = session.openFor(scheme, year); !why.isEmpty())
-            return Fail(why);
-        filter.scheme = State.SchemeId;
-        filter.yr = State.YearIndex;
+    void check(const Arguments &args) override
+    {
+        RefuseBeyond(args.rest());
+        m_file = args.value(QStringLiteral("csv"));
+        if (m_file.isEmpty())
+            throw Refusal{QStringLiteral("history needs --csv FILE")};
+        if (const QString week = args.value(QStringLiteral("week")); !week.isEmpty())
+            m_filter.week = WeekOf(week);
+        if (const QString user = args.value(QStringLiteral("user")); !user.isEmpty()) {
+            if (user.size() > 10)
+                throw Refusal{
+                    QStringLiteral("--user takes a user id of at most 10 characters")};
+            m_filter.userId = user.toUpper();
+        }
+        if (const QString since = args.value(QStringLiteral("since")); !since.isEmpty()) {
+            m_filter.since = dateOf(since);
+            if (!m_filter.since)
+                throw Refusal{
+                    QStringLiteral("--since takes a date as 14/12/2026 or 2026-12-14")};
+        }
+    }
+
+    int run(const Arguments &, Session *session) override
+    {
+        m_filter.scheme = session->at().SchemeId;
+        m_filter.yr = session->at().YearIndex;
         const QList<HistoryEntry> entries =
-            ReadHistory(dm->IBDatabase1, dm->IBTransaction1, filter);
+            ReadHistory(dm->IBDatabase1, dm->IBTransaction1, m_filter);
         const bool monday = dm->SchemeRec().STARTDAY != 0;
         QList<QStringList> lines;
         lines.reserve(entries.size());
         for (const HistoryEntry &e : entries)
             lines.append(HistoryCsvRow(e, monday));
-        rows = lines.size();
         QString failure;
-        if (!csv::WriteFile(file, HistoryCsvHeader(), lines, &failure))
-            return Fail(failure);
-    } catch (const std::exception &e) {
-        return Fail(fbsql::ErrorLine(e));
+        if (!csv::WriteFile(m_file, HistoryCsvHeader(), lines, &failure))
+            throw Refusal{failure};
+        std::printf("Exported %lld changes to %s\n", qlonglong(lines.size()), qPrintable(m_file));
+        return 0;
     }
-    std::printf("Exported %lld changes to %s\n", qlonglong(rows), qPrintable(file));
-    return 0;
-}
 
-const bool registered = [] {
-    ExtraCommands().push_back(
-        {QStringLiteral("history"),
-         QStringLiteral("--csv FILE [--user ID] [--week N] [--since DATE] [--scheme ID] "
-                        "[--year 2013/2014]"),
-         QStringLiteral("write the changes of the water year (newest first, with who, where "
-                        "and what) as a CSV file"),
-         historyCommand});
-    return true;
-}();
+private:
+    QString m_file;
+    HistoryFilter m_filter;
+};
 
 } // namespace
+
+std::unique_ptr<Command> HistoryCommand()
+{
+    return std::make_unique<History>();
+}

@@ -1,10 +1,9 @@
 // Printed lists and application forms as PDF files, for offices that keep
 // them: the reports and forms of the windows, over the lists the windows
 // read, on the default scheme and water year of the database.
-#include "commands.h"
+#include "command.h"
 #include "session.h"
 
-#include "core/State.h"
 #include "core/install_settings.h"
 #include "db/_dm.h"
 #include "db/list_queries.h"
@@ -15,7 +14,6 @@
 #include "printing/statements.h"
 
 #include <QPrinter>
-#include <QRegularExpression>
 
 #include <cstdio>
 #include <optional>
@@ -42,23 +40,6 @@ std::optional<QFont> chosenFont(const QString &text)
     return font;
 }
 
-// The order filters that forms and flow rate orders take. Returns an error or nothing.
-QString orderFilter(QStringList &args, bool weekRequired, OrderListFilter &filter)
-{
-    const QString week = OptionValue(args, QStringLiteral("--week"));
-    const QString user = OptionValue(args, QStringLiteral("--user"));
-    if (!week.isEmpty() || weekRequired) {
-        bool ok = false;
-        const int n = week.toInt(&ok);
-        if (!ok || n < 1 || n > 53)
-            return QStringLiteral("--week takes a week from 1 to 53");
-        filter.Week = QString::number(n);
-    }
-    if (!user.isEmpty())
-        filter.UserId = user.toUpper();
-    return QString();
-}
-
 const QStringList Kinds{QStringLiteral("weeks"), QStringLiteral("schemes"),
                         QStringLiteral("users"), QStringLiteral("flowrate"),
                         QStringLiteral("forms"), QStringLiteral("statements")};
@@ -66,126 +47,141 @@ const QStringList Kinds{QStringLiteral("weeks"), QStringLiteral("schemes"),
 // A user id longer than the users' column is no user; it is refused as such.
 constexpr int UserIdWidth = 10;
 
-// The statements of the session's scheme and water year: every user's, or
-// one user's. Read before the file is begun, so that an unknown user writes
-// nothing.
-int printStatements(QStringList &args, const QString &pdf, const QString &scheme,
-                    const QString &year)
-{
-    const bool oneUser = args.contains(QStringLiteral("--user"))
-                         || args.filter(QRegularExpression(QStringLiteral("^--user="))).size() > 0;
-    const QString user = OptionValue(args, QStringLiteral("--user")).trimmed().toUpper();
-    if (oneUser && user.isEmpty())
-        return Fail(QStringLiteral("--user takes a user id"));
-    if (user.size() > UserIdWidth)
-        return Fail(QStringLiteral("--user '%1' is longer than a user id (%2 characters)")
-                        .arg(user)
-                        .arg(UserIdWidth));
-    if (!args.isEmpty())
-        return Fail(QStringLiteral("unexpected argument '%1'").arg(args.first()));
-    if (pdf.isEmpty())
-        return Fail(QStringLiteral("print needs --pdf FILE"));
+class Print final : public Command {
+public:
+    Print()
+        : Command(QStringLiteral("print"),
+                  QStringLiteral("print a list, the application forms of a week or the users' "
+                                 "statements to a PDF file"),
+                  Needs::SchemeAndYear)
+    {
+        addArgument(Kinds.join(u'|'), QStringLiteral("a window's list report, the forms or the "
+                                                     "statements"));
+        addOption(QStringLiteral("pdf"), QStringLiteral("FILE"), QStringLiteral("the PDF file"),
+                  true);
+        addOption(QStringLiteral("week"), QStringLiteral("N"),
+                  QStringLiteral("forms and flowrate: the week (1 to 53; forms need it)"));
+        addOption(QStringLiteral("user"), QStringLiteral("ID"),
+                  QStringLiteral("forms, flowrate and statements: one user's only"));
+        addOption(QStringLiteral("font"), QStringLiteral("NAME[,PIXELS]"),
+                  QStringLiteral("the lists' font (else Tahoma, 11 pixels)"));
+    }
 
-    Session session;
-    int pages = 0;
-    try {
-        if (const QString why = session.openFor(scheme, year); !why.isEmpty())
-            return Fail(why);
-        const Statements statements =
-            ReadStatements(*dm, State.SchemeId, State.YearIndex,
-                           oneUser ? std::optional<QString>(user) : std::nullopt);
-        pages = int(statements.Users.size());
-        if (pages == 0) {
-            return Fail(oneUser ? QStringLiteral("no user '%1' in %2, water year %3")
-                                      .arg(user, State.SchemeName, State.YearDescr)
-                                : QStringLiteral("no users in %1, water year %2")
-                                      .arg(State.SchemeName, State.YearDescr));
+    // Everything is refused before the database is opened: an unknown user
+    // of the statements later, before the file is begun.
+    void check(const Arguments &args) override
+    {
+        // The kind says which of --week and --user the print takes; the
+        // others are no options of it.
+        const QStringList words = args.rest({QStringLiteral("week"), QStringLiteral("user")});
+        m_font = chosenFont(args.value(QStringLiteral("font")));
+        if (words.isEmpty() || !Kinds.contains(words.first()))
+            throw Refusal{QStringLiteral("print takes weeks, schemes, users, flowrate, forms or "
+                                         "statements")};
+        m_kind = words.first();
+        QStringList left;
+        if (m_kind == QLatin1String("statements")) {
+            checkUser(args);
+            left = args.rest({QStringLiteral("week")});
+        } else if (m_kind == QLatin1String("forms") || m_kind == QLatin1String("flowrate")) {
+            const QString week = args.value(QStringLiteral("week"));
+            if (!week.isEmpty() || m_kind == QLatin1String("forms"))
+                m_filter.Week = QString::number(WeekOf(week));
+            if (const QString user = args.value(QStringLiteral("user")); !user.isEmpty())
+                m_filter.UserId = user.toUpper();
+            left = args.rest();
+        } else {
+            left = words;
         }
-        PrintPdfFile(pdf, [&](QPrinter &printer) {
-            PrintOrderPages(printer, pages, StatementPages(statements));
-        });
-    } catch (const std::exception &e) {
-        return Fail(fbsql::ErrorLine(e));
+        RefuseBeyond(left, 1);
+        m_pdf = args.value(QStringLiteral("pdf"));
+        if (m_pdf.isEmpty())
+            throw Refusal{QStringLiteral("print needs --pdf FILE")};
+        if (!m_font && m_kind != QLatin1String("statements"))
+            throw Refusal{QStringLiteral("--font takes NAME or NAME,PIXELS")};
     }
-    std::printf("Printed %d statement%s to %s\n", pages, pages == 1 ? "" : "s", qPrintable(pdf));
-    return 0;
-}
 
-int printCommand(const QStringList &arguments)
-{
-    QStringList args = arguments;
-    const QString pdf = OptionValue(args, QStringLiteral("--pdf"));
-    const QString scheme = OptionValue(args, QStringLiteral("--scheme"));
-    const QString year = OptionValue(args, QStringLiteral("--year"));
-    const std::optional<QFont> font = chosenFont(OptionValue(args, QStringLiteral("--font")));
-    if (args.isEmpty() || !Kinds.contains(args.first()))
-        return Fail(QStringLiteral("print takes weeks, schemes, users, flowrate, forms or statements"));
-    const QString kind = args.takeFirst();
-    if (kind == QLatin1String("statements"))
-        return printStatements(args, pdf, scheme, year);
-    OrderListFilter filter;
-    if (kind == QLatin1String("forms") || kind == QLatin1String("flowrate")) {
-        const QString error = orderFilter(args, kind == QLatin1String("forms"), filter);
-        if (!error.isEmpty())
-            return Fail(error);
-    }
-    if (!args.isEmpty())
-        return Fail(QStringLiteral("unexpected argument '%1'").arg(args.first()));
-    if (pdf.isEmpty())
-        return Fail(QStringLiteral("print needs --pdf FILE"));
-    if (!font)
-        return Fail(QStringLiteral("--font takes NAME or NAME,PIXELS"));
-
-    Session session;
-    try {
-        if (const QString why = session.openFor(scheme, year); !why.isEmpty())
-            return Fail(why);
+    int run(const Arguments &, Session *session) override
+    {
+        if (m_kind == QLatin1String("statements"))
+            return printStatements(session->at());
         auto list = dm->NewQuery();
-        const QFont &f = *font;
-        PrintPdfFile(pdf, [&](QPrinter &printer) {
-            if (kind == QLatin1String("forms")) {
-                OpenOrderList(*list, OrderList::DayNight, State.SchemeId, State.YearDescr, filter);
-                const QList<OrderFormRow> rows = OrderFormRowsOf(*list);
+        const QFont &f = *m_font;
+        const SchemeYear &at = session->at();
+        PrintPdfFile(m_pdf, [&](QPrinter &printer) {
+            if (m_kind == QLatin1String("forms")) {
+                OpenOrderList(*list, OrderList::DayNight, at.SchemeId, at.YearDescr, m_filter);
+                const QList<OrderFormRow> rows = OrderFormRowsOf(*list, at);
                 PrintOrderPages(printer, OrderFormPageCount(rows),
-                                OrderFormPages(OrderFormHeaderOf(*list), rows));
+                                OrderFormPages(OrderFormHeaderOf(*list, at), rows));
                 return;
             }
             print::PrinterCanvas canvas(printer);
-            if (kind == QLatin1String("weeks")) {
-                OpenWeekList(*list, State.SchemeId, State.YearIndex);
-                PrintWeeksReport(canvas, *list, f, State.YearDescr, State.SchemeName);
-            } else if (kind == QLatin1String("schemes")) {
+            if (m_kind == QLatin1String("weeks")) {
+                OpenWeekList(*list, at.SchemeId, at.YearIndex);
+                PrintWeeksReport(canvas, *list, f, at.YearDescr, at.SchemeName);
+            } else if (m_kind == QLatin1String("schemes")) {
                 OpenSchemeList(*list, QStringLiteral("SCHEME"));
                 PrintSchemesReport(canvas, *list, f);
-            } else if (kind == QLatin1String("users")) {
-                OpenUserList(*list, State.SchemeName, State.YearDescr, QStringLiteral("USERID"));
-                PrintUsersList(canvas, *list, f);
+            } else if (m_kind == QLatin1String("users")) {
+                OpenUserList(*list, at.SchemeName, at.YearDescr, QStringLiteral("USERID"));
+                PrintUsersList(canvas, *list, f, at);
             } else {
-                OpenOrderList(*list, OrderList::FlowRate, State.SchemeId, State.YearDescr, filter);
+                OpenOrderList(*list, OrderList::FlowRate, at.SchemeId, at.YearDescr, m_filter);
                 auto total = dm->NewQuery();
-                const qint64 volume =
-                    FlowRateOrderTotal(*total, State.SchemeId, State.YearDescr, filter);
+                const qint64 volume = FlowRateOrderTotal(*total, at.SchemeId, at.YearDescr, m_filter);
                 PrintFlowRateOrdersReport(canvas, *list, volume, f);
             }
         });
-    } catch (const std::exception &e) {
-        return Fail(fbsql::ErrorLine(e));
+        std::printf("Printed %s to %s\n", qPrintable(m_kind), qPrintable(m_pdf));
+        return 0;
     }
-    std::printf("Printed %s to %s\n", qPrintable(kind), qPrintable(pdf));
-    return 0;
-}
 
-// Registered before main reads the list: this file is compiled into the
-// program itself, so its static objects are always constructed.
-const bool registered = [] {
-    ExtraCommands().push_back(
-        {QStringLiteral("print"),
-         QStringLiteral("weeks|schemes|users|flowrate|forms|statements --pdf FILE [--week N] [--user ID] "
-                        "[--scheme ID] [--year 2013/2014] [--font NAME[,PIXELS]]"),
-         QStringLiteral("print a list, the application forms of a week or the users' "
-                        "statements to a PDF file"),
-         printCommand});
-    return true;
-}();
+private:
+    // The statements: every user's, or one user's (--user).
+    void checkUser(const Arguments &args)
+    {
+        m_oneUser = args.given(QStringLiteral("user"));
+        m_user = args.value(QStringLiteral("user")).trimmed().toUpper();
+        if (m_oneUser && m_user.isEmpty())
+            throw Refusal{QStringLiteral("--user takes a user id")};
+        if (m_user.size() > UserIdWidth)
+            throw Refusal{QStringLiteral("--user '%1' is longer than a user id (%2 characters)")
+                              .arg(m_user)
+                              .arg(UserIdWidth)};
+    }
+
+    // Read before the file is begun, so that an unknown user writes nothing.
+    int printStatements(const SchemeYear &at)
+    {
+        const Statements statements = ReadStatements(
+            *dm, at.SchemeId, at.YearIndex, m_oneUser ? std::optional<QString>(m_user) : std::nullopt);
+        const int pages = int(statements.Users.size());
+        if (pages == 0) {
+            throw Refusal{m_oneUser ? QStringLiteral("no user '%1' in %2, water year %3")
+                                          .arg(m_user, at.SchemeName, at.YearDescr)
+                                    : QStringLiteral("no users in %1, water year %2")
+                                          .arg(at.SchemeName, at.YearDescr)};
+        }
+        PrintPdfFile(m_pdf, [&](QPrinter &printer) {
+            PrintOrderPages(printer, pages, StatementPages(statements));
+        });
+        std::printf("Printed %d statement%s to %s\n", pages, pages == 1 ? "" : "s",
+                    qPrintable(m_pdf));
+        return 0;
+    }
+
+    QString m_kind;
+    QString m_pdf;
+    std::optional<QFont> m_font;
+    OrderListFilter m_filter;
+    bool m_oneUser = false;
+    QString m_user;
+};
 
 } // namespace
+
+std::unique_ptr<Command> PrintCommand()
+{
+    return std::make_unique<Print>();
+}

@@ -1,8 +1,7 @@
 #include "session.h"
 
-#include "commands.h"
+#include "command.h"
 
-#include "core/State.h"
 #include "core/install_settings.h"
 #include "platform/fbsql/fbexplain.h"
 
@@ -25,7 +24,8 @@ fbsql::Database::Params DatabaseParams()
     return params;
 }
 
-Session::Session()
+Session::Session(const QString &database, const QString &command)
+    : m_database(database), m_command(command)
 {
     m_dm.SetConnectionParams(DatabaseParams());
     dm = &m_dm;
@@ -41,9 +41,9 @@ Session::~Session()
         // A lost connection was said already by the command; the engine
         // took its work back with it.
         if (!fbsql::ConnectionLost(e))
-            std::fprintf(stderr, "ovractl: %s\n", e.what());
+            Fail(QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "ovractl: %s\n", e.what());
+        Fail(QString::fromUtf8(e.what()));
     }
     dm = nullptr;
 }
@@ -74,10 +74,10 @@ void stopOnSignals()
 
 bool Session::open()
 {
-    const bool opened = m_dm.OpenDatabase(Common().database);
+    const bool opened = m_dm.OpenDatabase(m_database);
     stopOnSignals();
     if (opened)
-        m_place.emplace(m_dm, Common().command);
+        m_place.emplace(m_dm, m_command);
     return opened;
 }
 
@@ -90,7 +90,7 @@ void Session::commit()
 QString Session::openFailure() const
 {
     const QString why = OneLine(m_dm.OpenError());
-    return QStringLiteral("cannot open the database %1").arg(Common().database)
+    return QStringLiteral("cannot open the database %1").arg(m_database)
         + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }
 
@@ -122,34 +122,32 @@ std::optional<int> yearIndex(const QString &descr)
     return Tdm::YearFromDescr(descr);
 }
 
-QString chooseSchemeAndYear(const QString &schemeText, const QString &yearText)
+QString chooseSchemeAndYear(const QString &schemeText, const QString &yearText, SchemeYear &at)
 {
     const QString scheme = schemeText.isEmpty()
         ? dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME"))
         : schemeText;
     bool ok = false;
-    State.SchemeId = scheme.toInt(&ok);
-    if (!ok || State.SchemeId <= 0 || State.SchemeId > 32767)
+    at.SchemeId = scheme.toInt(&ok);
+    if (!ok || at.SchemeId <= 0 || at.SchemeId > 32767)
         return QStringLiteral("'%1' is not a scheme id").arg(scheme);
-    if (!dm->LoadScheme(State.SchemeId))
-        return QStringLiteral("scheme %1 does not exist").arg(State.SchemeId);
-    State.SchemeName = dm->SchemeRec().NAME;
+    if (!dm->LoadScheme(at.SchemeId))
+        return QStringLiteral("scheme %1 does not exist").arg(at.SchemeId);
+    at.SchemeName = dm->SchemeRec().NAME;
 
     if (yearText.isEmpty()) {
         const QString index =
             dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFYEAR"));
-        State.YearIndex = index.toInt(&ok);
+        at.YearIndex = index.toInt(&ok);
         if (!ok)
             return QStringLiteral("the database has no default water year; give --year");
     } else {
         const std::optional<int> index = yearIndex(yearText);
         if (!index)
             return QStringLiteral("'%1' is not a water year such as 2013/2014").arg(yearText);
-        State.YearIndex = *index;
+        at.YearIndex = *index;
     }
-    State.YearDescr = Tdm::YearToDescr(State.YearIndex);
-    State.AppDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
-        + QDir::separator();
+    at.YearDescr = Tdm::YearToDescr(at.YearIndex);
     return QString();
 }
 
@@ -159,5 +157,7 @@ QString Session::openFor(const QString &schemeText, const QString &yearText)
 {
     if (!open())
         return openFailure();
-    return chooseSchemeAndYear(schemeText, yearText);
+    m_programDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
+        + QDir::separator();
+    return chooseSchemeAndYear(schemeText, yearText, m_at);
 }

@@ -2,6 +2,7 @@
 // What the commands that work on a database share: the login of the
 // installation, one data module for the run, and the scheme and water year.
 
+#include "core/scheme_year.h"
 #include "db/_dm.h"
 #include "db/history.h"
 #include "platform/fbsql/fbsql.h"
@@ -16,22 +17,27 @@ fbsql::Database::Params DatabaseParams();
 // A message of several lines on one line, for a command's one-line reason.
 QString OneLine(const QString &text);
 
-// The data module of one run on the database of the settings or --database;
-// it is the global dm while it lives. A command that succeeded commits; any
-// other end of the session rolls back before closing.
+// The data module of one run of a command on a database; it is the global
+// dm while it lives. A command that succeeded commits; any other end of the
+// session rolls back before closing.
 class Session {
 public:
-    Session();
+    // command: "ovractl upload", the place the history names.
+    Session(const QString &database, const QString &command);
     ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // Opens the database and sets the program state as the main window does
-    // for a scheme and water year ("2013/2014"; an empty text takes the
-    // database's default, files go below the program directory). Returns the
-    // failure as one line, or nothing. Choosing reads the database, so it may
-    // throw as any statement does.
+    // Opens the database and chooses a scheme and water year as the main
+    // window does ("2013/2014"; an empty text takes the database's default,
+    // files go below the program directory). Returns the failure as one
+    // line, or nothing. Choosing reads the database, so it may throw as any
+    // statement does.
     QString openFor(const QString &schemeText, const QString &yearText);
+    // What openFor chose.
+    const SchemeYear &at() const { return m_at; }
+    // The program directory, with its trailing separator.
+    const QString &programDir() const { return m_programDir; }
     // What the command did stays; without it, the end of the session takes it back.
     void commit();
 
@@ -40,7 +46,11 @@ private:
     // "cannot open the database X: why", on one line.
     QString openFailure() const;
 
+    const QString m_database;
+    const QString m_command;
     Tdm m_dm;
     std::optional<HistoryPlace> m_place;   // after m_dm: goes before it
     bool m_committed = false;
+    SchemeYear m_at;
+    QString m_programDir;
 };
