@@ -33,3 +33,12 @@ SchemeYear CurrentSchemeYear();
 
 // Puts every field back to its start value (used at start-up and by tests).
 void ResetProgramState();
+
+// Rewrites the settings file from the program state: five lines ended by CR LF,
+// values as held. False (with the reason in `errorText`) when the file could
+// not be written; the old file is then left as it was.
+[[nodiscard]] bool WriteSettings(QString *errorText = nullptr);
+
+// The first step of start-up: the five settings into the program state, and
+// the picked week back to 1.
+void LoadProgramState();

@@ -1,7 +1,5 @@
 #include "core/settings.h"
 
-#include "core/State.h"
-
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -36,21 +34,6 @@ QString trimControls(const QString &text)
         --end;
     return text.mid(begin, end - begin);
 }
-
-struct SettingLine {
-    const char *writtenKey;
-    QString ProgramState::*field;
-};
-
-// The writer's five lines, in their order. The default week goes out under
-// "DefWeekStr" and is found again by the prefix "DefWeek".
-const SettingLine kLines[] = {
-    {"DBFileName", &ProgramState::DBFileName},
-    {"PDFReader", &ProgramState::PDFReader},
-    {"DefWeekStr", &ProgramState::DefWeek},
-    {"DefUserId", &ProgramState::DefUserId},
-    {"DefOrderType", &ProgramState::DefOrderType},
-};
 
 } // namespace
 
@@ -97,16 +80,8 @@ QString SettingFromText(const QByteArray &content, const QString &key,
     return defaultValue;
 }
 
-bool WriteSettings(QString *errorText)
+bool WriteSettingsFile(const QByteArray &content, QString *errorText)
 {
-    QByteArray content;
-    for (const SettingLine &line : kLines) {
-        content += line.writtenKey;
-        content += ',';
-        content += (State.*line.field).toUtf8();
-        content += "\r\n";
-    }
-
     QSaveFile file(settingsPath());
     const bool ok = file.open(QIODevice::WriteOnly)
                     && file.write(content) == content.size()
@@ -116,14 +91,4 @@ bool WriteSettings(QString *errorText)
                          .arg(settingsPath(), file.errorString());
     }
     return ok;
-}
-
-void LoadProgramState()
-{
-    State.DBFileName = ReadSetting(QStringLiteral("DBFileName"), QStringLiteral("zivuvedura.fdb"));
-    State.PDFReader = ReadSetting(QStringLiteral("PDFReader"), QStringLiteral("SumatraPDF.exe"));
-    State.DefWeek = ReadSetting(QStringLiteral("DefWeek"), QStringLiteral("*ALL*"));
-    State.DefUserId = ReadSetting(QStringLiteral("DefUserId"), QStringLiteral("*ALL*"));
-    State.DefOrderType = ReadSetting(QStringLiteral("DefOrderType"), QStringLiteral("*ALL*"));
-    State.PickedWeek = 1;
 }

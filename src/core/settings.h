@@ -20,12 +20,7 @@ QString ReadSetting(const QString &key, const QString &defaultValue);
 QString SettingFromText(const QByteArray &content, const QString &key,
                         const QString &defaultValue);
 
-// Rewrites the settings file from the program state: five lines ended by CR LF,
-// values as held. The new content replaces the old file only once it is written
-// completely. False (with the reason in `errorText`) when the file could not be
-// written; the old file is then left as it was.
-[[nodiscard]] bool WriteSettings(QString *errorText = nullptr);
-
-// The first step of start-up: the five settings into the program state, and
-// the picked week back to 1.
-void LoadProgramState();
+// Replaces the settings file by `content` once it is written completely.
+// False (with the reason in `errorText`) when the file could not be written;
+// the old file is then left as it was.
+[[nodiscard]] bool WriteSettingsFile(const QByteArray &content, QString *errorText = nullptr);
