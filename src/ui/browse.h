@@ -207,7 +207,7 @@ protected:
     // Adds "History..." for the changes of the current row.
     void AddHistoryButton();
     // The history of the current row and its title; none without a row.
-    virtual std::optional<HistoryFilter> RowHistory(QString &title) { return std::nullopt; }
+    virtual std::optional<HistoryFilter> RowHistory(QString & /*title*/) { return std::nullopt; }
 
     // Sets up the grid's columns.
     void SetColumns(std::vector<GridColumn> columns);
