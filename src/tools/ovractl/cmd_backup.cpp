@@ -49,7 +49,7 @@ int backup(const QStringList &args)
 {
     if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
         return Fail(QStringLiteral("backup takes one FILE.fbk"));
-    const QString file = args.first();
+    const QString &file = args.first();
     noQuestions();
     try {
         fbsql::BackupDatabase(Common().database, file, DatabaseParams(), printProgress);
