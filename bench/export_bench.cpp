@@ -59,7 +59,7 @@ double BareExport(const std::vector<ExportColumn> &columns, const QString &file)
     return t.nsecsElapsed() / 1e9;
 }
 
-void Export(benchmark::State &state, QString dir)
+void Export(benchmark::State &state, const QString &dir)
 {
     const std::vector<ExportColumn> columns = ExportColumns(ExportKind::Orders);
     const QString file = dir + QStringLiteral("/orders.csv");

@@ -171,8 +171,9 @@ const std::string &PlainDemandSql()
         for (const SlotColumns &c : SlotColumnNames) {
             const std::string q(c.Q.data(), size_t(c.Q.size()));
             const std::string h(c.H.data(), size_t(c.H.size()));
-            text += ", SUM(IIF(" + h + " > 0, ABS(" + q + "), 0)), SUM(ABS(CAST(" + q
-                    + " AS BIGINT) * " + h + "))";
+            text.append(", SUM(IIF(").append(h).append(" > 0, ABS(").append(q);
+            text.append("), 0)), SUM(ABS(CAST(").append(q).append(" AS BIGINT) * ").append(h);
+            text.append("))");
         }
         return text + " FROM T_ORDERS WHERE SCHEME = ? AND YR = ? AND WEEKNO = ?"
                       " GROUP BY WATERTYPE, ORDERTYPE";

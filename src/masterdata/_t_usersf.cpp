@@ -131,22 +131,25 @@ Tt_usersf::Tt_usersf(QWidget *parent)
     DBGrid2->verticalHeader()->setFixedWidth(rows->width());
     MainLayout()->insertWidget(MainLayout()->indexOf(DBGrid1) + 1, DBGrid2);
     // The totals stay lined up under the list when its columns are resized,
-    // moved or scrolled.
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionResized, DBGrid2,
-            [this](int section, int, int size) { DBGrid2->setColumnWidth(section, size); });
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionMoved, DBGrid2,
-            [this](int, int from, int to) { DBGrid2->horizontalHeader()->moveSection(from, to); });
+    // moved or scrolled. The handlers hold the totals' view, not the window:
+    // the list still signals while the browse window's destructor takes its
+    // model away, after this window's part is gone.
+    QTableView *totals = DBGrid2;
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionResized, totals,
+            [totals](int section, int, int size) { totals->setColumnWidth(section, size); });
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionMoved, totals,
+            [totals](int, int from, int to) { totals->horizontalHeader()->moveSection(from, to); });
     connect(DBGrid1->horizontalScrollBar(), &QScrollBar::valueChanged,
-            DBGrid2->horizontalScrollBar(), &QScrollBar::setValue);
-    connect(DBGrid1->horizontalScrollBar(), &QScrollBar::rangeChanged, DBGrid2,
-            [this](int min, int max) { DBGrid2->horizontalScrollBar()->setRange(min, max); });
+            totals->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(DBGrid1->horizontalScrollBar(), &QScrollBar::rangeChanged, totals,
+            [totals](int min, int max) { totals->horizontalScrollBar()->setRange(min, max); });
     // When the list gets a vertical scroll bar its columns have that much less
     // room: the totals take an (empty) bar of their own, so that the same
     // scroll position shows the same columns, also at the far right.
-    connect(DBGrid1->verticalScrollBar(), &QScrollBar::rangeChanged, DBGrid2,
-            [this](int min, int max) {
-                DBGrid2->setVerticalScrollBarPolicy(max > min ? Qt::ScrollBarAlwaysOn
-                                                              : Qt::ScrollBarAlwaysOff);
+    connect(DBGrid1->verticalScrollBar(), &QScrollBar::rangeChanged, totals,
+            [totals](int min, int max) {
+                totals->setVerticalScrollBarPolicy(max > min ? Qt::ScrollBarAlwaysOn
+                                                             : Qt::ScrollBarAlwaysOff);
             });
 
     // Filter bar: the scheme and water year shown.

@@ -201,8 +201,9 @@ QTableView *NewListGrid(QWidget *parent, ListModel *model)
     return grid;
 }
 
-void FillNavigator(QWidget *navigator, std::function<int()> rowCount,
-                   std::function<int()> currentRow, std::function<void(int)> setCurrentRow)
+void FillNavigator(QWidget *navigator, const std::function<int()> &rowCount,
+                   const std::function<int()> &currentRow,
+                   const std::function<void(int)> &setCurrentRow)
 {
     auto *row = new QHBoxLayout(navigator);
     row->setContentsMargins(0, 0, 0, 0);

@@ -74,8 +74,9 @@ QTableView *NewListGrid(QWidget *parent, ListModel *model);
 
 // Fills a navigator with its first, prior, next and last buttons, moving the
 // current row of a list that rowCount() rows long.
-void FillNavigator(QWidget *navigator, std::function<int()> rowCount,
-                   std::function<int()> currentRow, std::function<void(int)> setCurrentRow);
+void FillNavigator(QWidget *navigator, const std::function<int()> &rowCount,
+                   const std::function<int()> &currentRow,
+                   const std::function<void(int)> &setCurrentRow);
 
 // The main window's print and font dialogs, shared by every report.
 QPrinter &MainPrinter();
@@ -205,7 +206,7 @@ protected:
     // Adds "History..." for the changes of the current row.
     void AddHistoryButton();
     // The history of the current row and its title; none without a row.
-    virtual std::optional<HistoryFilter> RowHistory(QString &title) { return std::nullopt; }
+    virtual std::optional<HistoryFilter> RowHistory(QString & /*title*/) { return std::nullopt; }
 
     // Sets up the grid's columns.
     void SetColumns(std::vector<GridColumn> columns);

@@ -113,17 +113,23 @@ void RestoreNormalCursor();
 // whether the body ran to its end.
 bool RunGuarded(const std::function<void()> &body);
 
+// Signals may carry arguments (clicked(bool)) that a handler ignores.
+template <typename F, typename... Args>
+void CallWithOrWithoutArguments(const F &handler, Args &&...args)
+{
+    if constexpr (std::is_invocable_v<const F &, Args...>)
+        handler(std::forward<Args>(args)...);
+    else
+        handler();
+}
+
 // Wraps a callable for connect(): every call runs inside RunGuarded.
 template <typename F>
 auto Guarded(F handler)
 {
     return [handler = std::move(handler)](auto &&...args) {
         RunGuarded([&] {
-            // Signals may carry arguments (clicked(bool)) that a handler ignores.
-            if constexpr (std::is_invocable_v<const F &, decltype(args)...>)
-                handler(std::forward<decltype(args)>(args)...);
-            else
-                handler();
+            CallWithOrWithoutArguments(handler, std::forward<decltype(args)>(args)...);
         });
     };
 }

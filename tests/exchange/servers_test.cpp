@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, VsftpdModes, ::testing::ValuesIn(ModeCases),
 TEST_F(VsftpdTest, AMisspeltTlsModeConnectsToNothing)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer(VsftpdServer::Mode::Plain));
-    for (const QString tls : {QStringLiteral("required"), QStringLiteral("yes"),
+    for (const QString &tls : {QStringLiteral("required"), QStringLiteral("yes"),
                               QStringLiteral("on")}) {
         SCOPED_TRACE(tls.toStdString());
         SetFtp(tls);

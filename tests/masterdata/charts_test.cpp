@@ -164,7 +164,7 @@ TEST_F(AllocationCharts, OpenFromTheUsersWindowAndSaveAsPngAndPdf)
         const std::pair<QPushButton *, QString> saves[] = {{w->SavePngBtn, png},
                                                            {w->SavePdfBtn, pdf}};
         for (const auto &[button, file] : saves) {
-            WhenModal<QFileDialog>([file](QFileDialog *d) {
+            WhenModal<QFileDialog>([file = file](QFileDialog *d) {
                 EXPECT_EQ(d->objectName(), "ChartSaveDialog");
                 d->selectFile(file);
                 static_cast<QDialog *>(d)->accept();   // as OK does

@@ -1,6 +1,7 @@
 // The lookup windows and, through them, the browse pattern.
 #include "db_fixture.h"
 #include "modal.h"
+#include "screenshots.h"
 
 #include "core/install_settings.h"
 #include "ui/ui_support.h"
@@ -13,12 +14,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 namespace {
 
 using testui::AnswerPassword;
+using testui::KeepPicture;
 using testui::WhenModal;
 
 // Fills the capture dialog that opens next and presses OK (or Cancel).
@@ -182,23 +185,29 @@ TEST_F(LookupsTest, EditSwitchTogglesBehindTheEditPassword)
     install::SetInstallSettingsPath(QString());
 }
 
-// Pictures of the windows for a person to look at: OVRA_SCREENSHOTS=folder.
-TEST_F(LookupsTest, Screenshots)
+// Pictures of the windows for a person to look at, kept in the folder
+// OVRA_SCREENSHOTS names (a passing one otherwise): the entry dialog opens,
+// and each picture is drawn and written.
+TEST_F(LookupsTest, EveryWindowIsKeptAsAPicture)
 {
-    const QString folder = qEnvironmentVariable("OVRA_SCREENSHOTS");
+    QTemporaryDir passing;
+    QString folder = qEnvironmentVariable("OVRA_SCREENSHOTS");
     if (folder.isEmpty())
-        GTEST_SKIP() << "set OVRA_SCREENSHOTS to a folder to save pictures";
+        folder = passing.path();
+    bool opened = false;
     LookupWindow w;
     w.show();
-    w.grab().save(folder + QStringLiteral("/lookups.png"));
-    WhenModal<Tcapt_lookupstrf>([folder](Tcapt_lookupstrf *d) {
-        d->grab().save(folder + QStringLiteral("/capt_lookupstr.png"));
+    KeepPicture(&w, folder, "lookups.png");
+    WhenModal<Tcapt_lookupstrf>([folder, &opened](Tcapt_lookupstrf *d) {
+        opened = true;
+        KeepPicture(d, folder, "capt_lookupstr.png");
         d->reject();
     });
     w.GRPBox->setEditText(QStringLiteral("ORDERTYPES"));
     w.EditBtnClick();
+    EXPECT_TRUE(opened);
     TInitLookupsF init;
     init.show();
     init.FormActivate();
-    init.grab().save(folder + QStringLiteral("/initlookups.png"));
+    KeepPicture(&init, folder, "initlookups.png");
 }

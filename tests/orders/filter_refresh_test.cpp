@@ -97,7 +97,7 @@ TEST_F(FilterRefresh, TypingFiltersAtOnceAndWaitsForAWeek)
         // box is marked, and the list stays, until the text is one again.
         const auto marked = [&o] { return !o.week->styleSheet().isEmpty(); };
         EXPECT_FALSE(marked());
-        for (const QString typed : {QStringLiteral("x"), QStringLiteral("0")}) {
+        for (const QString &typed : {QStringLiteral("x"), QStringLiteral("0")}) {
             QTest::keyClicks(o.week->lineEdit(), typed);
             EXPECT_TRUE(marked()) << o.week->currentText().toStdString();
             EXPECT_EQ(Weeks(*o.window), QStringList{"19"});

@@ -31,10 +31,12 @@
 #include <QToolButton>
 #include <QSysInfo>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 namespace {
 
 using Kind = RecordingMessages::Kind;
+using testui::KeepPicture;
 using testui::WhenModal;
 
 // The widget that Tab moves to from w.
@@ -840,41 +842,47 @@ TEST_F(OrdersWindowTest, KeyColumnsStayInSightWhileTheSlotsScroll)
     EXPECT_EQ(w.CurrentRow(), 1);
 }
 
-// Pictures of the window and the dialog for a look by eye; taken only when
-// OVRA_SCREENSHOTS names a folder.
-TEST_F(OrdersWindowTest, Screenshots)
+// Pictures of the window and its dialogs for a look by eye, kept in the
+// folder OVRA_SCREENSHOTS names (a passing one otherwise): each dialog opens,
+// and each picture is drawn and written.
+TEST_F(OrdersWindowTest, EveryDialogOpensAndIsKeptAsAPicture)
 {
-    const QString dir = qEnvironmentVariable("OVRA_SCREENSHOTS");
+    QTemporaryDir passing;
+    QString dir = qEnvironmentVariable("OVRA_SCREENSHOTS");
     if (dir.isEmpty())
-        GTEST_SKIP() << "set OVRA_SCREENSHOTS to a folder to take them";
+        dir = passing.path();
     const char *users[] = {"A001", "A002", "A003", "B010", "B011", "C100"};
     for (int week = 1; week <= 4; ++week)
         for (int u = 0; u < 6; ++u)
             AddOrder(users[u], week, u == 1 ? "A" : (u == 4 ? "K" : "O"), u == 3 ? "E" : "K",
                      {120, 120, 80, 80, 80, 0, 60}, u == 2 ? 6 : 12);
+    int opened = 0;
     Tt_ordersf w;
     w.resize(1824, 700);   // 95% of a 1920 pixel wide screen
     w.show();
     w.SetCurrentRow(3);
-    w.grab().save(QDir(dir).filePath("orders_window.png"));
-    WhenModal<Tcapt_ordersf>([dir](Tcapt_ordersf *d) {
+    KeepPicture(&w, dir, "orders_window.png");
+    WhenModal<Tcapt_ordersf>([dir, &opened](Tcapt_ordersf *d) {
+        ++opened;
         TypeInto(d->QBox[0], "120");
         TypeInto(d->QBox[1], "120");
         TypeInto(d->QBox[4], "80");
         TypeInto(d->HBox[4], "6");
-        d->grab().save(QDir(dir).filePath("orders_edit.png"));
+        KeepPicture(d, dir, "orders_edit.png");
         d->ORDERTYPEBox->setCurrentText("Cancel");
-        d->grab().save(QDir(dir).filePath("orders_edit_cancel.png"));
+        KeepPicture(d, dir, "orders_edit_cancel.png");
         d->CancelBtn->click();
     });
     w.EditBtn->click();
-    WhenModal<TWeekRangeF>([dir](TWeekRangeF *d) {
-        d->grab().save(QDir(dir).filePath("orders_range.png"));
+    WhenModal<TWeekRangeF>([dir, &opened](TWeekRangeF *d) {
+        ++opened;
+        KeepPicture(d, dir, "orders_range.png");
         d->reject();
     });
     w.Range1->trigger();
-    WhenModal<TCapFromToWeekF>([dir](TCapFromToWeekF *d) {
-        d->grab().save(QDir(dir).filePath("orders_copy.png"));
+    WhenModal<TCapFromToWeekF>([dir, &opened](TCapFromToWeekF *d) {
+        ++opened;
+        KeepPicture(d, dir, "orders_copy.png");
         d->reject();
     });
     w.CopyBtn->click();
@@ -884,11 +892,14 @@ TEST_F(OrdersWindowTest, Screenshots)
     ASSERT_TRUE(dm->LoadScheme(1));
     Tt_ordersf monday;
     monday.show();
-    WhenModal<Tcapt_ordersf>([dir](Tcapt_ordersf *d) {
-        d->grab().save(QDir(dir).filePath("orders_edit_start_day.png"));
+    WhenModal<Tcapt_ordersf>([dir, &opened](Tcapt_ordersf *d) {
+        ++opened;
+        KeepPicture(d, dir, "orders_edit_start_day.png");
         d->CancelBtn->click();
     });
     monday.EditBtn->click();
+    EXPECT_EQ(opened, 4);
+    EXPECT_EQ(QDir(dir).entryList({QStringLiteral("orders_*.png")}).size(), 6);
 }
 
 } // namespace

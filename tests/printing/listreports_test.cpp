@@ -66,6 +66,7 @@ public:
     std::unique_ptr<fbsql::Query> UserTotals(const QString &year)
     {
         return Open(
+            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text split in two
             {"SELECT SUM(AREA) AS SUM_AREA, SUM(INDQUOTAVOL) AS SUM_INDQUOTAVOL, "
              "SUM(QUOTAVOL) AS SUM_QUOTAVOL,",
              "SUM(QUOTAUSED) AS SUM_QUOTAUSED, SUM(QUOTAAVAIL) AS SUM_QUOTAAVAIL,",
@@ -149,6 +150,7 @@ std::vector<ReportCase> Cases()
           "\\(ha\\)\\s+\\(m3/ha\\)\\s+\\(m3\\)",
           "A001\\s+J. van der Merwe\\s+12.500\\s+12000\\s+150000\\s+0\\s+150000",
           "B010\\s+Riverside Orchards\\s+45.750\\s+11000\\s+503250",
+          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text split in two
           "Totals\\s+123.750\\s+1445400\\s+0\\s+1445400\\s+35000\\s+0\\s+35000\\s+19500\\s+0"
           "\\s+19500"},
          true},
@@ -163,6 +165,7 @@ std::vector<ReportCase> Cases()
          },
          "595 x 842",
          {"Water orders \\(Flow rate & Hours\\)",
+          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text split in two
           "User id\\s+Week\\s+Order type\\s+Water type\\s+Flow rate \\(m3/h\\)\\s+Hours\\s+"
           "Volume \\(m3\\)\\s+Date & Time",
           "A001\\s+3\\s+Original\\s+Quota\\s+100\\s+12\\s+1200\\s+\\d\\d/\\d\\d/\\d{4} "

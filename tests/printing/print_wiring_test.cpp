@@ -125,7 +125,7 @@ TEST_F(PrintButtons, UsersWindowPrintsItsListWithUnitsAndTotals)
 
     const QStringList pages = testpdf::Pages(testpdf::PdfText(pdf()));
     ASSERT_EQ(pages.size(), 1);
-    const QString page = pages.first();
+    const QString &page = pages.first();
     EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("^\\s+Users$"),
                                                  QRegularExpression::MultilineOption)));
     for (const char *user : {"A001", "A002", "A003", "B010", "B011", "C100"})

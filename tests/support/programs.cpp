@@ -57,9 +57,9 @@ QList<QStringList> ReadCsvWithPython(const QString &path, QString *error)
         return rows;
     }
     const QJsonArray lines = QJsonDocument::fromJson(run.out.toUtf8()).array();
-    for (const QJsonValue &line : lines) {
+    for (const QJsonValue line : lines) {
         QStringList fields;
-        for (const QJsonValue &field : line.toArray())
+        for (const QJsonValue field : line.toArray())
             fields << field.toString();
         rows << fields;
     }

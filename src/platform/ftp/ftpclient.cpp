@@ -585,18 +585,23 @@ FtpResult FtpClient::login()
         return finish(failure(QStringLiteral("Cannot create an FTP session")));
     }
 
-    Transfer transfer(*this);
-    transfer.setUrl(url(QString()));
-    transfer.askOnly();  // log in and read the folder name (PWD), move no data
-    FtpResult result = run(transfer);
-    if (result.untrustedCertificate && result.certificateFingerprint.isEmpty())
-        result.certificateFingerprint = probeFingerprint();
-    if (!result.certificateFingerprint.isEmpty())
-        result.error += QStringLiteral(" (the server's certificate has the SHA-256 fingerprint "
-                                       "%1)")
-                            .arg(result.certificateFingerprint);
-    m_loggedIn = result.ok();
-    m_encrypted = m_loggedIn && (m_tlsMode == TlsMode::Require || transfer.tookTls());
+    FtpResult result;
+    {
+        // Ended before a failed login's logout: the session's share cannot
+        // be freed while a handle still uses it.
+        Transfer transfer(*this);
+        transfer.setUrl(url(QString()));
+        transfer.askOnly();  // log in and read the folder name (PWD), move no data
+        result = run(transfer);
+        if (result.untrustedCertificate && result.certificateFingerprint.isEmpty())
+            result.certificateFingerprint = probeFingerprint();
+        if (!result.certificateFingerprint.isEmpty())
+            result.error += QStringLiteral(" (the server's certificate has the SHA-256 "
+                                           "fingerprint %1)")
+                                .arg(result.certificateFingerprint);
+        m_loggedIn = result.ok();
+        m_encrypted = m_loggedIn && (m_tlsMode == TlsMode::Require || transfer.tookTls());
+    }
     if (!m_loggedIn)
         logout();
     return finish(result);

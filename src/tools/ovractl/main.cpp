@@ -7,37 +7,32 @@
 #include "db/create_database.h"
 #include "platform/fbsql/fblock.h"
 #include "platform/fbsql/fbservice.h"
+#include "platform/os/terminal.h"
 
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
 // Reads one line from standard input without echoing it on a terminal.
 QString readSecretLine(const QString &prompt)
 {
-    const bool tty = isatty(STDIN_FILENO);
-    termios old{};
-    if (tty) {
+    const bool tty = platform::StdinIsTerminal();
+    if (tty)
         fprintf(stderr, "%s", qPrintable(prompt));
-        tcgetattr(STDIN_FILENO, &old);
-        termios quiet = old;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    QString line;
+    {
+        const platform::StdinEchoOff quiet;
+        // One stream for the run: it reads ahead, and a second one would find
+        // the lines after the first gone.
+        static QTextStream in(stdin);
+        line = in.readLine();
     }
-    // One stream for the run: it reads ahead, and a second one would find
-    // the lines after the first gone.
-    static QTextStream in(stdin);
-    const QString line = in.readLine();
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    if (tty)
         fprintf(stderr, "\n");
-    }
     return line;
 }
 

@@ -4,14 +4,13 @@
 
 #include "core/install_settings.h"
 #include "platform/fbsql/fbexplain.h"
+#include "platform/os/signals.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 #include <optional>
 
 fbsql::Database::Params DatabaseParams()
@@ -54,20 +53,15 @@ extern "C" void stopOnSignal(int signo)
 {
     static const char text[] = "ovractl: stopped by a signal; nothing of the command was "
                                "committed\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, sizeof text - 1);
     // The transaction was never committed: the engine takes it back when the
     // attachment goes with the process.
-    ::_exit(128 + signo);
+    platform::ExitAtOnce(text, sizeof text - 1, 128 + signo);
 }
 
 // After the attach, where the embedded engine has put its own handlers.
 void stopOnSignals()
 {
-    struct sigaction action = {};
-    action.sa_handler = stopOnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signo : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signo, &action, nullptr);
+    platform::HandleEndSignals(stopOnSignal);
 }
 
 } // namespace
