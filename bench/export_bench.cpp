@@ -24,6 +24,8 @@
 
 #include <cstdio>
 
+using namespace ovra;
+
 namespace {
 
 double ProgramExport(const std::vector<ExportColumn> &columns, const QString &file, int *rows)

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace ovra;
+
 namespace {
 
 constexpr int Users = 5000;

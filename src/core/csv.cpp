@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+namespace ovra {
+
 namespace csv {
 
 namespace {
@@ -184,3 +186,5 @@ bool Writer::commit(QString *error)
 }
 
 } // namespace csv
+
+} // namespace ovra

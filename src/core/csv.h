@@ -13,6 +13,8 @@
 #include <QTime>
 #include <QVariant>
 
+namespace ovra {
+
 namespace csv {
 
 // One field, quoted when it must be.
@@ -62,3 +64,5 @@ private:
 };
 
 } // namespace csv
+
+} // namespace ovra

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+namespace ovra {
+
 namespace {
 
 fbsql::ConversionError outOfRange(const QString &value, const QString &what)
@@ -235,3 +237,5 @@ QStringList OrderFileIndex::linesOf(const QString &userId) const
         lines << ExchangeLineText(m_bytes, span, m_utf8);
     return lines;
 }
+
+} // namespace ovra

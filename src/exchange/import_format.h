@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+namespace ovra {
 
 // The water year description without its "/" (20132014 for "2013/2014").
 QString OrderYearPart(const QString &yearDescr);
@@ -68,3 +69,5 @@ private:
     int m_lineCount = 0;
     bool m_hasOrderLine = false;
 };
+
+} // namespace ovra

@@ -8,6 +8,8 @@
 
 #include <QSaveFile>
 
+namespace ovra {
+
 namespace {
 
 // User, week, order type and water type of a row, as the log names an order.
@@ -207,3 +209,5 @@ void OpenUploadList(fbsql::Query &list, UploadKind kind, const ExchangeContext &
                   kind == UploadKind::DayNightOrders ? OrderList::DayNight : OrderList::FlowRate,
                   context.SchemeId, context.YearDescr, f);
 }
+
+} // namespace ovra

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace ovra {
+
 namespace {
 
 const QString SlotHoursWhenNone = QStringLiteral("12");
@@ -173,3 +175,5 @@ QString FlowRateUploadLine(const FlowRateOrderRow &row, const UploadLineContext 
     };
     return fields.join(u',');
 }
+
+} // namespace ovra
