@@ -56,8 +56,8 @@ double BareExport(const std::vector<ExportColumn> &columns, const QString &file)
         fields.push_back(unsigned(q.outIndex(c.field.toStdString())));
         titles << c.title;
     }
-    benchmark::DoNotOptimize(
-        bare::ExportCsv(q, fields, titles.join(QLatin1Char(',')).toStdString(), file));
+    benchmark::DoNotOptimize(bare::ExportCsv(q, fields, titles.join(QLatin1Char(',')).toStdString(),
+                                             file));
     return t.nsecsElapsed() / 1e9;
 }
 
@@ -67,9 +67,9 @@ void Export(benchmark::State &state, const QString &dir)
     const QString file = dir + QStringLiteral("/orders.csv");
     const QString bareFile = dir + QStringLiteral("/orders-bare.csv");
     int rows = 0;
-    const auto [exportSeconds, bareSeconds] =
-        benchrun::Alternate(state, [&] { return ProgramExport(columns, file, &rows); },
-                            [&] { return BareExport(columns, bareFile); });
+    const auto [exportSeconds, bareSeconds] = benchrun::Alternate(
+        state, [&] { return ProgramExport(columns, file, &rows); },
+        [&] { return BareExport(columns, bareFile); });
     state.counters["rows"] = rows;
     state.counters["file_mb"] = double(QFileInfo(file).size()) / (1 << 20);
     state.counters["bare_file_mb"] = double(QFileInfo(bareFile).size()) / (1 << 20);
@@ -79,8 +79,8 @@ void Export(benchmark::State &state, const QString &dir)
     // The two write the same bytes, or the baseline does other work.
     QFile a(file);
     QFile b(bareFile);
-    state.counters["same_bytes"] =
-        a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+    state.counters["same_bytes"] = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
+                                   && a.readAll() == b.readAll();
 }
 
 } // namespace

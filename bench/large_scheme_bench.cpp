@@ -48,7 +48,7 @@ constexpr int Week = 25;
 // One kept file opened in a data module of its own.
 struct Scheme {
     int users = 0;
-    bool weekOnly = false;   // only week 25 ordered
+    bool weekOnly = false; // only week 25 ordered
     Tdm data;
 };
 
@@ -79,37 +79,40 @@ void Fill(Scheme &s)
     // Built as an order download would bring it: no history of every row.
     const OrderImportHistory quiet(s.data);
     auto users = s.data.NewQuery();
-    users->add(QStringLiteral(
-        "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME, AREA, QUOTA, INDQUOTAVOL, QUOTAUSED,"
-        " EXTRAVOL, EXTRAUSED, FLEXYVOL, FLEXYUSED)"
-        // Recursion stops at 1,024 levels: 100 x 100 users at most.
-        " WITH RECURSIVE A (N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL"
-        " SELECT N + 1 FROM A WHERE N < 99),"
-        " U (N) AS (SELECT A1.N * 100 + A2.N + 1 FROM A A1 CROSS JOIN A A2)"
-        " SELECT %1, %2, 'U' || LPAD(N, 5, '0'), 'Water user ' || N, 10, 12000, 0, 0,"
-        " 0, 0, 0, 0 FROM U WHERE N <= %3")
-                   .arg(testdb::DemoScheme)
-                   .arg(testdb::DemoYear)
-                   .arg(s.users));
+    users->add(
+        QStringLiteral(
+            "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME, AREA, QUOTA, INDQUOTAVOL, QUOTAUSED,"
+            " EXTRAVOL, EXTRAUSED, FLEXYVOL, FLEXYUSED)"
+            // Recursion stops at 1,024 levels: 100 x 100 users at most.
+            " WITH RECURSIVE A (N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL"
+            " SELECT N + 1 FROM A WHERE N < 99),"
+            " U (N) AS (SELECT A1.N * 100 + A2.N + 1 FROM A A1 CROSS JOIN A A2)"
+            " SELECT %1, %2, 'U' || LPAD(N, 5, '0'), 'Water user ' || N, 10, 12000, 0, 0,"
+            " 0, 0, 0, 0 FROM U WHERE N <= %3")
+            .arg(testdb::DemoScheme)
+            .arg(testdb::DemoYear)
+            .arg(s.users));
     users->execute();
     auto orders = s.data.NewQuery();
-    orders->add(QStringLiteral(
-        "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, OPENTIME,"
-        " SOD1Q, SOD1H, SON1Q, SON1H, MADQ, MADH, MANQ, MANH, DIDQ, DIDH, DINQ, DINH,"
-        " TOTALQ, TOTALH, NOTE)"
-        " WITH RECURSIVE W (N) AS (SELECT %1 FROM RDB$DATABASE UNION ALL"
-        " SELECT N + 1 FROM W WHERE N < %2)"
-        " SELECT U.SCHEME, U.YR, U.USERID, W.N,"
-        " IIF(MOD(U.AREA_N + W.N, 7) = 0, 'A', IIF(MOD(U.AREA_N + W.N, 11) = 0, 'K', 'O')),"
-        " IIF(MOD(U.AREA_N, 5) = 0, 'E', IIF(MOD(U.AREA_N, 9) = 0, 'F', 'K')), '08:00',"
-        " 120, 12, 120, 12, 80, 12, 80, 12, 60, 6, 60, 6, 7440, 60,"
-        " IIF(MOD(U.AREA_N, 3) = 0, 'after harvest', NULL)"
-        " FROM W CROSS JOIN (SELECT SCHEME, YR, USERID, CAST(SUBSTRING(USERID FROM 2) AS INTEGER)"
-        " AS AREA_N FROM T_USERS WHERE SCHEME = %3 AND YR = %4 AND USERID STARTING WITH 'U') U")
-                    .arg(s.weekOnly ? Week : 1)
-                    .arg(s.weekOnly ? Week : Weeks)
-                    .arg(testdb::DemoScheme)
-                    .arg(testdb::DemoYear));
+    orders->add(
+        QStringLiteral(
+            "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, OPENTIME,"
+            " SOD1Q, SOD1H, SON1Q, SON1H, MADQ, MADH, MANQ, MANH, DIDQ, DIDH, DINQ, DINH,"
+            " TOTALQ, TOTALH, NOTE)"
+            " WITH RECURSIVE W (N) AS (SELECT %1 FROM RDB$DATABASE UNION ALL"
+            " SELECT N + 1 FROM W WHERE N < %2)"
+            " SELECT U.SCHEME, U.YR, U.USERID, W.N,"
+            " IIF(MOD(U.AREA_N + W.N, 7) = 0, 'A', IIF(MOD(U.AREA_N + W.N, 11) = 0, 'K', 'O')),"
+            " IIF(MOD(U.AREA_N, 5) = 0, 'E', IIF(MOD(U.AREA_N, 9) = 0, 'F', 'K')), '08:00',"
+            " 120, 12, 120, 12, 80, 12, 80, 12, 60, 6, 60, 6, 7440, 60,"
+            " IIF(MOD(U.AREA_N, 3) = 0, 'after harvest', NULL)"
+            " FROM W CROSS JOIN (SELECT SCHEME, YR, USERID, CAST(SUBSTRING(USERID FROM 2) AS "
+            "INTEGER)"
+            " AS AREA_N FROM T_USERS WHERE SCHEME = %3 AND YR = %4 AND USERID STARTING WITH 'U') U")
+            .arg(s.weekOnly ? Week : 1)
+            .arg(s.weekOnly ? Week : Weeks)
+            .arg(testdb::DemoScheme)
+            .arg(testdb::DemoYear));
     orders->execute();
     s.data.CommitAll();
 }
@@ -177,8 +180,9 @@ const std::string &PlainDemandSql()
             text.append("), 0)), SUM(ABS(CAST(").append(q).append(" AS BIGINT) * ").append(h);
             text.append("))");
         }
-        return text + " FROM T_ORDERS WHERE SCHEME = ? AND YR = ? AND WEEKNO = ?"
-                      " GROUP BY WATERTYPE, ORDERTYPE";
+        return text
+               + " FROM T_ORDERS WHERE SCHEME = ? AND YR = ? AND WEEKNO = ?"
+                 " GROUP BY WATERTYPE, ORDERTYPE";
     }();
     return sql;
 }
@@ -260,23 +264,23 @@ void WeekListBench(benchmark::State &state, Scheme *year, Scheme *weekOnly)
     double plain = 0;
     int n = 0;
     Report(state,
-           benchrun::Alternate(state, [&] { return List(*year, true); },
-                     [&] {
-                         plain += PlainList(*year, true);
-                         ++n;
-                         return List(*weekOnly, true);
-                     }),
+           benchrun::Alternate(
+               state, [&] { return List(*year, true); },
+               [&] {
+                   plain += PlainList(*year, true);
+                   ++n;
+                   return List(*weekOnly, true);
+               }),
            "year_ms", "week_only_ms");
     state.counters["plain_ms"] = n > 0 ? plain / n * 1e3 : 0;
-    state.counters["ratio_plain"] =
-        plain > 0 ? state.counters["year_ms"] / (plain / n * 1e3) : 0;
+    state.counters["ratio_plain"] = plain > 0 ? state.counters["year_ms"] / (plain / n * 1e3) : 0;
 }
 
 void YearListBench(benchmark::State &state, Scheme *s)
 {
     Report(state,
-           benchrun::Alternate(state, [&] { return List(*s, false); },
-                               [&] { return PlainList(*s, false); }),
+           benchrun::Alternate(
+               state, [&] { return List(*s, false); }, [&] { return PlainList(*s, false); }),
            "list_ms", "plain_ms");
 }
 

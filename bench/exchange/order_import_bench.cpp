@@ -57,8 +57,8 @@ QByteArray OrderFile(int linesPerUser)
     for (int u = 1; u <= Users; ++u) {
         for (int w = 1; w <= weeks; ++w) {
             for (int k = 0; k < perWeek; ++k) {
-                QByteArray line = "1,33," + userId(u).toLatin1() + ',' + QByteArray::number(w)
-                    + ',' + kinds[k] + ",120,80,0,A,12,A,12,B,12,B,12,A,6,A,6";
+                QByteArray line = "1,33," + userId(u).toLatin1() + ',' + QByteArray::number(w) + ','
+                                  + kinds[k] + ",120,80,0,A,12,A,12,B,12,B,12,A,6,A,6";
                 line += QByteArray(",,12").repeated(10);
                 line += ",5280,60,08:00,SYSDBA, 4.5306437500000000E+004\r\n";
                 file += line;
@@ -140,7 +140,7 @@ void BareImport(const QByteArray &file)
         pos = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        f.assign(1, std::string_view());   // fields count from 1
+        f.assign(1, std::string_view()); // fields count from 1
         size_t from = 0;
         for (;;) {
             const size_t comma = line.find(',', from);
@@ -164,8 +164,10 @@ void BareImport(const QByteArray &file)
         int totalH = 0;
         for (int k = 0; k < SlotCount; ++k) {
             const std::string_view letter = f[size_t(10 + 2 * k)];
-            int rate = letter == "A" ? rates[0] : letter == "B" ? rates[1]
-                                                 : letter == "C" ? rates[2] : 0;
+            int rate = letter == "A"   ? rates[0]
+                       : letter == "B" ? rates[1]
+                       : letter == "C" ? rates[2]
+                                       : 0;
             if (cancel)
                 rate = -rate;
             const int hours = Number(f[size_t(11 + 2 * k)]);
@@ -230,8 +232,8 @@ double Run(const std::function<double()> &side)
 }
 
 struct Files {
-    QByteArray small;   // 20,000 lines
-    QByteArray large;   // 200,000 lines
+    QByteArray small; // 20,000 lines
+    QByteArray large; // 200,000 lines
 };
 
 double Median(std::vector<double> v)
@@ -265,8 +267,7 @@ struct ImportSetup {
 // Each iteration runs the bare side and the import side, which of them first
 // alternating; the import side returns the iteration's time.
 template <typename Bare, typename Imported>
-void Alternating(benchmark::State &state, const bool &stopped, Bare bareSide,
-                 Imported importSide)
+void Alternating(benchmark::State &state, const bool &stopped, Bare bareSide, Imported importSide)
 {
     bool bareFirst = true;
     for (auto _ : state) {
@@ -320,8 +321,12 @@ void ImportLarge(benchmark::State &state, const ImportSetup *setup)
         state, stopped,
         [&] { bare.push_back(Run([&] { return Seconds([&] { BareImport(files.large); }); })); },
         [&] {
-            small.push_back(Run([&] { return WindowImport(setup->window, files.small, &stopped); }));
-            imported.push_back(Run([&] { return WindowImport(setup->window, files.large, &stopped); }));
+            small.push_back(Run([&] {
+                return WindowImport(setup->window, files.small, &stopped);
+            }));
+            imported.push_back(Run([&] {
+                return WindowImport(setup->window, files.large, &stopped);
+            }));
             return imported.back();
         });
     const double n = double(state.iterations());
@@ -344,8 +349,8 @@ void SwitchHistory(bool on)
     };
     for (const char *table : {"T_ORDERS", "T_QH", "T_USERS", "T_SCHEME", "T_WEEKS"})
         run(QStringLiteral("ALTER TRIGGER %1_HISTORY %2")
-                .arg(QLatin1String(table), on ? QStringLiteral("ACTIVE")
-                                              : QStringLiteral("INACTIVE")));
+                .arg(QLatin1String(table),
+                     on ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
     // The entry's own body, as the database holds it, comes back after.
     static const QString body = [] {
         auto q = dm->NewQuery();
@@ -423,14 +428,18 @@ int main(int argc, char **argv)
     AddUsers(data);
     const Files files{OrderFile(40), OrderFile(400)};
 
-    RecordingMessages messages;   // an error would show here instead of a box
+    RecordingMessages messages; // an error would show here instead of a box
     {
         Tt_ordersf window;
         window.show();
         const ImportSetup setup{&window, &files};
-        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/20k", Import, &setup), 8);
-        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/200k", ImportLarge, &setup), 2);
-        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/HistoryCost", HistoryCost, &setup), 8);
+        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/20k", Import, &setup),
+                        8);
+        benchrun::Timed(
+            benchmark::RegisterBenchmark("OrderImport/500Users/200k", ImportLarge, &setup), 2);
+        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/HistoryCost",
+                                                     HistoryCost, &setup),
+                        8);
         benchmark::RunSpecifiedBenchmarks();
         window.close();
     }

@@ -65,13 +65,13 @@ UserLists OpenUsers(Tdm &data)
     l.list->setText(QStringLiteral("YRDESCR"), State.YearDescr);
     l.list->open();
     l.totals = data.NewQuery();
-    l.totals->add(QStringLiteral(
-        "SELECT SUM(AREA) AS SUM_AREA, SUM(INDQUOTAVOL) AS SUM_INDQUOTAVOL,"
-        " SUM(QUOTAVOL) AS SUM_QUOTAVOL, SUM(QUOTAUSED) AS SUM_QUOTAUSED,"
-        " SUM(QUOTAAVAIL) AS SUM_QUOTAAVAIL, SUM(EXTRAVOL) AS SUM_EXTRAVOL,"
-        " SUM(EXTRAUSED) AS SUM_EXTRAUSED, SUM(EXTRAAVAIL) AS SUM_EXTRAAVAIL,"
-        " SUM(FLEXYVOL) AS SUM_FLEXYVOL, SUM(FLEXYUSED) AS SUM_FLEXYUSED,"
-        " SUM(FLEXYAVAIL) AS SUM_FLEXYAVAIL FROM V_USERS WHERE YRDESCR = :YRDESCR"));
+    l.totals->add(
+        QStringLiteral("SELECT SUM(AREA) AS SUM_AREA, SUM(INDQUOTAVOL) AS SUM_INDQUOTAVOL,"
+                       " SUM(QUOTAVOL) AS SUM_QUOTAVOL, SUM(QUOTAUSED) AS SUM_QUOTAUSED,"
+                       " SUM(QUOTAAVAIL) AS SUM_QUOTAAVAIL, SUM(EXTRAVOL) AS SUM_EXTRAVOL,"
+                       " SUM(EXTRAUSED) AS SUM_EXTRAUSED, SUM(EXTRAAVAIL) AS SUM_EXTRAAVAIL,"
+                       " SUM(FLEXYVOL) AS SUM_FLEXYVOL, SUM(FLEXYUSED) AS SUM_FLEXYUSED,"
+                       " SUM(FLEXYAVAIL) AS SUM_FLEXYAVAIL FROM V_USERS WHERE YRDESCR = :YRDESCR"));
     l.totals->setText(QStringLiteral("YRDESCR"), State.YearDescr);
     l.totals->open();
     return l;
@@ -135,7 +135,7 @@ void UsersReport(benchmark::State &state, Tdm *data)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setResolution(Dpi);
-    printer.setFullPage(true);   // the same sheet as the bare drawing
+    printer.setFullPage(true); // the same sheet as the bare drawing
     const QSize portrait = printer.pageLayout().paintRectPixels(Dpi).size();
     const auto ops = Recorded(*data, portrait, font);
 
@@ -145,7 +145,7 @@ void UsersReport(benchmark::State &state, Tdm *data)
     int run = 0;
     for (auto _ : state) {
         ++run;
-        UserLists l = OpenUsers(*data);   // the window's lists are open before Print
+        UserLists l = OpenUsers(*data); // the window's lists are open before Print
         printer.setOutputFileName(dir.filePath(QStringLiteral("tprn%1.pdf").arg(run)));
         const auto direct = [&] {
             QElapsedTimer t;

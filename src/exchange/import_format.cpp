@@ -14,8 +14,7 @@ namespace {
 
 fbsql::ConversionError outOfRange(const QString &value, const QString &what)
 {
-    return fbsql::ConversionError(
-        QStringLiteral("'%1' is out of range for %2").arg(value, what));
+    return fbsql::ConversionError(QStringLiteral("'%1' is out of range for %2").arg(value, what));
 }
 
 // Field n (from 1) of a line, as PickField cuts it from "," + line + ",".
@@ -216,8 +215,8 @@ OrderFileIndex OrderFileIndex::fromBytes(const QByteArray &bytes)
     QList<ExchangeLineSpans::Span> *lastLines = nullptr;
     for (const ExchangeLineSpans::Span &span : lines.spans) {
         const QString line = ExchangeLineText(bytes, span, lines.utf8);
-        const QStringView user =
-            LineField(QStringView(line).left(MaxExchangeLineLength), UserIdField);
+        const QStringView user = LineField(QStringView(line).left(MaxExchangeLineLength),
+                                           UserIdField);
         if (!lastLines || user != lastUser) {
             lastUser = user.toString();
             lastLines = &index.m_byUser[lastUser];

@@ -50,8 +50,8 @@ ExchangeOutcome OrderDownload::Run()
     // leaves the year's orders as they are.
     QFile file(m_orderFilePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw ExchangeFileError(QStringLiteral("Cannot read the file %1: %2")
-                                    .arg(m_orderFilePath, file.errorString()));
+        throw ExchangeFileError(
+            QStringLiteral("Cannot read the file %1: %2").arg(m_orderFilePath, file.errorString()));
     if (file.size() > MaxOrderFileBytes) {
         m_report.Log(QStringLiteral("%1 is larger than %2 bytes")
                          .arg(m_orderFilePath)
@@ -104,12 +104,12 @@ bool OrderDownload::Extract()
     m_report.Log(QStringLiteral("Unzipping file ") + m_archivePath + QStringLiteral(" . . ."));
     try {
         const archive::ZipArchive zip(m_archivePath, MaxOrderArchiveBytes);
-        const archive::ExtractReport extracted =
-            zip.extractAll(OrdersFolder(m_context.AppDir), MaxExtractedBytes);
+        const archive::ExtractReport extracted = zip.extractAll(OrdersFolder(m_context.AppDir),
+                                                                MaxExtractedBytes);
         for (const archive::ExtractedEntry &entry : extracted.entries) {
             if (!entry.written)
-                m_report.Log(QStringLiteral("Not extracted: ") + entry.name
-                             + QStringLiteral(": ") + entry.reason);
+                m_report.Log(QStringLiteral("Not extracted: ") + entry.name + QStringLiteral(": ")
+                             + entry.reason);
         }
     } catch (const archive::ZipError &e) {
         m_report.ShowError(QStringLiteral("Exception: ") + e.message());
@@ -201,8 +201,8 @@ void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QS
     // orders, the lines and, user by user, the water used.
     each.savepoint.set();
     try {
-        const int deleted =
-            each.orders.DeleteOfUser(m_context.SchemeId, m_context.YearIndex, userId);
+        const int deleted = each.orders.DeleteOfUser(m_context.SchemeId, m_context.YearIndex,
+                                                     userId);
         for (const QString &line : lines)
             m_writer.Write(OrderFromLine(line, m_context.SchemeId, m_context.YearIndex));
         // A user the file leaves as it was has nothing to say in the history.

@@ -23,7 +23,8 @@ QString textField(const QString &value, const char *what)
     for (const QChar c : value) {
         if (c == u',' || c == u'\r' || c == u'\n' || c.unicode() > 0xFF) {
             throw ExchangeFormatError(QStringLiteral("%1 '%2' cannot be written to an upload "
-                                                     "file").arg(QLatin1StringView(what), value));
+                                                     "file")
+                                          .arg(QLatin1StringView(what), value));
         }
     }
     return value;
@@ -78,11 +79,8 @@ QString UploadFileName(UploadKind kind, int schemeId, const QString &firstUserId
                        const QString &yearDescr, const QString &weekText, qint64 counter)
 {
     const QStringList parts = {
-        QString::number(schemeId),
-        SafeFileName(firstUserId),
-        SafeFileName(yearDescr.left(4)),
-        SafeFileName(weekText),
-        QString::number(counter),
+        QString::number(schemeId), SafeFileName(firstUserId), SafeFileName(yearDescr.left(4)),
+        SafeFileName(weekText),    QString::number(counter),
     };
     return UploadFilePrefix(kind) + parts.join(u'_') + QStringLiteral(".txt");
 }
@@ -124,7 +122,7 @@ QString UploadTimeStamp(const QDateTime &localTime)
     const QChar expSign = text[e + 1];
     const int exponent = text.mid(e + 2).toInt();
     return QString(value < 0 ? u'-' : u' ') + text.left(e) + u'E' + expSign
-        + QStringLiteral("%1").arg(exponent, 3, 10, QLatin1Char('0'));
+           + QStringLiteral("%1").arg(exponent, 3, 10, QLatin1Char('0'));
 }
 
 QString DayNightUploadLine(const DayNightOrder &order, const std::array<int, 3> &flowRates,
@@ -134,8 +132,7 @@ QString DayNightUploadLine(const DayNightOrder &order, const std::array<int, 3> 
     fields.reserve(46);
     fields << QString::number(context.Scheme) << QString::number(context.YearIndex)
            << textField(order.USERID, "User id") << QString::number(order.WEEKNO)
-           << textField(order.ORDERTYPE, "Order type")
-           << textField(order.WATERTYPE, "Water type");
+           << textField(order.ORDERTYPE, "Order type") << textField(order.WATERTYPE, "Water type");
     for (const int rate : flowRates)
         fields << QString::number(rate);
     for (const OrderSlot &slot : order.Slots)
@@ -146,8 +143,7 @@ QString DayNightUploadLine(const DayNightOrder &order, const std::array<int, 3> 
     return fields.join(u',');
 }
 
-std::vector<int> RatesWithoutLetter(const DayNightOrder &order,
-                                    const std::array<int, 3> &flowRates)
+std::vector<int> RatesWithoutLetter(const DayNightOrder &order, const std::array<int, 3> &flowRates)
 {
     std::vector<int> rates;
     for (const OrderSlot &slot : order.Slots) {
