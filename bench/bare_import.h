@@ -12,6 +12,7 @@
 #include "order_rules/DayNightOrder.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <charconv>
@@ -169,7 +170,9 @@ inline void UpdateWaterUsed(Tdm &data, int scheme, int year)
 // The file read line by line from the disk (the stdio stream's buffer and
 // one line held), every line inserted, then the water used: the plain
 // import whose memory does not grow with the file.
-inline bool ImportOrderFile(Tdm &data, const QString &path, int scheme, int year)
+// *waterUsedSeconds, when given, takes the water used statement's time.
+inline bool ImportOrderFile(Tdm &data, const QString &path, int scheme, int year,
+                            double *waterUsedSeconds = nullptr)
 {
     std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
@@ -187,7 +190,11 @@ inline bool ImportOrderFile(Tdm &data, const QString &path, int scheme, int year
             insert.insert(line);
         }
         std::free(buffer);
+        QElapsedTimer t;
+        t.start();
         UpdateWaterUsed(data, scheme, year);
+        if (waterUsedSeconds)
+            *waterUsedSeconds = t.nsecsElapsed() / 1e9;
     }
     std::fclose(file);
     return true;

@@ -19,7 +19,6 @@
 
 #include <cstdio>
 
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

@@ -21,7 +21,8 @@
 //               set-based statement;
 //   Upload      the upload of week 25 to an FTP server on 127.0.0.1 against
 //               a bare writer of the same file over a plain fetch and the
-//               same transfer (login, store, logout);
+//               same transfer (login, SIZE, store under a temporary name,
+//               rename, logout);
 //   Export      the year's orders list to CSV against the bare exporter
 //               (export_sides.h);
 //   Forms       the order forms of week 25 to PDF, and UsersReport the users
@@ -177,7 +178,13 @@ bool Open(Scheme &s)
                                                              : QStringLiteral("import"));
     const QString kept = QDir(KeptFolder()).filePath(name);
     s.path = kept;
-    if (QFile::exists(kept) && s.data.OpenDatabase(kept)) {
+    if (QFile::exists(kept) && !s.data.OpenDatabase(kept)) {
+        // Most likely another run holds it: building it anew would take it
+        // from under that run.
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(kept));
+        return false;
+    }
+    if (s.data.Connected()) {
         // The imports' file holds whatever the last import left.
         const bool current =
             Scalar(s.data, QStringLiteral("SELECT MAX(VERSION) FROM T_SCHEMA_VERSION"))
@@ -397,10 +404,10 @@ bool ProgramImport(Scheme &s, const QString &orderFile)
     return download.StoppedImports() == 0;
 }
 
-bool BareImport(Scheme &s, const QString &orderFile)
+bool BareImport(Scheme &s, const QString &orderFile, double *waterUsedSeconds = nullptr)
 {
-    const bool read =
-        bare::ImportOrderFile(s.data, orderFile, testdb::DemoScheme, testdb::DemoYear);
+    const bool read = bare::ImportOrderFile(s.data, orderFile, testdb::DemoScheme,
+                                            testdb::DemoYear, waterUsedSeconds);
     s.data.CommitAll();
     return read;
 }
@@ -408,6 +415,7 @@ bool BareImport(Scheme &s, const QString &orderFile)
 void ImportBench(benchmark::State &state, Scheme *s, const QString *orderFile)
 {
     bool ok = true;
+    double waterUsed = 0;
     Report(state,
            benchrun::Alternate(
                state,
@@ -417,9 +425,14 @@ void ImportBench(benchmark::State &state, Scheme *s, const QString *orderFile)
                },
                [&] {
                    ClearOrders(*s);
-                   return Seconds([&] { ok = BareImport(*s, *orderFile) && ok; });
+                   double w = 0;
+                   const double seconds = Seconds([&] { ok = BareImport(*s, *orderFile, &w) && ok; });
+                   waterUsed += w;
+                   return seconds;
                }),
            "import_ms", "bare_ms");
+    // Of the bare side: the set-based water used statement.
+    state.counters["bare_water_used_ms"] = waterUsed / double(state.iterations()) * 1e3;
     state.counters["lines"] = double(OrdersOf(Scheme{s->users, Holds::Year, {}, {}}));
     if (!ok)
         state.SkipWithError("an import stopped");
@@ -566,10 +579,10 @@ const QDateTime UploadMoment(QDate(2026, 12, 13), QTime(10, 0, 0));
 
 // The bare writer: the week's orders fetched through the OO API, each line
 // written from the fetched message (the first three rates of the slots in
-// slot order named A, B and C), the file written once; then login, store and
-// logout with the same client.
-bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &localPath,
-                int *lines)
+// slot order named A, B and C), the file written once; then the same
+// transfer with the same client.
+bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &setupRoot,
+                const QString &localPath, int *lines)
 {
     bare::Statement q(s.data.IBDatabase1, s.data.IBTransaction1,
                       "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
@@ -666,11 +679,16 @@ bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &localP
     client.setTlsMode(ftp::TlsMode::Off);
     client.setUserName(context.Ftp.user);
     client.setPassword(context.Ftp.password);
-    const bool stored = client.login().ok()
-        && client.storeFile(localPath, QStringLiteral("/%1/orders/bare.txt")
-                                           .arg(context.FtpRemotePath))
-               .ok();
+    // The same commands as the upload's: whether the name is taken, the
+    // file under a temporary name, then its own.
+    const QString remote = QStringLiteral("/%1/orders/bare.txt").arg(context.FtpRemotePath);
+    const QString temporary = QStringLiteral("/%1/orders/.bare.txt.part").arg(context.FtpRemotePath);
+    const bool stored = client.login().ok() && client.fileSize(remote) < 0
+        && client.storeFile(localPath, temporary).ok()
+        && client.renameFile(temporary, remote).ok();
     client.logout();
+    // The next run stores the same name again.
+    QFile::remove(setupRoot + remote);
     return stored;
 }
 
@@ -701,7 +719,7 @@ void UploadBench(benchmark::State &state, Scheme *s, const UploadSetup *setup)
                    });
                },
                [&] {
-                   return Seconds([&] { ok = BareUpload(*s, context, bareFile, &lines) && ok; });
+                   return Seconds([&] { ok = BareUpload(*s, context, setup->server->root(), bareFile, &lines) && ok; });
                }),
            "upload_ms", "bare_ms");
     s->data.CommitAll();   // the upload counter
