@@ -388,7 +388,7 @@ void ClearOrders(Scheme &s)
 // file indexed and read user by user, every user's orders written through
 // ovractl's statements, the year's water used, committed. False when a
 // user's import stopped.
-bool ProgramImport(Scheme &s, const QString &orderFile)
+bool ProgramImport(Scheme &s, const QString &orderFile, bool held = false)
 {
     dm = &s.data;
     const ExchangeContext context = CurrentExchangeContext();
@@ -399,7 +399,10 @@ bool ProgramImport(Scheme &s, const QString &orderFile)
     auto file = std::make_shared<QFile>(orderFile);
     if (!file->open(QIODevice::ReadOnly))
         return false;
-    download.Import(OrderFileIndex::fromFile(std::move(file)));
+    // Held: the index over the file's bytes read whole, as the import kept
+    // them until it read users' lines from the file.
+    download.Import(held ? OrderFileIndex::fromBytes(file->readAll())
+                         : OrderFileIndex::fromFile(std::move(file)));
     s.data.CommitAll();
     return download.StoppedImports() == 0;
 }
@@ -496,8 +499,9 @@ int ImportPeakChild(const QString &side, const QString &database, const QString 
         return 1;
     dm = &s.data;
     const long attached = PeakKiB();
-    const bool ok = side == QLatin1String("import") ? ProgramImport(s, orderFile)
-                                                    : BareImport(s, orderFile);
+    const bool ok = side == QLatin1String("bare") ? BareImport(s, orderFile)
+                                                  : ProgramImport(s, orderFile,
+                                                                  side == QLatin1String("held"));
     std::printf("%ld %ld\n", PeakKiB(), attached);
     s.data.CloseDatabase();
     dm = nullptr;
@@ -505,7 +509,8 @@ int ImportPeakChild(const QString &side, const QString &database, const QString 
 }
 
 // Peak resident size of each side in a process of its own, from an empty
-// orders table; the parent lets go of the file while a child runs.
+// orders table; the parent lets go of the file while a child runs. Beside
+// them the import with the file's bytes held whole (held_peak_mib).
 void ImportPeakBench(benchmark::State &state, Scheme *s, const QString *orderFile)
 {
     bool ok = true;
@@ -524,7 +529,7 @@ void ImportPeakBench(benchmark::State &state, Scheme *s, const QString *orderFil
         attached = figures.size() == 2 ? figures[1].toDouble() / 1024 : 0;
         return figures.isEmpty() ? 0.0 : figures[0].toDouble() / 1024;
     };
-    std::vector<double> peaks[2];
+    std::vector<double> peaks[3];
     bool importFirst = true;
     for (auto _ : state) {
         if (importFirst) {
@@ -534,6 +539,7 @@ void ImportPeakBench(benchmark::State &state, Scheme *s, const QString *orderFil
             peaks[1].push_back(side("bare"));
             peaks[0].push_back(side("import"));
         }
+        peaks[2].push_back(side("held"));
         importFirst = !importFirst;
         state.SetIterationTime(peaks[0].back() / 1e3);   // reported as MiB / 1000
     }
@@ -545,6 +551,7 @@ void ImportPeakBench(benchmark::State &state, Scheme *s, const QString *orderFil
     };
     state.counters["import_peak_mib"] = mean(peaks[0]);
     state.counters["bare_peak_mib"] = mean(peaks[1]);
+    state.counters["held_peak_mib"] = mean(peaks[2]);
     state.counters["attached_mib"] = attached;
     state.counters["ratio"] = mean(peaks[1]) > 0 ? mean(peaks[0]) / mean(peaks[1]) : 0;
     if (!ok)
