@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <charconv>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -171,8 +172,11 @@ inline void UpdateWaterUsed(Tdm &data, int scheme, int year)
 // one line held), every line inserted, then the water used: the plain
 // import whose memory does not grow with the file.
 // *waterUsedSeconds, when given, takes the water used statement's time.
+// With savepointPerUser each user's lines go inside a savepoint of their
+// own, released after them, as the program's import keeps each user's
+// import whole.
 inline bool ImportOrderFile(Tdm &data, const QString &path, int scheme, int year,
-                            double *waterUsedSeconds = nullptr)
+                            double *waterUsedSeconds = nullptr, bool savepointPerUser = false)
 {
     std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
@@ -183,12 +187,32 @@ inline bool ImportOrderFile(Tdm &data, const QString &path, int scheme, int year
         char *buffer = nullptr;
         size_t room = 0;
         ssize_t n;
+        std::optional<Statement> set, release;
+        if (savepointPerUser) {
+            set.emplace(data.IBDatabase1, data.IBTransaction1, "SAVEPOINT BARE_USER");
+            release.emplace(data.IBDatabase1, data.IBTransaction1, "RELEASE SAVEPOINT BARE_USER");
+        }
+        std::string user;
+        bool open = false;
         while ((n = getline(&buffer, &room, file)) >= 0) {
             std::string_view line(buffer, size_t(n));
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.remove_suffix(1);
+            if (savepointPerUser) {
+                const size_t from = line.find(',', line.find(',') + 1) + 1;
+                const std::string_view id = Trimmed(line.substr(from, line.find(',', from) - from));
+                if (!open || id != user) {
+                    if (open)
+                        release->execute();
+                    set->execute();
+                    open = true;
+                    user = id;
+                }
+            }
             insert.insert(line);
         }
+        if (open)
+            release->execute();
         std::free(buffer);
         QElapsedTimer t;
         t.start();

@@ -17,6 +17,8 @@
 //               the water used in one set-based statement;
 //   ImportPeakMemory  the peak resident size of the same two imports, each in
 //               a process of its own;
+//   BareSavepoints  the bare import with a savepoint per user against the
+//               bare import: what keeping each user's import whole costs;
 //   WaterUsed   the year's water used after an import against that one
 //               set-based statement;
 //   Upload      the upload of week 25 to an FTP server on 127.0.0.1 against
@@ -407,10 +409,12 @@ bool ProgramImport(Scheme &s, const QString &orderFile, bool held = false)
     return download.StoppedImports() == 0;
 }
 
-bool BareImport(Scheme &s, const QString &orderFile, double *waterUsedSeconds = nullptr)
+bool BareImport(Scheme &s, const QString &orderFile, double *waterUsedSeconds = nullptr,
+                bool savepointPerUser = false)
 {
     const bool read = bare::ImportOrderFile(s.data, orderFile, testdb::DemoScheme,
-                                            testdb::DemoYear, waterUsedSeconds);
+                                            testdb::DemoYear, waterUsedSeconds,
+                                            savepointPerUser);
     s.data.CommitAll();
     return read;
 }
@@ -437,6 +441,27 @@ void ImportBench(benchmark::State &state, Scheme *s, const QString *orderFile)
     // Of the bare side: the set-based water used statement.
     state.counters["bare_water_used_ms"] = waterUsed / double(state.iterations()) * 1e3;
     state.counters["lines"] = double(OrdersOf(Scheme{s->users, Holds::Year, {}, {}}));
+    if (!ok)
+        state.SkipWithError("an import stopped");
+}
+
+// What keeping each user's import whole costs the engine: the bare import
+// with a savepoint per user, against the bare import.
+void SavepointsBench(benchmark::State &state, Scheme *s, const QString *orderFile)
+{
+    bool ok = true;
+    Report(state,
+           benchrun::Alternate(
+               state,
+               [&] {
+                   ClearOrders(*s);
+                   return Seconds([&] { ok = BareImport(*s, *orderFile, nullptr, true) && ok; });
+               },
+               [&] {
+                   ClearOrders(*s);
+                   return Seconds([&] { ok = BareImport(*s, *orderFile) && ok; });
+               }),
+           "savepoints_ms", "bare_ms");
     if (!ok)
         state.SkipWithError("an import stopped");
 }
@@ -852,6 +877,7 @@ int main(int argc, char **argv)
         benchrun::Timed(benchmark::RegisterBenchmark(name("WeekList").c_str(), WeekListBench, year, weekOnly), 5);
         benchrun::Timed(benchmark::RegisterBenchmark(name("YearList").c_str(), YearListBench, year), 2);
         benchrun::Timed(benchmark::RegisterBenchmark(name("Import").c_str(), ImportBench, imports, &size.orderFile), large ? 2 : 4);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("BareSavepoints").c_str(), SavepointsBench, imports, &size.orderFile), 2);
         benchrun::Timed(benchmark::RegisterBenchmark(name("WaterUsed").c_str(), WaterUsedBench, imports, &size.orderFile), 4);
         benchrun::Timed(benchmark::RegisterBenchmark(name("ImportPeakMemory").c_str(), ImportPeakBench, imports, &size.orderFile), 2);
         benchrun::Timed(benchmark::RegisterBenchmark(name("Upload").c_str(), UploadBench, year, &upload), 4);

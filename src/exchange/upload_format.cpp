@@ -107,7 +107,9 @@ double DayCountSince1899(const QDateTime &localTime)
     return days < 0 ? double(days) - fraction : double(days) + fraction;
 }
 
-QString UploadTimeStamp(const QDateTime &localTime)
+namespace {
+
+QString StampTextOf(const QDateTime &localTime)
 {
     const double value = DayCountSince1899(localTime);
     char buffer[64];
@@ -119,6 +121,23 @@ QString UploadTimeStamp(const QDateTime &localTime)
     const int exponent = text.mid(e + 2).toInt();
     return QString(value < 0 ? u'-' : u' ') + text.left(e) + u'E' + expSign
         + QStringLiteral("%1").arg(exponent, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString UploadTimeStamp(const QDateTime &localTime)
+{
+    // The lines of an upload are written within a few milliseconds of each
+    // other: the text of the last moment serves again while it holds.
+    static thread_local QDate lastDate;
+    static thread_local QTime lastTime;
+    static thread_local QString lastText;
+    if (!lastText.isEmpty() && localTime.date() == lastDate && localTime.time() == lastTime)
+        return lastText;
+    lastDate = localTime.date();
+    lastTime = localTime.time();
+    lastText = StampTextOf(localTime);
+    return lastText;
 }
 
 QString DayNightUploadLine(const DayNightOrder &order, const std::array<int, 3> &flowRates,
