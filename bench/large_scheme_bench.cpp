@@ -223,17 +223,22 @@ QString OrderFile(int users)
 {
     const QString path =
         QDir(KeptFolder()).filePath(QStringLiteral("wo_%1_users.txt").arg(users));
-    QByteArray bytes;
-    for (int n = 1; n <= users; ++n) {
+    const auto linesOf = [](int n) {
+        QByteArray lines;
         for (int w = 1; w <= Weeks; ++w)
-            bytes += bare::OrderLine(UserId(n), w,
+            lines += bare::OrderLine(UserId(n), w,
                                      (QByteArray(OrderTypeOf(n, w)) + ',' + WaterTypeOf(n))
                                          .constData());
-    }
+        return lines;
+    };
+    // Every user's lines take as many bytes: the ids are of one length.
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.size() == bytes.size())
+    if (file.open(QIODevice::ReadOnly) && file.size() == linesOf(1).size() * users)
         return path;
     file.close();
+    QByteArray bytes;
+    for (int n = 1; n <= users; ++n)
+        bytes += linesOf(n);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         return QString();
     return path;
