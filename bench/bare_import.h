@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace ovra;
+
 namespace bare {
 
 // One line as the central system sends it: types is the order type and the

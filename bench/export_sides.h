@@ -21,6 +21,8 @@
 
 #include <cstdio>
 
+using namespace ovra;
+
 namespace benchexport {
 
 inline double ProgramExport(Tdm &data, const std::vector<ExportColumn> &columns,

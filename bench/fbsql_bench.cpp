@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+using namespace ovra;
+
 using namespace Firebird;
 
 namespace {

@@ -69,6 +69,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace ovra;
+
 namespace {
 
 constexpr int Weeks = 53;

@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <functional>
 
+using namespace ovra;
+
 namespace {
 
 using benchdata::FillWaterYears;

@@ -2,6 +2,8 @@
 
 #include "db/_dm.h"
 
+using namespace ovra;
+
 namespace benchdata {
 
 void FillWaterYears(Tdm &data, int firstYear)

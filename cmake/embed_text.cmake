@@ -3,4 +3,4 @@
 file(READ ${IN} content HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${content}")
 file(WRITE ${OUT} "#include <QString>\nstatic const unsigned char data[] = {${bytes} 0x00};\n"
-  "QString ${NAME}() { return QString::fromUtf8(reinterpret_cast<const char *>(data)); }\n")
+  "namespace ovra {\nQString ${NAME}() { return QString::fromUtf8(reinterpret_cast<const char *>(data)); }\n}\n")

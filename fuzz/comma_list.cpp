@@ -5,6 +5,8 @@
 
 #include "db/comma_text.h"
 
+using namespace ovra;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(FuzzBytes(data, size));

@@ -9,6 +9,8 @@
 
 #include <limits>
 
+using namespace ovra;
+
 namespace {
 
 bool fitsSmallInt(qint64 v)

@@ -4,6 +4,8 @@
 
 #include "core/settings.h"
 
+using namespace ovra;
+
 namespace {
 
 void checkSetting(const QByteArray &bytes, const QString &key)

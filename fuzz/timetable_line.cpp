@@ -10,6 +10,8 @@
 
 #include <limits>
 
+using namespace ovra;
+
 namespace {
 
 constexpr int Scheme = 1;

@@ -34,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace ovra;
+
 namespace {
 
 constexpr int Users = 500;

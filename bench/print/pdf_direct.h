@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 
+using namespace ovra;
+
 namespace benchprint {
 
 constexpr int Dpi = 600;

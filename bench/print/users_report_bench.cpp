@@ -17,6 +17,8 @@
 
 #include <cstdio>
 
+using namespace ovra;
+
 namespace {
 
 void FillUsers(Tdm &data)

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace ovra;
+
 namespace {
 
 struct Setup {

@@ -51,6 +51,8 @@
 
 #include <algorithm>
 
+using namespace ovra;
+
 namespace {
 
 QString programDir()

@@ -12,6 +12,8 @@
 #include <QGroupBox>
 #include <QLocale>
 
+using namespace ovra;
+
 int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
 {
     LoadProgramState();

@@ -12,6 +12,8 @@
 
 #include "db/orders_table.h"
 
+using namespace ovra;
+
 void OrdersWindowWriter::Write(const DayNightOrder &order)
 {
     m_window.Buffer.SetOrder(order);

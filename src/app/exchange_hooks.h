@@ -14,10 +14,10 @@ void RegisterExchangeWindows();
 // order is stored already, in update mode with the order's own key as the
 // old key. The window's statements stay prepared while the writer lives;
 // the import recalculates the water used once its lines are written.
-class OrdersWindowWriter : public OrderWriter {
+class OrdersWindowWriter : public ovra::OrderWriter {
 public:
     explicit OrdersWindowWriter(Tt_ordersf &window) : m_window(window), m_bulk(window) {}
-    void Write(const DayNightOrder &order) override;
+    void Write(const ovra::DayNightOrder &order) override;
 
 private:
     Tt_ordersf &m_window;

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 
+using namespace ovra;
+
 MainWindowHooks &MainHooks()
 {
     static MainWindowHooks hooks{

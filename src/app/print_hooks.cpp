@@ -14,6 +14,8 @@
 #include "ui/ui_support.h"
 #include "ui/browse.h"
 
+using namespace ovra;
+
 namespace {
 
 // A report walks the window's list with its own cursor; the row the grid

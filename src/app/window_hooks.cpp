@@ -7,6 +7,8 @@
 #include "orders/_availf.h"
 #include "orders/orders_hooks.h"
 
+using namespace ovra;
+
 void InstallWindowHooks()
 {
     RegisterExchangeWindows();

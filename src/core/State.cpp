@@ -2,6 +2,8 @@
 
 #include "core/settings.h"
 
+using namespace ovra;
+
 ProgramState State;
 
 namespace {

@@ -29,7 +29,7 @@ struct ProgramState {
 extern ProgramState State;
 
 // The scheme and water year the windows are on.
-SchemeYear CurrentSchemeYear();
+ovra::SchemeYear CurrentSchemeYear();
 
 // Puts every field back to its start value (used at start-up and by tests).
 void ResetProgramState();

@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+namespace ovra {
+
 namespace csv {
 
 namespace {
@@ -202,3 +204,5 @@ bool Writer::commit(QString *error)
 }
 
 } // namespace csv
+
+} // namespace ovra

@@ -14,6 +14,8 @@
 #include <QTime>
 #include <QVariant>
 
+namespace ovra {
+
 namespace csv {
 
 // One field, quoted when it must be.
@@ -66,3 +68,5 @@ private:
 };
 
 } // namespace csv
+
+} // namespace ovra

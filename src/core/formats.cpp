@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace ovra {
+
 namespace {
 
 // A non-negative decimal number as its digits and how many of them stand
@@ -440,3 +442,5 @@ QString FormatDisplay(const QVariant &value, const QString &format)
         return value.toString();
     }
 }
+
+} // namespace ovra

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace ovra {
+
 // The formats the program fixes for itself at start-up.
 inline constexpr char kShortDateFormat[] = "dd/mm/yyyy";
 inline constexpr char kLongTimeFormat[] = "hh:nn:ss";
@@ -39,3 +41,5 @@ QString FormatShortDate(const QDate &value);
 // their shortest form with ".", dates in the short date format, date and time
 // with the long time format (the time left out at midnight). NULL shows empty.
 QString FormatDisplay(const QVariant &value, const QString &format = {});
+
+} // namespace ovra

@@ -18,6 +18,8 @@
 
 #include <qt6keychain/keychain.h>
 
+namespace ovra {
+
 namespace install {
 
 namespace {
@@ -467,3 +469,5 @@ bool KeychainEnabled()
 }
 
 } // namespace install
+
+} // namespace ovra

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace ovra {
+
 namespace install {
 
 enum class TlsMode { Off, Try, Require };
@@ -92,3 +94,5 @@ void SetKeychainEnabled(bool enabled);
 bool KeychainEnabled();
 
 } // namespace install
+
+} // namespace ovra

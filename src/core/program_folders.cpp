@@ -14,6 +14,8 @@
 #define OVRA_SETTINGS_TEMPLATE "/etc/ovraclient.ini"
 #endif
 
+namespace ovra {
+
 namespace folders {
 
 namespace {
@@ -85,3 +87,5 @@ QString DefaultInstallSettingsFile(const QString &programDir, const QString &tem
 }
 
 } // namespace folders
+
+} // namespace ovra

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+namespace ovra {
+
 namespace folders {
 
 // Whether files can be written into `programDir`.
@@ -34,3 +36,5 @@ QString DefaultInstallSettingsFile(const QString &programDir,
 QString InstalledSettingsTemplate();
 
 } // namespace folders
+
+} // namespace ovra

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+namespace ovra {
+
 namespace {
 
 QString &settingsPath()
@@ -92,3 +94,5 @@ bool WriteSettingsFile(const QByteArray &content, QString *errorText)
     }
     return ok;
 }
+
+} // namespace ovra

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace ovra {
+
 // Where the settings file is; "zivuvedura.cfg" in the current directory unless
 // set otherwise (tests). An empty path restores the default.
 void SetSettingsFilePath(const QString &path);
@@ -24,3 +26,5 @@ QString SettingFromText(const QByteArray &content, const QString &key,
 // False (with the reason in `errorText`) when the file could not be written;
 // the old file is then left as it was.
 [[nodiscard]] bool WriteSettingsFile(const QByteArray &content, QString *errorText = nullptr);
+
+} // namespace ovra

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+using namespace ovra;
+
 using fbsql::Value;
 
 Tdm *dm = nullptr;

@@ -99,7 +99,7 @@ public:
     QString OpenError() const { return m_openError; }
     // The schema version the last OpenDatabase found; a file of another
     // version than the current one is not opened.
-    schema::Found SchemaFound() const { return m_schema; }
+    ovra::schema::Found SchemaFound() const { return m_schema; }
     void CloseDatabase();
     bool Connected() const { return IBDatabase1.isOpen(); }
 
@@ -137,7 +137,7 @@ private:
     TSchemeRec m_schemeRec;
     std::optional<int> m_schemeToLoad;
     QString m_openError;
-    schema::Found m_schema;
+    ovra::schema::Found m_schema;
     std::map<QString, std::unique_ptr<fbsql::StoredProc>> m_procs;
     void RequireOpen() const;
 };

@@ -1,5 +1,7 @@
 #include "db/chart_queries.h"
 
+namespace ovra {
+
 namespace {
 
 struct WaterColumns {
@@ -59,3 +61,5 @@ void OpenWeeklyOrderVolume(fbsql::Query &q, int scheme, int year)
     q.prepare();
     q.open();
 }
+
+} // namespace ovra

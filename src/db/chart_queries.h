@@ -4,6 +4,8 @@
 
 #include "platform/fbsql/fbsql.h"
 
+namespace ovra {
+
 // Which allocation a chart compares with its use.
 enum class ChartWater { Quota, Extra, Flexy, All };
 
@@ -17,3 +19,5 @@ void OpenAllocationChart(fbsql::Query &q, int scheme, int year, ChartWater water
 // a scheme's water year (cancel orders count against it), for every week of
 // the time table and every week that has orders, in week order.
 void OpenWeeklyOrderVolume(fbsql::Query &q, int scheme, int year);
+
+} // namespace ovra

@@ -1,5 +1,7 @@
 #include "db/comma_text.h"
 
+namespace ovra {
+
 QStringList CommaTextToList(const QString &text)
 {
     QStringList items;
@@ -47,3 +49,5 @@ QStringList CommaTextToList(const QString &text)
     }
     return items;
 }
+
+} // namespace ovra

@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+namespace ovra {
+
 void GrantOfficeRole(const QString &connection, const fbsql::Database::Params &params,
                      const QString &officeUser)
 {
@@ -145,3 +147,5 @@ void CreateDatabaseFile(const QString &file, const fbsql::Database::Params &para
         writeDemo(local, today);
     local.CloseDatabase();
 }
+
+} // namespace ovra

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+namespace ovra {
+
 // Creates the file (refusing an existing one), builds the current schema and writes the
 // standard lookup rows; with demo, adds a demo scheme, users and week time table
 // of the water year current on today and makes them the defaults.
@@ -20,3 +22,5 @@ void GrantOfficeRole(const QString &connection, const fbsql::Database::Params &p
 
 // The water year index current on a date for a scheme whose year starts in startMonth.
 int CurrentWaterYear(const QDate &today, int startMonth = 10);
+
+} // namespace ovra

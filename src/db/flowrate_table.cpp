@@ -2,6 +2,8 @@
 
 #include "db/_dm.h"
 
+namespace ovra {
+
 namespace {
 
 void bindOrder(fbsql::Query &q, const FlowRateOrder &o)
@@ -65,3 +67,5 @@ void FlowRateTable::CopyWeek(int scheme, int yr, int fromWeek, int toWeek)
                    {QStringLiteral("FROMWEEK"), fbsql::Value::int32(fromWeek)},
                    {QStringLiteral("TOWEEK"), fbsql::Value::int32(toWeek)}});
 }
+
+} // namespace ovra

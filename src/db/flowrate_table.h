@@ -9,6 +9,8 @@
 
 class Tdm;
 
+namespace ovra {
+
 // One row of T_QH as the flow rate orders window captures it.
 struct FlowRateOrder {
     int SCHEME = 0;
@@ -43,3 +45,5 @@ public:
 private:
     Tdm &m_dm;
 };
+
+} // namespace ovra

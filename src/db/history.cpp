@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+namespace ovra {
+
 using fbsql::Value;
 
 QList<HistoryChange> ParseHistoryChanges(const QString &text)
@@ -419,3 +421,5 @@ QDate HistoryYearEnd(Tdm &dm, int scheme, int yr)
                     QStringLiteral("LASTDAY"))
         .asDate();
 }
+
+} // namespace ovra

@@ -14,6 +14,8 @@
 
 class Tdm;
 
+namespace ovra {
+
 // One column of a change; a value that is not there was NULL.
 struct HistoryChange {
     QString column;
@@ -120,3 +122,5 @@ private:
 int RemoveYearHistory(Tdm &dm, int scheme, int yr);
 // The last day of the year for its history: its removal waits for the day after.
 QDate HistoryYearEnd(Tdm &dm, int scheme, int yr);
+
+} // namespace ovra

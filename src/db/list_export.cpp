@@ -4,6 +4,8 @@
 #include "core/formats.h"
 #include "order_rules/DayNightOrder.h"
 
+namespace ovra {
+
 using fbsql::Value;
 
 QString ExportText(const Value &value, int decimals)
@@ -127,3 +129,5 @@ std::vector<ExportColumn> ExportColumns(ExportKind kind, bool weekStartsMonday)
     }
     return {};
 }
+
+} // namespace ovra

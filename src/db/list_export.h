@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace ovra {
+
 // One column of an exported list: the field it reads, its title and, for a
 // column of fractional numbers, the decimals its grid shows (-1: as stored).
 struct ExportColumn {
@@ -33,3 +35,5 @@ bool ExportList(const fbsql::Query &list, const std::vector<ExportColumn> &colum
 // their windows' grids.
 enum class ExportKind { Schemes, Users, Weeks, Orders, FlowRate };
 std::vector<ExportColumn> ExportColumns(ExportKind kind, bool weekStartsMonday = false);
+
+} // namespace ovra

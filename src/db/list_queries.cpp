@@ -1,5 +1,7 @@
 #include "db/list_queries.h"
 
+namespace ovra {
+
 namespace {
 
 void AddUserFilter(fbsql::Query &q, const QString &schemeName, const QString &yearDescr)
@@ -131,3 +133,5 @@ qint64 FlowRateOrderTotal(fbsql::Query &q, int scheme, const QString &yearDescr,
     q.open();
     return q.isEmpty() ? 0 : q.field(QStringLiteral("TOTALVOL")).asInt64();
 }
+
+} // namespace ovra

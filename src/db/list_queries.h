@@ -7,6 +7,8 @@
 
 #include <QString>
 
+namespace ovra {
+
 // Filter text that stands for no filter.
 inline const QString ListAll = QStringLiteral("*ALL*");
 
@@ -44,3 +46,5 @@ void OpenOrderList(fbsql::Query &q, OrderList kind, int scheme, const QString &y
 // Total VOLUME of the flow rate orders the same filter lists; 0 when none.
 qint64 FlowRateOrderTotal(fbsql::Query &q, int scheme, const QString &yearDescr,
                           const OrderListFilter &filter);
+
+} // namespace ovra

@@ -2,6 +2,8 @@
 
 #include "db/_dm.h"
 
+namespace ovra {
+
 using fbsql::Value;
 
 namespace {
@@ -192,3 +194,5 @@ QString LookupsTable::StrDescr(const QString &grp, const QString &idStr)
                   QStringLiteral("DESCRVAL"))
         .asString();
 }
+
+} // namespace ovra

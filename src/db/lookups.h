@@ -13,6 +13,8 @@
 
 class Tdm;
 
+namespace ovra {
+
 // One row of T_LOOKUPSTR and its old key.
 struct LookupStrRow {
     QString GRP;
@@ -58,3 +60,5 @@ public:
 private:
     Tdm &m_dm;
 };
+
+} // namespace ovra

@@ -4,6 +4,8 @@
 
 #include <ibase.h>
 
+namespace ovra {
+
 using fbsql::Value;
 
 namespace {
@@ -310,3 +312,5 @@ void OrdersTable::CopyWeek(int scheme, int yr, int fromWeek, int toWeek)
                    {QStringLiteral("FROMWEEK"), Value::int32(fromWeek)},
                    {QStringLiteral("TOWEEK"), Value::int32(toWeek)}});
 }
+
+} // namespace ovra

@@ -14,6 +14,8 @@
 
 class Tdm;
 
+namespace ovra {
+
 // The primary key of an order.
 struct OrderKey {
     int SCHEME = 0;
@@ -108,3 +110,5 @@ private:
     fbsql::Query &statement(std::unique_ptr<fbsql::Query> &kept, const QStringList &sql);
     fbsql::Query &bound(Kept &kept, const QStringList &sql, const DayNightOrder &order);
 };
+
+} // namespace ovra

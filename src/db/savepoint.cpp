@@ -1,5 +1,7 @@
 #include "db/savepoint.h"
 
+namespace ovra {
+
 Savepoint::Savepoint(fbsql::Database &db, fbsql::Transaction &tr, const char *name)
     : m_query(db, tr), m_name(QString::fromLatin1(name))
 {
@@ -54,3 +56,5 @@ void RepeatedSavepoint::takeBack()
 {
     m_takeBack.execute();
 }
+
+} // namespace ovra

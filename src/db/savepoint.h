@@ -7,6 +7,8 @@
 
 #include <QString>
 
+namespace ovra {
+
 class Savepoint {
 public:
     // name: an SQL identifier of the program's own, never outside text.
@@ -41,3 +43,5 @@ private:
     fbsql::Query m_keep;
     fbsql::Query m_takeBack;
 };
+
+} // namespace ovra

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+namespace ovra {
+
 // The scripts built into the programs.
 QString SchemaVersion1Sql();
 QString SchemaStep2Sql();
@@ -328,3 +330,5 @@ void BuildNewSchema(fbsql::Database &db)
 }
 
 } // namespace schema
+
+} // namespace ovra

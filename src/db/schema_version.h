@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+namespace ovra {
+
 namespace schema {
 
 // The version this program's windows and commands work with.
@@ -71,3 +73,5 @@ void ApplySteps(fbsql::Database &db, const Found &found,
 void BuildNewSchema(fbsql::Database &db);
 
 } // namespace schema
+
+} // namespace ovra

@@ -2,6 +2,8 @@
 
 #include "db/_dm.h"
 
+namespace ovra {
+
 SchemesTable::SchemesTable(Tdm &dm) : m_dm(dm) {}
 
 void SchemesTable::Write(const SchemeRow &row, WriteMode mode)
@@ -72,3 +74,5 @@ bool SchemesTable::Read(int id, TSchemeRec &scheme)
     scheme = r;
     return true;
 }
+
+} // namespace ovra

@@ -10,6 +10,8 @@
 class Tdm;
 struct TSchemeRec;
 
+namespace ovra {
+
 // One field per column the write sends, the old key and nothing else.
 struct SchemeRow {
     int SCHEME = 0;
@@ -42,3 +44,5 @@ public:
 private:
     Tdm &m_dm;
 };
+
+} // namespace ovra

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace ovra {
+
 namespace {
 
 // Blanks and control characters off both ends, as a line is judged empty.
@@ -58,3 +60,5 @@ void RunSetupScripts(Tdm &dm, const QString &dir,
         }
     }
 }
+
+} // namespace ovra

@@ -8,6 +8,8 @@
 
 class Tdm;
 
+namespace ovra {
+
 // Runs every "ovraclientsetup*.txt" in dir, in name order, one statement a
 // line through ExecSql (blank lines passed over). After each statement that
 // succeeds the script is rewritten without it, so a failing statement raises
@@ -16,3 +18,5 @@ class Tdm;
 // notRemoved is called with its file name. An unreadable script raises.
 void RunSetupScripts(Tdm &dm, const QString &dir,
                      const std::function<void(const QString &fileName)> &notRemoved);
+
+} // namespace ovra

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+namespace ovra {
+
 using schema::Found;
 
 QStringList OtherAttachments(fbsql::Database &db, fbsql::Transaction &tr)
@@ -232,3 +234,5 @@ CheckOutcome CheckDatabase(const QString &connection, const fbsql::Database::Par
     db.close();
     return outcome;
 }
+
+} // namespace ovra

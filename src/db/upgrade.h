@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace ovra {
+
 // The attachments to the database other than this one (desktops, ovractl,
 // isql-fb), one line each: "SYSDBA from 10.0.0.5, /usr/bin/ovraclient (pid 4242)".
 QStringList OtherAttachments(fbsql::Database &db, fbsql::Transaction &tr);
@@ -59,3 +61,5 @@ struct CheckOutcome {
 // -full does; the online validation where other programs have the file open),
 // the schema version, and the rows that break a rule of the current schema.
 CheckOutcome CheckDatabase(const QString &connection, const fbsql::Database::Params &params);
+
+} // namespace ovra

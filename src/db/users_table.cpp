@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace ovra {
+
 using fbsql::Value;
 
 namespace {
@@ -221,3 +223,5 @@ std::optional<UserAvailable> UsersTable::Available(int scheme, int yr, const QSt
     a.FLEXYAVAIL = q->field(QStringLiteral("FLEXYAVAIL")).asInt64();
     return a;
 }
+
+} // namespace ovra

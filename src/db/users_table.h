@@ -15,6 +15,8 @@
 class Tdm;
 struct TUserRec;
 
+namespace ovra {
+
 // One field per column the write sends and the old key.
 struct UserRow {
     int SCHEME = 0;
@@ -83,3 +85,5 @@ public:
 private:
     Tdm &m_dm;
 };
+
+} // namespace ovra

@@ -4,6 +4,8 @@
 #include "core/formats.h"
 #include "order_rules/DayNightOrder.h"
 
+namespace ovra {
+
 namespace {
 
 // The water types in the order of the demand's columns.
@@ -136,3 +138,5 @@ QStringList WeekDemandTotalRow(const WeekDemand &demand, DemandText style)
         row << demandNumber(demand.WeekVolume(t), style);
     return row;
 }
+
+} // namespace ovra

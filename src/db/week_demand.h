@@ -13,6 +13,8 @@
 
 class Tdm;
 
+namespace ovra {
+
 // The water types of the demand columns, in this order: Quota, Extra, Flexy.
 inline constexpr int DemandWaterTypes = 3;
 
@@ -58,3 +60,5 @@ QList<QStringList> WeekDemandRows(const WeekDemand &demand, bool weekStartsMonda
 // The week's volumes under the volume columns ("Week" first; flow rates,
 // which do not add up over half-days, left empty).
 QStringList WeekDemandTotalRow(const WeekDemand &demand, DemandText style);
+
+} // namespace ovra

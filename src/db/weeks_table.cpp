@@ -2,6 +2,8 @@
 
 #include "db/_dm.h"
 
+namespace ovra {
+
 WeeksTable::WeeksTable(Tdm &dm) : m_dm(dm) {}
 
 void WeeksTable::Write(const WeekRow &row, WriteMode mode)
@@ -79,3 +81,5 @@ void WeeksTable::Generate(int scheme, int yr, const QDate &startDate, int postDa
                    {QStringLiteral("POSTDATE_OFFSET"),
                     fbsql::Value::int16(qint16(postDateOffset))}});
 }
+
+} // namespace ovra

@@ -10,6 +10,8 @@
 
 class Tdm;
 
+namespace ovra {
+
 // One field per column the write sends and the old key.
 struct WeekRow {
     int SKEMA = 0;
@@ -54,3 +56,5 @@ public:
 private:
     Tdm &m_dm;
 };
+
+} // namespace ovra

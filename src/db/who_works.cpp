@@ -4,6 +4,8 @@
 
 #include <QSysInfo>
 
+namespace ovra {
+
 using fbsql::Value;
 
 void TellWhoWorks(fbsql::Database &db, fbsql::Transaction &tr, const QString &program)
@@ -24,3 +26,5 @@ void TellWhoWorks(fbsql::Database &db, fbsql::Transaction &tr, const QString &pr
     q.open();
     q.close();
 }
+
+} // namespace ovra

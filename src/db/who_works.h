@@ -6,6 +6,10 @@
 
 #include <QString>
 
+namespace ovra {
+
 // Gives the database the OS user and the computer of this desktop and the
 // program, as context variables of the attachment.
 void TellWhoWorks(fbsql::Database &db, fbsql::Transaction &tr, const QString &program);
+
+} // namespace ovra

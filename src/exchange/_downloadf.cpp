@@ -8,6 +8,8 @@
 
 #include <QPushButton>
 
+using namespace ovra;
+
 Tdownloadf::Tdownloadf(OrderWriter &writer, QWidget *parent)
     : TExchangeForm(QStringLiteral("Download water orders from OVRA"),
                     QStringLiteral("StartBtn"), QStringLiteral("&Start"), parent),

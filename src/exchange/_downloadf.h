@@ -5,14 +5,14 @@
 
 #include "exchange/exchange_window.h"
 
-class OrderWriter;
+namespace ovra { class OrderWriter; }
 
 class Tdownloadf : public TExchangeForm {
     Q_OBJECT
 public:
     // writer: where the imported orders go (the orders window's row buffer
     // and write routine); not owned.
-    explicit Tdownloadf(OrderWriter &writer, QWidget *parent = nullptr);
+    explicit Tdownloadf(ovra::OrderWriter &writer, QWidget *parent = nullptr);
     ~Tdownloadf() override;
 
     QPushButton *StartBtn = nullptr;
@@ -22,5 +22,5 @@ public:
     void HelpBtnClick();
 
 private:
-    OrderWriter &m_writer;
+    ovra::OrderWriter &m_writer;
 };

@@ -6,6 +6,8 @@
 
 #include <QPushButton>
 
+using namespace ovra;
+
 Tdownloadtimetablef::Tdownloadtimetablef(QWidget *parent)
     : TExchangeForm(QStringLiteral("Download week time table"), QStringLiteral("StartBtn"),
                     QStringLiteral("&Start"), parent)

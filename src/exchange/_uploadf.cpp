@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace ovra;
+
 namespace {
 
 QLineEdit *readOnlyBox(const QString &name, QWidget *parent)

@@ -20,7 +20,7 @@ public:
     ~Tuploadf() override;
 
     // Set by the opening window before the window is shown.
-    ::UploadKind UploadKind = ::UploadKind::DayNightOrders;
+    ovra::UploadKind UploadKind = ovra::UploadKind::DayNightOrders;
     // The opening window's list (rows in their listed order) and the text of
     // its week filter. The list is not owned.
     void SetSource(fbsql::Query *list, const QString &weekText);
@@ -45,5 +45,5 @@ private:
 
 // The Upload button of an orders window: "Specify a week first." while the
 // week filter is "*ALL*"; otherwise the upload window, modal, for that list.
-void OpenUploadWindow(QWidget *parent, ::UploadKind kind, fbsql::Query &list,
+void OpenUploadWindow(QWidget *parent, ovra::UploadKind kind, fbsql::Query &list,
                       const QString &weekText);

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+namespace ovra {
+
 namespace {
 
 ftp::TlsMode clientTls(install::TlsMode mode)
@@ -181,3 +183,5 @@ bool FtpSteps::Retrieve(const QString &remotePath, const QString &localPath, qin
     m_client.logout();
     return true;
 }
+
+} // namespace ovra

@@ -13,6 +13,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace ovra {
+
 // A local file of an exchange that cannot be written or read; the text names it.
 class ExchangeFileError : public std::runtime_error {
 public:
@@ -97,3 +99,5 @@ private:
     TransferReport &m_report;
     ftp::FtpClient &m_client;
 };
+
+} // namespace ovra

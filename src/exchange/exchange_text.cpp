@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace ovra {
+
 ExchangeFormatError::ExchangeFormatError(const QString &message)
     : std::runtime_error(message.toStdString())
 {
@@ -84,3 +86,5 @@ QString TrimBlanks(const QString &text)
     const QStringView trimmed = BlanksTrimmed(text);
     return trimmed.size() == text.size() ? text : trimmed.toString();
 }
+
+} // namespace ovra

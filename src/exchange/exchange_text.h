@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+namespace ovra {
+
 // A value that an exchange file cannot carry (a comma inside a field, a line
 // break, a character outside ISO 8859-1); the text names the value.
 class ExchangeFormatError : public std::runtime_error {
@@ -77,3 +79,5 @@ QString ExchangeLineText(const QByteArray &bytes, const ExchangeLineSpans::Span 
 // form copies nothing.
 QString TrimBlanks(const QString &text);
 QStringView BlanksTrimmed(QStringView text);
+
+} // namespace ovra

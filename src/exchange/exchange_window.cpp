@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <climits>
 
+using namespace ovra;
+
 ExchangeContext CurrentExchangeContext()
 {
     return ExchangeContextFor(CurrentSchemeYear(), State.AppDir);

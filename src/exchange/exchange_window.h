@@ -21,9 +21,9 @@ class QVBoxLayout;
 
 // The exchange of the scheme and water year the windows are on, with the
 // folders below the program directory.
-ExchangeContext CurrentExchangeContext();
+ovra::ExchangeContext CurrentExchangeContext();
 
-class TExchangeForm : public QDialog, public TransferReport {
+class TExchangeForm : public QDialog, public ovra::TransferReport {
     Q_OBJECT
 public:
     ~TExchangeForm() override;

@@ -12,6 +12,8 @@
 
 #include <limits>
 
+namespace ovra {
+
 namespace {
 
 fbsql::ConversionError outOfRange(const QString &value, const QString &what)
@@ -356,3 +358,5 @@ QStringList OrderFileIndex::linesOf(const QString &userId) const
     }
     return lines;
 }
+
+} // namespace ovra

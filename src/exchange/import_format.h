@@ -13,6 +13,7 @@
 
 #include <memory>
 
+namespace ovra {
 
 // The water year description without its "/" (20132014 for "2013/2014").
 QString OrderYearPart(const QString &yearDescr);
@@ -86,3 +87,5 @@ private:
     int m_lineCount = 0;
     bool m_hasOrderLine = false;
 };
+
+} // namespace ovra

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace ovra {
+
 DatabaseOrderWriter::DatabaseOrderWriter() : m_table(*dm) {}
 
 void DatabaseOrderWriter::Write(const DayNightOrder &order)
@@ -239,3 +241,5 @@ void OrderDownload::LogKept()
 {
     m_report.Log(QStringLiteral("No water orders were deleted from ZivuVedura . . ."));
 }
+
+} // namespace ovra

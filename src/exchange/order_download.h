@@ -18,6 +18,8 @@
 
 #include <memory>
 
+namespace ovra {
+
 // Stores one imported order: an insert, or else an update of the stored order
 // with the same key. Raises the error when both fail.
 class OrderWriter {
@@ -87,3 +89,5 @@ private:
     QString m_orderFilePath;
     QString m_remotePath;
 };
+
+} // namespace ovra

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace ovra {
+
 namespace {
 
 // User, week, order type and water type of a row, as the log names an order.
@@ -215,3 +217,5 @@ void OpenUploadList(fbsql::Query &list, UploadKind kind, const ExchangeContext &
                   kind == UploadKind::DayNightOrders ? OrderList::DayNight : OrderList::FlowRate,
                   context.SchemeId, context.YearDescr, f);
 }
+
+} // namespace ovra

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace ovra {
+
 class OrderUpload {
 public:
     OrderUpload(UploadKind kind, const ExchangeContext &context, TransferReport &report,
@@ -67,3 +69,5 @@ struct UploadFilter {
 // of the scheme and water year, ordered by week, user and order type.
 void OpenUploadList(fbsql::Query &list, UploadKind kind, const ExchangeContext &context,
                     const UploadFilter &filter);
+
+} // namespace ovra

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace ovra {
+
 namespace {
 
 void bindValue(fbsql::Query &q, const TimetableField &field)
@@ -137,3 +139,5 @@ int TimetableDownload::RunScript(const QStringList &lines)
     dm->CommitAll();
     return int(accepted.size());
 }
+
+} // namespace ovra

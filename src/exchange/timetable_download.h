@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+namespace ovra {
+
 class TimetableDownload {
 public:
     TimetableDownload(const ExchangeContext &context, TransferReport &report,
@@ -40,3 +42,5 @@ private:
     QString m_localPath;
     QString m_remotePath;
 };
+
+} // namespace ovra

@@ -11,6 +11,8 @@
 #include <limits>
 #include <optional>
 
+namespace ovra {
+
 namespace {
 
 enum class ColumnKind { Key, Integer16, Integer32, Date, Text };
@@ -375,3 +377,5 @@ QString TimetableInsertSql(const std::vector<TimetableField> &fields)
     return QStringLiteral("INSERT INTO T_WEEKS (%1) VALUES (%2)")
         .arg(columns.join(u','), params.join(u','));
 }
+
+} // namespace ovra

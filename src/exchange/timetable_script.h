@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace ovra {
+
 // "_weektimetable_" names, e.g. demo_weektimetable_20132014.sql for the
 // folder "demo" and the water year 2013/2014.
 QString TimetableScriptName(const QString &ftpRemotePath, const QString &yearDescr);
@@ -53,3 +55,5 @@ TimetableLine AcceptTimetableLine(const QString &line, int schemeId, int yearInd
 // "INSERT INTO T_WEEKS (SKEMA,JAAR,...) VALUES (:SKEMA,:JAAR,...)" for the
 // columns of an accepted line: every value a named parameter of its column.
 QString TimetableInsertSql(const std::vector<TimetableField> &fields);
+
+} // namespace ovra

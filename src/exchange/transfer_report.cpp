@@ -2,6 +2,8 @@
 
 #include "core/formats.h"
 
+namespace ovra {
+
 namespace {
 
 void writeLine(FILE *stream, const QString &line)
@@ -77,3 +79,5 @@ void TextReport::Flush()
         writeLine(m_out, m_all.last());
     m_pending = false;
 }
+
+} // namespace ovra

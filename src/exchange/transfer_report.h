@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+namespace ovra {
+
 class TransferReport {
 public:
     virtual ~TransferReport() = default;
@@ -70,3 +72,5 @@ private:
     qint64 m_position = 0;
     qint64 m_maximum = 0;
 };
+
+} // namespace ovra

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace ovra {
+
 namespace {
 
 // Hours of 0 or none are written as a full half-day.
@@ -217,3 +219,5 @@ QString FlowRateUploadLine(const FlowRateOrderRow &row, const UploadLineContext 
     };
     return fields.join(u',');
 }
+
+} // namespace ovra

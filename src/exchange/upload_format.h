@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+namespace ovra {
+
 enum class UploadKind { DayNightOrders, FlowRateOrders };
 
 // Every one of  " * , . / : < > ? \ |  becomes "_"; everything else stays.
@@ -75,3 +77,5 @@ struct FlowRateOrderRow {
 
 // The 9 fields of a flow rate order, without the line end.
 QString FlowRateUploadLine(const FlowRateOrderRow &row, const UploadLineContext &context);
+
+} // namespace ovra

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace ovra;
+
 TCapFromToYearF::TCapFromToYearF(QWidget *parent) : CaptureDialog(parent)
 {
     setObjectName(QStringLiteral("CapFromToYearF"));

@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+using namespace ovra;
+
 TInitLookupsF::TInitLookupsF(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(tr("Initialize lookups"));

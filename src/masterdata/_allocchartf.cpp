@@ -26,6 +26,8 @@
 
 #include <memory>
 
+using namespace ovra;
+
 namespace {
 
 constexpr int BarRowHeight = 26;   // pixels per user: two bars and a readable label

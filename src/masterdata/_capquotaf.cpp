@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace ovra;
+
 Tcapquotaf::Tcapquotaf(QWidget *parent) : CaptureDialog(parent)
 {
     setObjectName(QStringLiteral("capquotaf"));

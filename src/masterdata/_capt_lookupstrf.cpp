@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+using namespace ovra;
+
 Tcapt_lookupstrf::Tcapt_lookupstrf(QWidget *parent) : CaptureDialog(parent)
 {
     IDSTRBox = addEdit(QStringLiteral("IDSTRBox"), tr("Id"), 25);

@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+using namespace ovra;
+
 Tcapt_schemef::Tcapt_schemef(QWidget *parent) : CaptureDialog(parent)
 {
     setObjectName(QStringLiteral("capt_schemef"));

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+using namespace ovra;
+
 void Tcapt_usersf::UpperCase(QLineEdit *box)
 {
     QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString &text) {

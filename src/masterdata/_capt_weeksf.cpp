@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace ovra;
+
 namespace {
 
 QDateEdit *datePicker(QWidget *parent, const char *name)

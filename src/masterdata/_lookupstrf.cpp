@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+using namespace ovra;
+
 using fbsql::Value;
 
 Tlookupstrf::Tlookupstrf(QWidget *parent) : TBrowseForm(parent)

@@ -19,11 +19,11 @@ public:
     void RowChosen() override { DBGrid1DblClick(); }
 
     void OpenList() override;
-    void FillDialog(QDialog *dialog, WriteMode mode) override;
+    void FillDialog(QDialog *dialog, ovra::WriteMode mode) override;
     void ReadDialog(QDialog *dialog) override;
-    void WriteRecord(WriteMode mode) override;
+    void WriteRecord(ovra::WriteMode mode) override;
 
-    const LookupStrRow &Row() const { return m_row; }
+    const ovra::LookupStrRow &Row() const { return m_row; }
 
 protected:
     std::unique_ptr<QDialog> CreateDialog() override;
@@ -35,5 +35,5 @@ protected:
     void FormClose() override;
 
 private:
-    LookupStrRow m_row;
+    ovra::LookupStrRow m_row;
 };

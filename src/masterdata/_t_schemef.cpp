@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QTableView>
 
+using namespace ovra;
+
 using fbsql::Value;
 
 

@@ -10,7 +10,7 @@ class QKeyEvent;
 class TT_SCHEMEF : public TBrowseForm {
     Q_OBJECT
 public:
-    using RowBuffer = SchemeRow;
+    using RowBuffer = ovra::SchemeRow;
 
     explicit TT_SCHEMEF(QWidget *parent = nullptr);
 
@@ -20,9 +20,9 @@ public:
     void t_schemefKeyDown(QKeyEvent *event);
 
     void OpenList() override;
-    void FillDialog(QDialog *dialog, WriteMode mode) override;
+    void FillDialog(QDialog *dialog, ovra::WriteMode mode) override;
     void ReadDialog(QDialog *dialog) override;
-    void WriteRecord(WriteMode mode) override;
+    void WriteRecord(ovra::WriteMode mode) override;
 
 protected:
     std::unique_ptr<QDialog> CreateDialog() override;

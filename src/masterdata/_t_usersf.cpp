@@ -31,6 +31,8 @@
 
 #include <cmath>
 
+using namespace ovra;
+
 using fbsql::Value;
 
 namespace {

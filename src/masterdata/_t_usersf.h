@@ -15,7 +15,7 @@ class QLineEdit;
 class Tt_usersf : public TBrowseForm {
     Q_OBJECT
 public:
-    using RowBuffer = UserRow;
+    using RowBuffer = ovra::UserRow;
 
     explicit Tt_usersf(QWidget *parent = nullptr);
     ~Tt_usersf() override;
@@ -50,9 +50,9 @@ public:
     void Allusers1Click();
 
     void OpenList() override;
-    void FillDialog(QDialog *dialog, WriteMode mode) override;
+    void FillDialog(QDialog *dialog, ovra::WriteMode mode) override;
     void ReadDialog(QDialog *dialog) override;
-    void WriteRecord(WriteMode mode) override;
+    void WriteRecord(ovra::WriteMode mode) override;
 
 protected:
     std::unique_ptr<QDialog> CreateDialog() override;
@@ -60,7 +60,7 @@ protected:
     std::vector<fbsql::Value> KeyValues() const override;
     void TakeOldKeyFromCurrentRow() override;
     void TakeKeyFromCurrentRow() override;
-    std::optional<HistoryFilter> RowHistory(QString &title) override;
+    std::optional<ovra::HistoryFilter> RowHistory(QString &title) override;
     void PrintReport() override;
     QString HelpDocument() const override;
     void FormShow() override;

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace ovra;
+
 using fbsql::Value;
 
 

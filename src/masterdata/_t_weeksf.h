@@ -15,7 +15,7 @@ class Tt_weeksf : public TBrowseForm {
     Q_OBJECT
 public:
     // The week written, and the scheme's cut-off rule that the status line shows.
-    struct RowBuffer : WeekRow {
+    struct RowBuffer : ovra::WeekRow {
         QString CutOffTime;
         QString PostDateOffset;
     };
@@ -36,9 +36,9 @@ public:
     void DownloadBtnClick();
 
     void OpenList() override;
-    void FillDialog(QDialog *dialog, WriteMode mode) override;
+    void FillDialog(QDialog *dialog, ovra::WriteMode mode) override;
     void ReadDialog(QDialog *dialog) override;
-    void WriteRecord(WriteMode mode) override;
+    void WriteRecord(ovra::WriteMode mode) override;
 
 protected:
     std::unique_ptr<QDialog> CreateDialog() override;

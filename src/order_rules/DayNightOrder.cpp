@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace ovra {
+
 namespace {
 
 // |v| as an int; only INT_MIN has no positive twin, and it stays the largest.
@@ -228,3 +230,5 @@ QString FlowRateOrderRangeError(int week, int hours)
             .arg(WeekHours);
     return QString();
 }
+
+} // namespace ovra

@@ -13,6 +13,8 @@
 #include <array>
 #include <optional>
 
+namespace ovra {
+
 // Order type codes and the descriptions the lookup table gives them.
 namespace OrderType {
 inline constexpr QLatin1StringView Original{"O"};
@@ -165,3 +167,5 @@ FlowRateCheck CountFlowRateChanges(const std::array<int, SlotCount> &q);
 
 // "Too many flow rate changes (...). A maximum of 3 is allowed."
 QString FlowRateMessage(const FlowRateCheck &check);
+
+} // namespace ovra

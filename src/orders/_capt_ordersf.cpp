@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace ovra;
+
 namespace {
 
 const QColor Silver(192, 192, 192);

@@ -29,8 +29,8 @@ public:
     QLineEdit *NoteBox = nullptr;
     std::array<QLabel *, 8> DayLbl{};       // Day1Lbl .. Day8Lbl: "dd/mm"
     std::array<QLabel *, 8> WeekdayLbl{};   // So1Lbl, MaLbl, ... So2Lbl
-    std::array<QLineEdit *, SlotCount> QBox{};   // SOD1QBox .. SON2QBox
-    std::array<QLineEdit *, SlotCount> HBox{};   // SOD1HBox .. SON2HBox
+    std::array<QLineEdit *, ovra::SlotCount> QBox{};   // SOD1QBox .. SON2QBox
+    std::array<QLineEdit *, ovra::SlotCount> HBox{};   // SOD1HBox .. SON2HBox
     QLineEdit *TOTALQBox = nullptr;
     QLineEdit *TOTALHBox = nullptr;
     QLabel *StartDayLbl = nullptr;  // shown when the week does not begin on the scheme's start day
@@ -51,8 +51,8 @@ public:
 
     // Weekday labels for a week that starts on Monday instead of Sunday.
     void SetWeekStartsMonday(bool monday);
-    std::array<QString, SlotCount> QTexts() const;
-    std::array<QString, SlotCount> HTexts() const;
+    std::array<QString, ovra::SlotCount> QTexts() const;
+    std::array<QString, ovra::SlotCount> HTexts() const;
     // The colour of an order type description; invalid for an unknown one.
     static QColor OrderTypeColor(const QString &descr);
     QColor CurrentColor() const { return m_color; }

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTabBar>
 
+using namespace ovra;
+
 // ---------------------------------------------------------------- dialog
 
 Tcapt_qhf::Tcapt_qhf(QWidget *parent) : CaptureDialog(parent)

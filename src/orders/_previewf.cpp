@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace ovra;
+
 namespace {
 
 QToolButton *ToolButton(QToolBar *bar, const QString &name, const QString &text)

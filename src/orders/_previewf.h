@@ -28,7 +28,7 @@ class Tpreviewf : public QDialog {
 
 public:
     // Draws one page (from 1) on a canvas of w x h pixels.
-    using DrawPageFn = OrderPageFn;
+    using DrawPageFn = ovra::OrderPageFn;
     // The print dialog: the printer to use, or nullptr when it was cancelled.
     using ChoosePrinterFn = std::function<QPrinter *()>;
 

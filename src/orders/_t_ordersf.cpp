@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace ovra;
+
 using fbsql::Value;
 
 namespace {

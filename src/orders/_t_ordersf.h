@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <functional>
 
-class OrdersTable;
+namespace ovra { class OrdersTable; }
 class QAction;
 class QComboBox;
 class QLabel;
@@ -26,7 +26,7 @@ class Tt_ordersf;
 
 // The row buffer: the order that WriteRecord writes, the key that an update
 // replaces, and the water year the list is read for.
-struct OrderRowBuffer : DayNightOrder {
+struct OrderRowBuffer : ovra::DayNightOrder {
     int OLDSCHEME = 0;
     int OLDYR = 0;
     QString OLDUSERID;
@@ -36,7 +36,7 @@ struct OrderRowBuffer : DayNightOrder {
 
     // Takes every written column of an order; the water year description
     // that the list is filtered by stays as it is.
-    void SetOrder(const DayNightOrder &order);
+    void SetOrder(const ovra::DayNightOrder &order);
     // The old key becomes the buffer's own key (an update in place).
     void SetOldKeyFromKey();
 };
@@ -94,9 +94,9 @@ public:
 
     // Window routines.
     void OpenList() override;
-    void FillDialog(QDialog *dialog, WriteMode mode) override;
+    void FillDialog(QDialog *dialog, ovra::WriteMode mode) override;
     void ReadDialog(QDialog *dialog) override;
-    void WriteRecord(WriteMode mode) override;
+    void WriteRecord(ovra::WriteMode mode) override;
 
     // Many writes in a row (the import of downloaded orders): while one
     // lives, WriteRecord keeps its insert and update statements prepared and
@@ -115,7 +115,7 @@ public:
     // The flow-rate rule on the list's current row; warns when it fails.
     void CheckCurrentFlowRates();
     // The current row as an order (NULL slots stay NULL).
-    DayNightOrder CurrentOrder() const;
+    ovra::DayNightOrder CurrentOrder() const;
     // Day titles of the flow rate columns for the scheme's start day.
     void SetDayTitles(bool weekStartsMonday);
     static QStringList DayTitles(bool weekStartsMonday);
@@ -130,7 +130,7 @@ protected:
     std::vector<fbsql::Value> KeyValues() const override;
     void TakeOldKeyFromCurrentRow() override;
     void TakeKeyFromCurrentRow() override;
-    std::optional<HistoryFilter> RowHistory(QString &title) override;
+    std::optional<ovra::HistoryFilter> RowHistory(QString &title) override;
     QString HelpDocument() const override;
     bool ReadsDialogAgainOnBadInput() const override { return true; }
     void FormShow() override;
@@ -142,7 +142,7 @@ private:
     QString m_shownFilter;
     // The table's statements, kept prepared while a BulkWrite lives.
     bool m_bulk = false;
-    std::unique_ptr<OrdersTable> m_kept;
+    std::unique_ptr<ovra::OrdersTable> m_kept;
     // The entry dialog's week box and texts, while its order is written: a
     // key the table already holds is refused there in the window's words.
     QPointer<QWidget> m_weekBox;

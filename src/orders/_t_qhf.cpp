@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace ovra;
 
 namespace {
 const QString kAll = QStringLiteral("*ALL*");

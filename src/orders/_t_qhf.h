@@ -15,10 +15,10 @@ class QLineEdit;
 class QMenu;
 class QTabBar;
 
-struct FlowRateOrder;
-class FlowRateTable;
+namespace ovra { struct FlowRateOrder; }
+namespace ovra { class FlowRateTable; }
 class Tt_qhf;
-struct OrderListFilter;
+namespace ovra { struct OrderListFilter; }
 
 class Tt_qhf : public TBrowseForm {
     Q_OBJECT
@@ -82,9 +82,9 @@ public:
 
     // Window routines (the capture routines live with the entry dialog).
     void OpenList() override;
-    void FillDialog(QDialog *dialog, WriteMode mode) override;
+    void FillDialog(QDialog *dialog, ovra::WriteMode mode) override;
     void ReadDialog(QDialog *dialog) override;
-    void WriteRecord(WriteMode mode) override;
+    void WriteRecord(ovra::WriteMode mode) override;
 
 protected:
     std::unique_ptr<QDialog> CreateDialog() override;
@@ -92,7 +92,7 @@ protected:
     std::vector<fbsql::Value> KeyValues() const override;
     void TakeOldKeyFromCurrentRow() override;
     void TakeKeyFromCurrentRow() override;
-    std::optional<HistoryFilter> RowHistory(QString &title) override;
+    std::optional<ovra::HistoryFilter> RowHistory(QString &title) override;
     void PrintReport() override;
     QString HelpDocument() const override;
     void FormShow() override;
@@ -104,12 +104,12 @@ private:
     QPointer<QWidget> m_weekBox;
     QString m_orderTypeDescr;
     QString m_waterTypeDescr;
-    void writeFlowRate(FlowRateTable &table, WriteMode mode, const FlowRateOrder &order);
+    void writeFlowRate(ovra::FlowRateTable &table, ovra::WriteMode mode, const ovra::FlowRateOrder &order);
     QString m_filterShown;   // the filters of the last refresh
     QString FilterSnapshot() const;
     void FilterBoxChange();   // a box edited: refresh when the filters moved
     // The filter lines and parameters shared by the list and the total.
-    OrderListFilter ListFilter() const;
+    ovra::OrderListFilter ListFilter() const;
     int WeekFilter() const;   // the week text as a number; raises when it is none
     void OpenTotal();
 };

@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using namespace ovra;
+
 namespace {
 
 // Volume columns and the week's row in the computed colour, as the order grids show totals.

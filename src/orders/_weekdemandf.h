@@ -36,10 +36,10 @@ public:
     void PrintBtnClick();     // the print dialog, then the page printer
     void PdfBtnClick();       // a PDF file of the same pages
 
-    const WeekDemand &Demand() const { return m_demand; }
+    const ovra::WeekDemand &Demand() const { return m_demand; }
 
 private:
-    WeekDemand m_demand;
+    ovra::WeekDemand m_demand;
     bool m_weekStartsMonday = false;
     plot::Plot *m_chart = nullptr;   // null without the chart library
     void showTable();

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace ovra;
+
 namespace {
 
 // The water years the main window offers and the one it shows. Without a main

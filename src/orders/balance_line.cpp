@@ -7,6 +7,8 @@
 
 #include <QLabel>
 
+using namespace ovra;
+
 namespace {
 
 QString volume(qint64 m3)

@@ -35,7 +35,7 @@ private:
     QString m_editedWaterType;
     qint64 m_editedTotal = 0;
     std::optional<QString> m_readFor;   // the user id m_available was read for
-    std::optional<UserAvailable> m_available;
+    std::optional<ovra::UserAvailable> m_available;
 
     void setText(const QString &text, bool exceeded);
 };

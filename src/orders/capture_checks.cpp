@@ -3,6 +3,8 @@
 #include "core/State.h"
 #include "db/_dm.h"
 
+using namespace ovra;
+
 void CheckCapturedOrder(const QString &userId, const QString &orderTypeDescr,
                         const QString &orderType, const QString &waterTypeDescr,
                         const QString &waterType, const QString &rangeError)

@@ -8,7 +8,7 @@
 // The flow rate rule as the orders window applies it: it also leaves the
 // check's FlowRates and FlowRateList in the program state, the windows'
 // record of the last check.
-FlowRateCheck CheckFlowRateChanges(const std::array<int, SlotCount> &q);
+ovra::FlowRateCheck CheckFlowRateChanges(const std::array<int, ovra::SlotCount> &q);
 
 // Refuses a captured order: a user that is not one of the current scheme and
 // water year, an order or water type description that is not in its lookup

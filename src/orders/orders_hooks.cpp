@@ -4,6 +4,8 @@
 
 #include <QFileDialog>
 
+using namespace ovra;
+
 OrdersWindowHooks &OrdersHooks()
 {
     static OrdersWindowHooks hooks = [] {

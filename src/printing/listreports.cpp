@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace ovra {
+
 namespace {
 
 using CellsFn = std::function<void(TPrn &prn, const fbsql::Query &row)>;
@@ -219,3 +221,5 @@ void PrintFlowRateOrdersReport(print::PageCanvas &printer, fbsql::Query &list,
             prn.Cells[7] = QString::number(totalVolume) + twoSpaces;
         });
 }
+
+} // namespace ovra

@@ -18,6 +18,8 @@
 
 class TPrn;
 
+namespace ovra {
+
 // The constants of one report.
 struct ListReportLayout {
     print::Orientation Orientation = print::Orientation::Portrait;
@@ -59,3 +61,5 @@ void PrintUsersReport(print::PageCanvas &printer, fbsql::Query &list, fbsql::Que
 void PrintFlowRateOrdersReport(print::PageCanvas &printer, fbsql::Query &list,
                                qint64 totalVolume, const QFont &font,
                                const QDateTime &moment = QDateTime::currentDateTime());
+
+} // namespace ovra

@@ -13,6 +13,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace ovra {
+
 namespace {
 
 // A total as the form prints it: NULL prints nothing.
@@ -110,3 +112,5 @@ QFont ReportBaseFont()
     font.setPixelSize(11);
     return font;
 }
+
+} // namespace ovra

@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QList>
 
+namespace ovra {
+
 // Every order of a day and night order list of the scheme and water year as
 // the forms print it, in list order, with the first date of its week. The
 // list's current row stays.
@@ -28,3 +30,5 @@ void PrintUsersList(print::PageCanvas &printer, fbsql::Query &list, const QFont 
 
 // The font of every printed list until the user picks another: "Tahoma", 11 pixels.
 QFont ReportBaseFont();
+
+} // namespace ovra

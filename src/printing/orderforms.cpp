@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QStringList>
 
+namespace ovra {
+
 namespace {
 
 constexpr int SheetWidthMm = 297;
@@ -258,3 +260,5 @@ void PrintOrderPages(QPrinter &printer, int pageCount, const OrderPageFn &drawPa
             canvas.newPage();
     }
 }
+
+} // namespace ovra

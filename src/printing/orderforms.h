@@ -17,6 +17,8 @@
 
 class QPrinter;
 
+namespace ovra {
+
 // One listed order as the form prints it.
 struct OrderFormRow {
     int WEEKNO = 0;
@@ -99,3 +101,5 @@ using OrderPageFn = std::function<void(print::Canvas &canvas, int page, int w, i
 // Prints every page landscape on the printer; the document is ended and the
 // printer set back to portrait on every path.
 void PrintOrderPages(QPrinter &printer, int pageCount, const OrderPageFn &drawPage);
+
+} // namespace ovra

@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+namespace ovra {
+
 void PrintPdfFile(const QString &target, const std::function<void(QPrinter &printer)> &body)
 {
     const QFileInfo info(target);
@@ -35,3 +37,5 @@ void PrintPdfFile(const QString &target, const std::function<void(QPrinter &prin
     part.setAutoRemove(false);
     QFile::setPermissions(target, rights);
 }
+
+} // namespace ovra

@@ -9,6 +9,10 @@
 
 class QPrinter;
 
+namespace ovra {
+
 // Runs body on an A4 PDF printer and puts the file in place; raises
 // std::runtime_error (folder missing, not writable) or what body raises.
 void PrintPdfFile(const QString &target, const std::function<void(QPrinter &printer)> &body);
+
+} // namespace ovra

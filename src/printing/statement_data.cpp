@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ovra {
+
 namespace {
 
 // A user id longer than its column names no user.
@@ -156,3 +158,5 @@ Statements ReadStatements(Tdm &dm, int scheme, int year, const std::optional<QSt
         s.Weeks.append({w, from.value(w)});
     return s;
 }
+
+} // namespace ovra

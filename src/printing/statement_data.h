@@ -19,6 +19,8 @@
 
 class Tdm;
 
+namespace ovra {
+
 // Quota, Extra, Flexy: the order of every per-water-type array here.
 constexpr int StatementWaterTypes = 3;
 using WaterVolumes = std::array<qint64, StatementWaterTypes>;
@@ -84,3 +86,5 @@ void OpenStatementUsers(fbsql::Query &q, int scheme, int year,
 // user id and week.
 void OpenUserWeekVolumes(fbsql::Query &q, int scheme, int year,
                          const std::optional<QString> &userId);
+
+} // namespace ovra

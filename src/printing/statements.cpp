@@ -10,6 +10,8 @@
 #include <cmath>
 #include <memory>
 
+namespace ovra {
+
 namespace {
 
 constexpr double SheetWidthMm = 297;
@@ -419,3 +421,5 @@ OrderPageFn StatementPages(const Statements &statements, const QDateTime &moment
         DrawPage(canvas, w, h, statements, table, page - 1, page, pages, moment);
     };
 }
+
+} // namespace ovra

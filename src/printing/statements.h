@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace ovra {
+
 // The words under the allocation table: each water type used beyond its
 // allocation ("Quota: over the allocation by 1 234 m3"), or what remains
 // when none is; and a line for a user without orders.
@@ -32,3 +34,5 @@ void DrawStatementPage(print::Canvas &canvas, int w, int h, const Statements &st
 // and PrintOrderPages. The statements must outlive the function.
 OrderPageFn StatementPages(const Statements &statements,
                            const QDateTime &moment = QDateTime::currentDateTime());
+
+} // namespace ovra

@@ -4,6 +4,8 @@
 #include "printing/_print.h"
 #include "printing/listreports.h"
 
+namespace ovra {
+
 void PrintWeekDemandReport(print::PageCanvas &printer, const WeekDemand &demand,
                            bool weekStartsMonday, const QString &schemeName,
                            const QString &yearDescr, const QFont &font,
@@ -39,3 +41,5 @@ void PrintWeekDemandReport(print::PageCanvas &printer, const WeekDemand &demand,
     printRow(WeekDemandTotalRow(demand, DemandText::Report), true);
     prn.EndPrint(printer);
 }
+
+} // namespace ovra

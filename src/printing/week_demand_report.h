@@ -10,9 +10,13 @@
 #include <QFont>
 #include <QString>
 
+namespace ovra {
+
 // Title "Week demand", the scheme and water year under it, then the week and
 // its dates; the moment of printing in the footer.
 void PrintWeekDemandReport(print::PageCanvas &printer, const WeekDemand &demand,
                            bool weekStartsMonday, const QString &schemeName,
                            const QString &yearDescr, const QFont &font,
                            const QDateTime &moment = QDateTime::currentDateTime());
+
+} // namespace ovra

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace ovra;
+
 namespace {
 
 // Typed characters show as "*", whatever the desktop style draws otherwise.

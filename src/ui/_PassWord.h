@@ -38,4 +38,4 @@ private:
 
 // Asks for the answer of `kind`; true only when the typed text is exactly that
 // answer and OK was pressed. A wrong answer or Cancel shows nothing.
-bool PasswordPrompt(install::PasswordKind kind);
+bool PasswordPrompt(ovra::install::PasswordKind kind);

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using namespace ovra;
+
 Thistoryf::Thistoryf(const QString &title, const QList<HistoryEntry> &entries,
                      bool weekStartsMonday, QWidget *parent)
     : QDialog(parent)

@@ -13,7 +13,7 @@ class QTableWidget;
 class Thistoryf : public QDialog {
     Q_OBJECT
 public:
-    Thistoryf(const QString &title, const QList<HistoryEntry> &entries, bool weekStartsMonday,
+    Thistoryf(const QString &title, const QList<ovra::HistoryEntry> &entries, bool weekStartsMonday,
               QWidget *parent = nullptr);
 
     QLabel *TitleLbl = nullptr;
@@ -23,4 +23,4 @@ public:
 };
 
 // Reads the row's history and shows it modally.
-void ShowHistory(QWidget *parent, const QString &title, const HistoryFilter &filter);
+void ShowHistory(QWidget *parent, const QString &title, const ovra::HistoryFilter &filter);

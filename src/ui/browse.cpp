@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace ovra;
+
 // ---------------------------------------------------------------- model
 
 ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}

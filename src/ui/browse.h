@@ -158,10 +158,10 @@ public:
     // The window routines.
     virtual void OpenList() = 0;
     void Refresh();                       // OpenList, then locate the row buffer's key
-    void CaptureRecord(WriteMode mode);
-    virtual void FillDialog(QDialog *dialog, WriteMode mode) = 0;
+    void CaptureRecord(ovra::WriteMode mode);
+    virtual void FillDialog(QDialog *dialog, ovra::WriteMode mode) = 0;
     virtual void ReadDialog(QDialog *dialog) = 0;
-    virtual void WriteRecord(WriteMode mode) = 0;
+    virtual void WriteRecord(ovra::WriteMode mode) = 0;
 
     // Handlers shared by every list window.
     virtual void InsertBtnClick();
@@ -206,7 +206,7 @@ protected:
     // Adds "History..." for the changes of the current row.
     void AddHistoryButton();
     // The history of the current row and its title; none without a row.
-    virtual std::optional<HistoryFilter> RowHistory(QString & /*title*/) { return std::nullopt; }
+    virtual std::optional<ovra::HistoryFilter> RowHistory(QString & /*title*/) { return std::nullopt; }
 
     // Sets up the grid's columns.
     void SetColumns(std::vector<GridColumn> columns);

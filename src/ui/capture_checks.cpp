@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+using namespace ovra;
+
 namespace {
 
 QWidget *editable(const QWidget *box)

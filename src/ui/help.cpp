@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+using namespace ovra;
+
 namespace {
 
 shell::Launcher &launcher()

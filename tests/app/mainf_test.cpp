@@ -30,6 +30,8 @@
 
 #include <algorithm>
 
+using namespace ovra;
+
 namespace {
 
 using testui::AnswerPassword;

@@ -44,6 +44,8 @@
 #include <functional>
 #include <memory>
 
+using namespace ovra;
+
 namespace {
 
 // The screen (1024 x 768 unless the test main was given another), and the

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 using testprog::Ovractl;
 using testprog::TableDump;
 

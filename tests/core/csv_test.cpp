@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 namespace {
 
 const QString Awkward = QStringLiteral("Van der Merwe, \"Oom\" Koos\nPlaas Ren\u00e9e");

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSettings>
 
+using namespace ovra;
+
 namespace {
 
 using namespace install;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 namespace {
 
 class ProgramFolders : public ::testing::Test {

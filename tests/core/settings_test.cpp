@@ -8,6 +8,8 @@
 
 #include <optional>
 
+using namespace ovra;
+
 namespace {
 
 class SettingsFile : public ::testing::Test {

@@ -4,6 +4,8 @@
 #include "core/State.h"
 #include "db/lookups.h"
 
+using namespace ovra;
+
 using fbsql::Value;
 
 TEST(YearConversion, BothWays)

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+using namespace ovra;
+
 namespace {
 
 const QString Awkward = QStringLiteral("Van der Merwe, \"Oom\" Koos\nPlaas Ren\u00e9e");

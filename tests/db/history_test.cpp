@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QSysInfo>
 
+using namespace ovra;
+
 namespace {
 
 const QString OrderA001 =

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+using namespace ovra;
+
 using fbsql::Value;
 
 namespace {

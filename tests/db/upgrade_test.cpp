@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 using testprog::TableDump;
 using testschema::Metadata;
 using testschema::VersionOf;

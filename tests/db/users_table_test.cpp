@@ -8,6 +8,8 @@
 #include <ostream>
 #include <vector>
 
+using namespace ovra;
+
 namespace {
 
 struct UserWriteCase {

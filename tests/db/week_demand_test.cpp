@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+using namespace ovra;
+
 namespace {
 
 struct TestSlot {

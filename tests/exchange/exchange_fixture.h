@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+using namespace ovra;
+
 namespace exchangetest {
 
 using Entries = std::vector<std::pair<QString, QByteArray>>;

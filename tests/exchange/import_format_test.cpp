@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 namespace {
 
 // The day and night example line as the central system sends it back.

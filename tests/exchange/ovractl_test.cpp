@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+using namespace ovra;
+
 using namespace exchangetest;
 
 class OvractlTest : public ExchangeTest {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 using namespace exchangetest;
 
 namespace {

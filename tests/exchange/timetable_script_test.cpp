@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 namespace {
 
 constexpr int Scheme = 3;

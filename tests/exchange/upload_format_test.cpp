@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 namespace {
 
 const QDateTime WrittenAt(QDate(2024, 1, 15), QTime(10, 30));

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 using namespace exchangetest;
 
 namespace {

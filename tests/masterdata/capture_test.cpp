@@ -27,6 +27,8 @@
 
 #include <memory>
 
+using namespace ovra;
+
 using namespace mdtest;
 
 namespace {

@@ -24,6 +24,8 @@
 
 #include <cmath>
 
+using namespace ovra;
+
 using namespace mdtest;
 
 namespace {

@@ -18,6 +18,8 @@
 #include <memory>
 #include <type_traits>
 
+using namespace ovra;
+
 using namespace mdtest;
 
 namespace {

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace ovra;
+
 namespace {
 
 using testui::AnswerPassword;

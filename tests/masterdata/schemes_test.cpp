@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 
+using namespace ovra;
+
 using namespace mdtest;
 
 namespace {

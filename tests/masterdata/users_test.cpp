@@ -15,6 +15,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
+using namespace ovra;
+
 using namespace mdtest;
 
 namespace {

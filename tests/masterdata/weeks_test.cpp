@@ -12,6 +12,8 @@
 #include <QDateEdit>
 #include <QLabel>
 
+using namespace ovra;
+
 using namespace mdtest;
 
 namespace {

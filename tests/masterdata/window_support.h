@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace ovra;
+
 namespace mdtest {
 
 using testui::AnswerPassword;

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace ovra;
+
 namespace {
 
 using testui::WhenModal;

@@ -21,6 +21,8 @@
 
 #include <functional>
 
+using namespace ovra;
+
 namespace {
 
 using testui::WhenModal;

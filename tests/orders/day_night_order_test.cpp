@@ -6,6 +6,8 @@
 
 #include <initializer_list>
 
+using namespace ovra;
+
 namespace {
 
 // Sixteen Q values from the first few; the other slots hold 0 (or NULL).

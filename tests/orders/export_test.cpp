@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace ovra;
+
 namespace {
 
 using testui::WhenModal;

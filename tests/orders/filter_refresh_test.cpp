@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+using namespace ovra;
+
 namespace {
 
 using Kind = RecordingMessages::Kind;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 // The orders window keeps the rates of its last check in the program state.
 TEST(FlowRateState, EachCheckReplacesTheLast)
 {

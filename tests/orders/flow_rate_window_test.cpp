@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace ovra;
+
 namespace {
 
 using testui::WhenModal;

@@ -34,6 +34,8 @@ using testui::WhenModal;
 
 #include <functional>
 
+using namespace ovra;
+
 namespace {
 
 void Save(const QImage &image, const char *name)

@@ -33,6 +33,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+using namespace ovra;
+
 namespace {
 
 using Kind = RecordingMessages::Kind;

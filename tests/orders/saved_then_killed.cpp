@@ -19,6 +19,8 @@
 #include <csignal>
 #include <cstdio>
 
+using namespace ovra;
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

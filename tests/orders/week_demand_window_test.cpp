@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace ovra;
+
 namespace {
 
 using testui::WhenModal;

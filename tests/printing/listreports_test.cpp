@@ -15,6 +15,8 @@
 
 #include <functional>
 
+using namespace ovra;
+
 using print::RecordingCanvas;
 
 namespace {

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+using namespace ovra;
+
 using print::RecordingCanvas;
 
 namespace {

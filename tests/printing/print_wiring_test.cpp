@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 namespace {
 
 class PrintButtons : public testdb::DemoDbTest {

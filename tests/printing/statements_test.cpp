@@ -35,6 +35,8 @@
 
 #include <cmath>
 
+using namespace ovra;
+
 namespace {
 
 // The demo scheme's users with orders worked out by hand:

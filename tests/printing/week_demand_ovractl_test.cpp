@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+using namespace ovra;
+
 namespace {
 
 class OvractlDemand : public testdb::DemoDbTest {

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QProcess>
 
+using namespace ovra;
+
 namespace servertest {
 
 namespace {

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace ovra;
+
 namespace servertest {
 
 class Server {

@@ -41,6 +41,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 
+using namespace ovra;
+
 using namespace servertest;
 
 using testui::WhenModal;

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace ovra;
+
 namespace testdb {
 
 fbsql::Database::Params Params()

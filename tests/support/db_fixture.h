@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 namespace testdb {
 
 fbsql::Database::Params Params();

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 class InstallFixture : public ::testing::Test {
 protected:
     void SetUp() override

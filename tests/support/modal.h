@@ -13,6 +13,8 @@
 
 #include <functional>
 
+using namespace ovra;
+
 namespace testui {
 
 // Runs body on the dialog of type Dialog once it is the active modal widget:

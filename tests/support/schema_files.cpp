@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+using namespace ovra;
+
 namespace testschema {
 
 QString FixtureScript(const QString &name)

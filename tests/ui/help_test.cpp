@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace ovra;
+
 namespace {
 
 // Records what would have been started or opened.

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+using namespace ovra;
+
 namespace {
 
 using namespace install;

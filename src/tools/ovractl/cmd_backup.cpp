@@ -16,6 +16,8 @@
 
 #include <cstdio>
 
+using namespace ovra;
+
 namespace {
 
 // The engine's verbose output, one line at a time, as the work goes on.

@@ -16,6 +16,8 @@
 
 #include <cstdio>
 
+using namespace ovra;
+
 namespace {
 
 // The table with its columns padded: titles, sixteen half-days, the week.

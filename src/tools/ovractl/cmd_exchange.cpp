@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+using namespace ovra;
+
 namespace {
 
 // The exit status of an upload that sent an order with slots at a rate

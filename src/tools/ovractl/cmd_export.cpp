@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+using namespace ovra;
+
 namespace {
 
 struct Kind {

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+using namespace ovra;
+
 namespace {
 
 // "14/12/2026" as the windows write dates, or "2026-12-14".

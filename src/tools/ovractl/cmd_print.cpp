@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <optional>
 
+using namespace ovra;
+
 namespace {
 
 // "NAME" or "NAME,PIXELS" on top of the base font of the windows.

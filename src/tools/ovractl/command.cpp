@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <optional>
 
+using namespace ovra;
+
 namespace {
 
 Option valueOption(const QString &name, const QString &valueName, const QString &description,

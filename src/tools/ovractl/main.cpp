@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+using namespace ovra;
+
 namespace {
 
 // Reads one line from standard input without echoing it on a terminal.

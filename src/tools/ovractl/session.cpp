@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <optional>
 
+using namespace ovra;
+
 fbsql::Database::Params DatabaseParams()
 {
     const install::DatabaseLogin login = install::ReadDatabaseLogin();

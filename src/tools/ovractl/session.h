@@ -35,7 +35,7 @@ public:
     // statement does.
     QString openFor(const QString &schemeText, const QString &yearText);
     // What openFor chose.
-    const SchemeYear &at() const { return m_at; }
+    const ovra::SchemeYear &at() const { return m_at; }
     // The program directory, with its trailing separator.
     const QString &programDir() const { return m_programDir; }
     // What the command did stays; without it, the end of the session takes it back.
@@ -49,8 +49,8 @@ private:
     const QString m_database;
     const QString m_command;
     Tdm m_dm;
-    std::optional<HistoryPlace> m_place;   // after m_dm: goes before it
+    std::optional<ovra::HistoryPlace> m_place;   // after m_dm: goes before it
     bool m_committed = false;
-    SchemeYear m_at;
+    ovra::SchemeYear m_at;
     QString m_programDir;
 };
