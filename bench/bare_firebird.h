@@ -24,8 +24,10 @@ namespace bare {
 class Statement {
 public:
     Statement(fbsql::Database &db, fbsql::Transaction &tr, const char *sql)
-        : m_status(Firebird::fb_get_master_interface()->getStatus()), m_st(m_status),
-          m_att(db.handle()), m_tra(tr.handle())
+        : m_status(Firebird::fb_get_master_interface()->getStatus()),
+          m_st(m_status),
+          m_att(db.handle()),
+          m_tra(tr.handle())
     {
         m_stmt = m_att->prepare(&m_st, m_tra, 0, sql, 3,
                                 Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -70,8 +72,7 @@ public:
     template <typename Row>
     size_t fetch(Row &&row)
     {
-        Firebird::IResultSet *rs =
-            m_stmt->openCursor(&m_st, m_tra, m_in, m_inBuf.data(), m_out, 0);
+        Firebird::IResultSet *rs = m_stmt->openCursor(&m_st, m_tra, m_in, m_inBuf.data(), m_out, 0);
         size_t n = 0;
         while (rs->fetchNext(&m_st, m_outBuf.data()) == Firebird::IStatus::RESULT_OK) {
             row(static_cast<const unsigned char *>(m_outBuf.data()));

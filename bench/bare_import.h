@@ -32,8 +32,7 @@ namespace bare {
 inline QByteArray OrderLine(const QByteArray &userId, int week, const char *types,
                             const char *rates = "120,80,60", const char *slotLetters = "AABBCC")
 {
-    QByteArray line = "1,33," + userId + ',' + QByteArray::number(week) + ',' + types + ','
-        + rates;
+    QByteArray line = "1,33," + userId + ',' + QByteArray::number(week) + ',' + types + ',' + rates;
     static const int hours[] = {12, 12, 12, 12, 6, 6};
     for (int k = 0; k < 6; ++k)
         line += ',' + QByteArray(1, slotLetters[k]) + ',' + QByteArray::number(hours[k]);
@@ -62,7 +61,8 @@ inline int Number(std::string_view s)
 class OrderInserter {
 public:
     OrderInserter(Tdm &data, int scheme, int year)
-        : m_scheme(qint16(scheme)), m_year(qint16(year)),
+        : m_scheme(qint16(scheme)),
+          m_year(qint16(year)),
           m_q(data.IBDatabase1, data.IBTransaction1,
               "INSERT INTO T_ORDERS(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
               "OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,DIDQ,DIDH,"
@@ -76,7 +76,7 @@ public:
     // One line without its line end; a line of too few fields is passed by.
     void insert(std::string_view line)
     {
-        m_f.assign(1, std::string_view());   // fields count from 1
+        m_f.assign(1, std::string_view()); // fields count from 1
         size_t from = 0;
         for (;;) {
             const size_t comma = line.find(',', from);
@@ -101,8 +101,10 @@ public:
         int totalH = 0;
         for (int k = 0; k < SlotCount; ++k) {
             const std::string_view letter = f[size_t(10 + 2 * k)];
-            int rate = letter == "A" ? rates[0] : letter == "B" ? rates[1]
-                                                 : letter == "C" ? rates[2] : 0;
+            int rate = letter == "A"   ? rates[0]
+                       : letter == "B" ? rates[1]
+                       : letter == "C" ? rates[2]
+                                       : 0;
             if (cancel)
                 rate = -rate;
             const int hours = Number(f[size_t(11 + 2 * k)]);

@@ -39,7 +39,8 @@ int main(int argc, char **argv)
     State.YearDescr = Tdm::YearToDescr(testdb::DemoYear);
     benchdata::FillWaterYear(data);
 
-    benchrun::Timed(benchmark::RegisterBenchmark("OrdersExport/AllWeeks", benchexport::Export, &data), 4);
+    benchrun::Timed(
+        benchmark::RegisterBenchmark("OrdersExport/AllWeeks", benchexport::Export, &data), 4);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     data.CloseDatabase();

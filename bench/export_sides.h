@@ -39,8 +39,7 @@ inline double ProgramExport(Tdm &data, const std::vector<ExportColumn> &columns,
     return t.nsecsElapsed() / 1e9;
 }
 
-inline double BareExport(Tdm &data, const std::vector<ExportColumn> &columns,
-                         const QString &file)
+inline double BareExport(Tdm &data, const std::vector<ExportColumn> &columns, const QString &file)
 {
     QElapsedTimer t;
     t.start();
@@ -55,8 +54,8 @@ inline double BareExport(Tdm &data, const std::vector<ExportColumn> &columns,
         fields.push_back(unsigned(q.outIndex(c.field.toStdString())));
         titles << c.title;
     }
-    benchmark::DoNotOptimize(
-        bare::ExportCsv(q, fields, titles.join(QLatin1Char(',')).toStdString(), file));
+    benchmark::DoNotOptimize(bare::ExportCsv(q, fields, titles.join(QLatin1Char(',')).toStdString(),
+                                             file));
     return t.nsecsElapsed() / 1e9;
 }
 
@@ -71,9 +70,9 @@ inline void Export(benchmark::State &state, Tdm *data)
     const QString file = dir + QStringLiteral("/orders.csv");
     const QString bareFile = dir + QStringLiteral("/orders-bare.csv");
     int rows = 0;
-    const auto [exportSeconds, bareSeconds] =
-        benchrun::Alternate(state, [&] { return ProgramExport(*data, columns, file, &rows); },
-                            [&] { return BareExport(*data, columns, bareFile); });
+    const auto [exportSeconds, bareSeconds] = benchrun::Alternate(
+        state, [&] { return ProgramExport(*data, columns, file, &rows); },
+        [&] { return BareExport(*data, columns, bareFile); });
     state.counters["rows"] = rows;
     state.counters["file_mb"] = double(QFileInfo(file).size()) / (1 << 20);
     state.counters["bare_file_mb"] = double(QFileInfo(bareFile).size()) / (1 << 20);
@@ -83,8 +82,8 @@ inline void Export(benchmark::State &state, Tdm *data)
     // The two write the same bytes, or the baseline does other work.
     QFile a(file);
     QFile b(bareFile);
-    state.counters["same_bytes"] =
-        a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+    state.counters["same_bytes"] = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
+                                   && a.readAll() == b.readAll();
 }
 
 } // namespace benchexport

@@ -32,7 +32,7 @@ QString freshFile(Env &env)
 {
     const QString sub = env.dir.filePath(QString::number(++env.round));
     QDir().mkpath(sub);
-    return testdb::FreshCopy(sub, true);   // orders need their scheme
+    return testdb::FreshCopy(sub, true); // orders need their scheme
 }
 
 double seconds(std::chrono::steady_clock::time_point since)
@@ -50,12 +50,15 @@ double layerRun(const QString &file)
     tr.start();
     const auto t0 = std::chrono::steady_clock::now();
     fbsql::Query ins(db, tr);
-    ins.add(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, SOD1Q, SOD1H, TOTALQ, TOTALH)"));
-    ins.add(QStringLiteral("VALUES (:SCHEME, :YR, :USERID, :WEEKNO, :ORDERTYPE, :WATERTYPE, :Q, :H, :TOTALQ, :TOTALH)"));
+    ins.add(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, "
+                           "WATERTYPE, SOD1Q, SOD1H, TOTALQ, TOTALH)"));
+    ins.add(QStringLiteral("VALUES (:SCHEME, :YR, :USERID, :WEEKNO, :ORDERTYPE, :WATERTYPE, :Q, "
+                           ":H, :TOTALQ, :TOTALH)"));
     for (int i = 0; i < kRows; ++i) {
         ins.setInt16(QStringLiteral("SCHEME"), 1);
         ins.setInt16(QStringLiteral("YR"), 33);
-        ins.setText(QStringLiteral("USERID"), QStringLiteral("U%1").arg(i / 50, 4, 10, QLatin1Char('0')));
+        ins.setText(QStringLiteral("USERID"),
+                    QStringLiteral("U%1").arg(i / 50, 4, 10, QLatin1Char('0')));
         ins.setInt16(QStringLiteral("WEEKNO"), qint16(i % 50 + 1));
         ins.setText(QStringLiteral("ORDERTYPE"), QStringLiteral("O"));
         ins.setText(QStringLiteral("WATERTYPE"), QStringLiteral("K"));
@@ -66,7 +69,8 @@ double layerRun(const QString &file)
         ins.execute();
     }
     fbsql::Query sel(db, tr);
-    sel.add(QStringLiteral("SELECT * FROM T_ORDERS WHERE SCHEME = :SCHEME ORDER BY USERID, WEEKNO"));
+    sel.add(
+        QStringLiteral("SELECT * FROM T_ORDERS WHERE SCHEME = :SCHEME ORDER BY USERID, WEEKNO"));
     sel.setInt16(QStringLiteral("SCHEME"), 1);
     sel.open();
     qint64 sum = 0;
@@ -87,17 +91,18 @@ double bareRun(const QString &file)
     IMaster *master = fb_get_master_interface();
     ThrowStatusWrapper status(master->getStatus());
     IProvider *prov = master->getDispatcher();
-    IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr,
+                                                                 0);
     dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
     dpb->insertString(&status, isc_dpb_password, "masterkey");
     dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
     const QByteArray path = file.toUtf8();
-    IAttachment *att = prov->attachDatabase(&status, path.constData(), dpb->getBufferLength(&status),
-                                            dpb->getBuffer(&status));
+    IAttachment *att = prov->attachDatabase(&status, path.constData(),
+                                            dpb->getBufferLength(&status), dpb->getBuffer(&status));
     dpb->dispose();
     // The same transaction kind as the layer's: read-write, read committed, no wait.
-    IXpbBuilder *tpb =
-        master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+    IXpbBuilder *tpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr,
+                                                                 0);
     tpb->insertTag(&status, isc_tpb_write);
     tpb->insertTag(&status, isc_tpb_nowait);
     tpb->insertTag(&status, isc_tpb_rec_version);
@@ -108,8 +113,10 @@ double bareRun(const QString &file)
     const auto t0 = std::chrono::steady_clock::now();
 
     IStatement *ins = att->prepare(&status, tra, 0,
-        "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, SOD1Q, SOD1H, TOTALQ, TOTALH)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", 3, 0);
+                                   "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, "
+                                   "WATERTYPE, SOD1Q, SOD1H, TOTALQ, TOTALH)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                   3, 0);
     IMessageMetadata *meta = ins->getInputMetadata(&status);
     std::vector<unsigned char> buf(meta->getMessageLength(&status));
     const auto put = [&](unsigned i, const void *v, unsigned len, bool varying) {
@@ -141,8 +148,8 @@ double bareRun(const QString &file)
     meta->release();
     ins->free(&status);
 
-    IStatement *sel = att->prepare(&status, tra, 0,
-        "SELECT * FROM T_ORDERS WHERE SCHEME = 1 ORDER BY USERID, WEEKNO", 3,
+    IStatement *sel = att->prepare(
+        &status, tra, 0, "SELECT * FROM T_ORDERS WHERE SCHEME = 1 ORDER BY USERID, WEEKNO", 3,
         IStatement::PREPARE_PREFETCH_METADATA);
     IMessageMetadata *out = sel->getOutputMetadata(&status);
     std::vector<unsigned char> row(out->getMessageLength(&status));

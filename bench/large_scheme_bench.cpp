@@ -78,9 +78,9 @@ constexpr int Week = 25;
 
 // What a kept file holds.
 enum class Holds {
-    Year,       // every user's orders of every week
-    Week25,     // only week 25 ordered
-    NoOrders,   // the users alone, for the imports
+    Year,     // every user's orders of every week
+    Week25,   // only week 25 ordered
+    NoOrders, // the users alone, for the imports
 };
 
 // One kept file opened in a data module of its own.
@@ -133,41 +133,44 @@ void Fill(Scheme &s)
     // Built as an order download would bring it: no history of every row.
     const OrderImportHistory quiet(s.data);
     auto users = s.data.NewQuery();
-    users->add(QStringLiteral(
-        "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME, AREA, QUOTA, INDQUOTAVOL, QUOTAUSED,"
-        " EXTRAVOL, EXTRAUSED, FLEXYVOL, FLEXYUSED)"
-        // Recursion stops at 1,024 levels: 100 x 100 users at most.
-        " WITH RECURSIVE A (N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL"
-        " SELECT N + 1 FROM A WHERE N < 99),"
-        " U (N) AS (SELECT A1.N * 100 + A2.N + 1 FROM A A1 CROSS JOIN A A2)"
-        " SELECT %1, %2, 'U' || LPAD(N, 5, '0'), 'Water user ' || N, 10, 12000, 0, 0,"
-        " 0, 0, 0, 0 FROM U WHERE N <= %3")
-                   .arg(testdb::DemoScheme)
-                   .arg(testdb::DemoYear)
-                   .arg(s.users));
+    users->add(
+        QStringLiteral(
+            "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME, AREA, QUOTA, INDQUOTAVOL, QUOTAUSED,"
+            " EXTRAVOL, EXTRAUSED, FLEXYVOL, FLEXYUSED)"
+            // Recursion stops at 1,024 levels: 100 x 100 users at most.
+            " WITH RECURSIVE A (N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL"
+            " SELECT N + 1 FROM A WHERE N < 99),"
+            " U (N) AS (SELECT A1.N * 100 + A2.N + 1 FROM A A1 CROSS JOIN A A2)"
+            " SELECT %1, %2, 'U' || LPAD(N, 5, '0'), 'Water user ' || N, 10, 12000, 0, 0,"
+            " 0, 0, 0, 0 FROM U WHERE N <= %3")
+            .arg(testdb::DemoScheme)
+            .arg(testdb::DemoYear)
+            .arg(s.users));
     users->execute();
     if (s.holds == Holds::NoOrders) {
         s.data.CommitAll();
         return;
     }
     auto orders = s.data.NewQuery();
-    orders->add(QStringLiteral(
-        "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, OPENTIME,"
-        " SOD1Q, SOD1H, SON1Q, SON1H, MADQ, MADH, MANQ, MANH, DIDQ, DIDH, DINQ, DINH,"
-        " TOTALQ, TOTALH, NOTE)"
-        " WITH RECURSIVE W (N) AS (SELECT %1 FROM RDB$DATABASE UNION ALL"
-        " SELECT N + 1 FROM W WHERE N < %2)"
-        " SELECT U.SCHEME, U.YR, U.USERID, W.N,"
-        " IIF(MOD(U.AREA_N + W.N, 7) = 0, 'A', IIF(MOD(U.AREA_N + W.N, 11) = 0, 'K', 'O')),"
-        " IIF(MOD(U.AREA_N, 5) = 0, 'E', IIF(MOD(U.AREA_N, 9) = 0, 'F', 'K')), '08:00',"
-        " 120, 12, 120, 12, 80, 12, 80, 12, 60, 6, 60, 6, 7440, 60,"
-        " IIF(MOD(U.AREA_N, 3) = 0, 'after harvest', NULL)"
-        " FROM W CROSS JOIN (SELECT SCHEME, YR, USERID, CAST(SUBSTRING(USERID FROM 2) AS INTEGER)"
-        " AS AREA_N FROM T_USERS WHERE SCHEME = %3 AND YR = %4 AND USERID STARTING WITH 'U') U")
-                    .arg(s.holds == Holds::Week25 ? Week : 1)
-                    .arg(s.holds == Holds::Week25 ? Week : Weeks)
-                    .arg(testdb::DemoScheme)
-                    .arg(testdb::DemoYear));
+    orders->add(
+        QStringLiteral(
+            "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, OPENTIME,"
+            " SOD1Q, SOD1H, SON1Q, SON1H, MADQ, MADH, MANQ, MANH, DIDQ, DIDH, DINQ, DINH,"
+            " TOTALQ, TOTALH, NOTE)"
+            " WITH RECURSIVE W (N) AS (SELECT %1 FROM RDB$DATABASE UNION ALL"
+            " SELECT N + 1 FROM W WHERE N < %2)"
+            " SELECT U.SCHEME, U.YR, U.USERID, W.N,"
+            " IIF(MOD(U.AREA_N + W.N, 7) = 0, 'A', IIF(MOD(U.AREA_N + W.N, 11) = 0, 'K', 'O')),"
+            " IIF(MOD(U.AREA_N, 5) = 0, 'E', IIF(MOD(U.AREA_N, 9) = 0, 'F', 'K')), '08:00',"
+            " 120, 12, 120, 12, 80, 12, 80, 12, 60, 6, 60, 6, 7440, 60,"
+            " IIF(MOD(U.AREA_N, 3) = 0, 'after harvest', NULL)"
+            " FROM W CROSS JOIN (SELECT SCHEME, YR, USERID, CAST(SUBSTRING(USERID FROM 2) AS "
+            "INTEGER)"
+            " AS AREA_N FROM T_USERS WHERE SCHEME = %3 AND YR = %4 AND USERID STARTING WITH 'U') U")
+            .arg(s.holds == Holds::Week25 ? Week : 1)
+            .arg(s.holds == Holds::Week25 ? Week : Weeks)
+            .arg(testdb::DemoScheme)
+            .arg(testdb::DemoYear));
     orders->execute();
     s.data.CommitAll();
 }
@@ -217,21 +220,19 @@ bool Open(Scheme &s)
     Fill(s);
     s.data.CloseDatabase();
     return QFile::rename(building, kept) && s.data.OpenDatabase(kept)
-        && s.data.LoadScheme(testdb::DemoScheme);
+           && s.data.LoadScheme(testdb::DemoScheme);
 }
 
 // The year's order file as the central system sends it: the orders of the
 // year file, user after user, week after week; kept beside the files.
 QString OrderFile(int users)
 {
-    const QString path =
-        QDir(KeptFolder()).filePath(QStringLiteral("wo_%1_users.txt").arg(users));
+    const QString path = QDir(KeptFolder()).filePath(QStringLiteral("wo_%1_users.txt").arg(users));
     const auto linesOf = [](int n) {
         QByteArray lines;
         for (int w = 1; w <= Weeks; ++w)
-            lines += bare::OrderLine(UserId(n), w,
-                                     (QByteArray(OrderTypeOf(n, w)) + ',' + WaterTypeOf(n))
-                                         .constData());
+            lines += bare::OrderLine(
+                UserId(n), w, (QByteArray(OrderTypeOf(n, w)) + ',' + WaterTypeOf(n)).constData());
         return lines;
     };
     // Every user's lines take as many bytes: the ids are of one length.
@@ -277,8 +278,9 @@ const std::string &PlainDemandSql()
             text.append("), 0)), SUM(ABS(CAST(").append(q).append(" AS BIGINT) * ").append(h);
             text.append("))");
         }
-        return text + " FROM T_ORDERS WHERE SCHEME = ? AND YR = ? AND WEEKNO = ?"
-                      " GROUP BY WATERTYPE, ORDERTYPE";
+        return text
+               + " FROM T_ORDERS WHERE SCHEME = ? AND YR = ? AND WEEKNO = ?"
+                 " GROUP BY WATERTYPE, ORDERTYPE";
     }();
     return sql;
 }
@@ -360,23 +362,23 @@ void WeekListBench(benchmark::State &state, Scheme *year, Scheme *weekOnly)
     double plain = 0;
     int n = 0;
     Report(state,
-           benchrun::Alternate(state, [&] { return List(*year, true); },
-                     [&] {
-                         plain += PlainList(*year, true);
-                         ++n;
-                         return List(*weekOnly, true);
-                     }),
+           benchrun::Alternate(
+               state, [&] { return List(*year, true); },
+               [&] {
+                   plain += PlainList(*year, true);
+                   ++n;
+                   return List(*weekOnly, true);
+               }),
            "year_ms", "week_only_ms");
     state.counters["plain_ms"] = n > 0 ? plain / n * 1e3 : 0;
-    state.counters["ratio_plain"] =
-        plain > 0 ? state.counters["year_ms"] / (plain / n * 1e3) : 0;
+    state.counters["ratio_plain"] = plain > 0 ? state.counters["year_ms"] / (plain / n * 1e3) : 0;
 }
 
 void YearListBench(benchmark::State &state, Scheme *s)
 {
     Report(state,
-           benchrun::Alternate(state, [&] { return List(*s, false); },
-                               [&] { return PlainList(*s, false); }),
+           benchrun::Alternate(
+               state, [&] { return List(*s, false); }, [&] { return PlainList(*s, false); }),
            "list_ms", "plain_ms");
 }
 
@@ -421,9 +423,8 @@ bool ProgramImport(Scheme &s, const QString &orderFile, bool held = false)
 bool BareImport(Scheme &s, const QString &orderFile, double *waterUsedSeconds = nullptr,
                 bool savepointPerUser = false)
 {
-    const bool read = bare::ImportOrderFile(s.data, orderFile, testdb::DemoScheme,
-                                            testdb::DemoYear, waterUsedSeconds,
-                                            savepointPerUser);
+    const bool read = bare::ImportOrderFile(s.data, orderFile, testdb::DemoScheme, testdb::DemoYear,
+                                            waterUsedSeconds, savepointPerUser);
     s.data.CommitAll();
     return read;
 }
@@ -442,7 +443,8 @@ void ImportBench(benchmark::State &state, Scheme *s, const QString *orderFile)
                [&] {
                    ClearOrders(*s);
                    double w = 0;
-                   const double seconds = Seconds([&] { ok = BareImport(*s, *orderFile, &w) && ok; });
+                   const double seconds =
+                       Seconds([&] { ok = BareImport(*s, *orderFile, &w) && ok; });
                    waterUsed += w;
                    return seconds;
                }),
@@ -485,8 +487,8 @@ void WaterUsedBench(benchmark::State &state, Scheme *s, const QString *orderFile
         ProgramImport(*s, *orderFile);
     const auto fromZero = [&](const std::function<void()> &work) {
         const OrderImportHistory import(s->data);
-        s->data.ExecSql(QStringLiteral(
-            "UPDATE T_USERS SET QUOTAUSED = 0, EXTRAUSED = 0, FLEXYUSED = 0"));
+        s->data.ExecSql(
+            QStringLiteral("UPDATE T_USERS SET QUOTAUSED = 0, EXTRAUSED = 0, FLEXYUSED = 0"));
         s->data.CommitAll();
         return Seconds([&] {
             work();
@@ -498,7 +500,8 @@ void WaterUsedBench(benchmark::State &state, Scheme *s, const QString *orderFile
                state,
                [&] {
                    return fromZero([&] {
-                       UsersTable(s->data).UpdateWaterUsedYear(testdb::DemoScheme, testdb::DemoYear);
+                       UsersTable(s->data).UpdateWaterUsedYear(testdb::DemoScheme,
+                                                               testdb::DemoYear);
                    });
                },
                [&] {
@@ -533,9 +536,9 @@ int ImportPeakChild(const QString &side, const QString &database, const QString 
         return 1;
     dm = &s.data;
     const long attached = PeakKiB();
-    const bool ok = side == QLatin1String("bare") ? BareImport(s, orderFile)
-                                                  : ProgramImport(s, orderFile,
-                                                                  side == QLatin1String("held"));
+    const bool ok = side == QLatin1String("bare")
+                        ? BareImport(s, orderFile)
+                        : ProgramImport(s, orderFile, side == QLatin1String("held"));
     std::printf("%ld %ld\n", PeakKiB(), attached);
     s.data.CloseDatabase();
     dm = nullptr;
@@ -575,7 +578,7 @@ void ImportPeakBench(benchmark::State &state, Scheme *s, const QString *orderFil
         }
         peaks[2].push_back(side("held"));
         importFirst = !importFirst;
-        state.SetIterationTime(peaks[0].back() / 1e3);   // reported as MiB / 1000
+        state.SetIterationTime(peaks[0].back() / 1e3); // reported as MiB / 1000
     }
     const auto mean = [](const std::vector<double> &v) {
         double sum = 0;
@@ -638,16 +641,16 @@ bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &setupR
         const unsigned i = unsigned(q.outIndex(name));
         return Column{i, q.outOffset(i), q.outType(i)};
     };
-    const Column user = column("USERID"), week = column("WEEKNO"),
-                 orderType = column("ORDERTYPE"), waterType = column("WATERTYPE"),
-                 totalQ = column("TOTALQ"), totalH = column("TOTALH"),
-                 openTime = column("OPENTIME");
+    const Column user = column("USERID"), week = column("WEEKNO"), orderType = column("ORDERTYPE"),
+                 waterType = column("WATERTYPE"), totalQ = column("TOTALQ"),
+                 totalH = column("TOTALH"), openTime = column("OPENTIME");
     std::array<Column, SlotCount> slotQ, slotH;
     for (int k = 0; k < SlotCount; ++k) {
         slotQ[size_t(k)] = column(SlotColumnNames[size_t(k)].Q.data());
         slotH[size_t(k)] = column(SlotColumnNames[size_t(k)].H.data());
     }
-    const std::string head = std::to_string(context.Scheme) + ',' + std::to_string(context.YearIndex);
+    const std::string head = std::to_string(context.Scheme) + ','
+                             + std::to_string(context.YearIndex);
     const std::string tail = ",SYSDBA," + UploadTimeStamp(UploadMoment).toStdString() + "\r\n";
     std::string out;
     char digits[24];
@@ -693,8 +696,11 @@ bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &setupR
         for (int k = 0; k < SlotCount; ++k) {
             out += ',';
             const std::int64_t rate = q16[size_t(k)];
-            const int letter = rate == 0 ? -1 : rate == rates[0] ? 0 : rate == rates[1] ? 1
-                                              : rate == rates[2] ? 2 : -1;
+            const int letter = rate == 0          ? -1
+                               : rate == rates[0] ? 0
+                               : rate == rates[1] ? 1
+                               : rate == rates[2] ? 2
+                                                  : -1;
             if (letter >= 0)
                 out += char('A' + letter);
             out += ',';
@@ -723,10 +729,11 @@ bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &setupR
     // The same commands as the upload's: whether the name is taken, the
     // file under a temporary name, then its own.
     const QString remote = QStringLiteral("/%1/orders/bare.txt").arg(context.FtpRemotePath);
-    const QString temporary = QStringLiteral("/%1/orders/.bare.txt.part").arg(context.FtpRemotePath);
+    const QString temporary =
+        QStringLiteral("/%1/orders/.bare.txt.part").arg(context.FtpRemotePath);
     const bool stored = client.login().ok() && client.fileSize(remote) < 0
-        && client.storeFile(localPath, temporary).ok()
-        && client.renameFile(temporary, remote).ok();
+                        && client.storeFile(localPath, temporary).ok()
+                        && client.renameFile(temporary, remote).ok();
     client.logout();
     // The next run stores the same name again.
     QFile::remove(setupRoot + remote);
@@ -755,20 +762,22 @@ void UploadBench(benchmark::State &state, Scheme *s, const UploadSetup *setup)
                        OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
                        upload.SetClock([] { return UploadMoment; });
                        ok = upload.Run(*list, QString::number(Week)) == ExchangeOutcome::Finished
-                           && ok;
+                            && ok;
                        uploaded = upload.LocalPath();
                    });
                },
                [&] {
-                   return Seconds([&] { ok = BareUpload(*s, context, setup->server->root(), bareFile, &lines) && ok; });
+                   return Seconds([&] {
+                       ok = BareUpload(*s, context, setup->server->root(), bareFile, &lines) && ok;
+                   });
                }),
            "upload_ms", "bare_ms");
-    s->data.CommitAll();   // the upload counter
+    s->data.CommitAll(); // the upload counter
     QFile a(uploaded);
     QFile b(bareFile);
     state.counters["lines"] = lines;
-    state.counters["same_bytes"] =
-        a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+    state.counters["same_bytes"] = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
+                                   && a.readAll() == b.readAll();
     if (!ok)
         state.SkipWithError("an upload failed");
 }
@@ -805,9 +814,9 @@ void FormsBench(benchmark::State &state, Scheme *s)
                 recorder.newPage();
         }
     }
-    benchprint::PrintAgainstDirect(state, recorder.ops(), [] {}, [&](QPrinter &target) {
-        PrintOrderPages(target, pages, OrderFormPages(header, rows));
-    });
+    benchprint::PrintAgainstDirect(
+        state, recorder.ops(), [] {},
+        [&](QPrinter &target) { PrintOrderPages(target, pages, OrderFormPages(header, rows)); });
     state.counters["orders"] = double(rows.size());
 }
 
@@ -861,9 +870,9 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "cannot build the file of %d users\n", users);
                 return 1;
             }
-            (holds == Holds::Year ? size.year : holds == Holds::Week25 ? size.weekOnly
-                                                                       : size.imports) =
-                std::move(s);
+            (holds == Holds::Year     ? size.year
+             : holds == Holds::Week25 ? size.weekOnly
+                                      : size.imports) = std::move(s);
         }
         size.orderFile = OrderFile(users);
         if (size.orderFile.isEmpty()) {
@@ -878,21 +887,39 @@ int main(int argc, char **argv)
         Scheme *imports = size.imports.get();
         const bool large = year->users > 1000;
         const std::string users = std::to_string(year->users);
-        const auto name = [&](const char *what) { return "LargeScheme/" + std::string(what) + "/" + users; };
+        const auto name = [&](const char *what) {
+            return "LargeScheme/" + std::string(what) + "/" + users;
+        };
         // Read once, so that no timed run pays for first visits.
         List(*year, false);
         List(*weekOnly, false);
-        benchrun::Timed(benchmark::RegisterBenchmark(name("WeekDemand").c_str(), WeekDemandBench, year), 5);
-        benchrun::Timed(benchmark::RegisterBenchmark(name("WeekList").c_str(), WeekListBench, year, weekOnly), 5);
-        benchrun::Timed(benchmark::RegisterBenchmark(name("YearList").c_str(), YearListBench, year), 2);
-        benchrun::Timed(benchmark::RegisterBenchmark(name("Import").c_str(), ImportBench, imports, &size.orderFile), large ? 2 : 4);
-        benchrun::Timed(benchmark::RegisterBenchmark(name("BareSavepoints").c_str(), SavepointsBench, imports, &size.orderFile), 2);
-        benchrun::Timed(benchmark::RegisterBenchmark(name("WaterUsed").c_str(), WaterUsedBench, imports, &size.orderFile), 4);
-        benchrun::Timed(benchmark::RegisterBenchmark(name("ImportPeakMemory").c_str(), ImportPeakBench, imports, &size.orderFile), 2);
-        benchrun::Timed(benchmark::RegisterBenchmark(name("Upload").c_str(), UploadBench, year, &upload), 4);
-        benchrun::Timed(benchmark::RegisterBenchmark(name("Export").c_str(), ExportBench, year), large ? 2 : 4);
-        benchrun::Timed(benchmark::RegisterBenchmark(name("Forms").c_str(), FormsBench, year), large ? 2 : 4);
-        benchrun::Timed(benchmark::RegisterBenchmark(name("UsersReport").c_str(), UsersReportBench, year), 4);
+        benchrun::Timed(
+            benchmark::RegisterBenchmark(name("WeekDemand").c_str(), WeekDemandBench, year), 5);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("WeekList").c_str(), WeekListBench, year,
+                                                     weekOnly),
+                        5);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("YearList").c_str(), YearListBench, year),
+                        2);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("Import").c_str(), ImportBench, imports,
+                                                     &size.orderFile),
+                        large ? 2 : 4);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("BareSavepoints").c_str(),
+                                                     SavepointsBench, imports, &size.orderFile),
+                        2);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("WaterUsed").c_str(), WaterUsedBench,
+                                                     imports, &size.orderFile),
+                        4);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("ImportPeakMemory").c_str(),
+                                                     ImportPeakBench, imports, &size.orderFile),
+                        2);
+        benchrun::Timed(
+            benchmark::RegisterBenchmark(name("Upload").c_str(), UploadBench, year, &upload), 4);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("Export").c_str(), ExportBench, year),
+                        large ? 2 : 4);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("Forms").c_str(), FormsBench, year),
+                        large ? 2 : 4);
+        benchrun::Timed(
+            benchmark::RegisterBenchmark(name("UsersReport").c_str(), UsersReportBench, year), 4);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -57,11 +57,10 @@ double BareRead(Side &side, const QString &week)
     Use(side);
     QElapsedTimer t;
     t.start();
-    const char *sql = week.isEmpty()
-                          ? "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
-                            " ORDER BY WEEKNO, USERID, ORDERTYPE"
-                          : "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
-                            " AND WEEKNO = ? ORDER BY WEEKNO, USERID, ORDERTYPE";
+    const char *sql = week.isEmpty() ? "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
+                                       " ORDER BY WEEKNO, USERID, ORDERTYPE"
+                                     : "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
+                                       " AND WEEKNO = ? ORDER BY WEEKNO, USERID, ORDERTYPE";
     bare::Statement q(side.data.IBDatabase1, side.data.IBTransaction1, sql);
     q.set<qint16>(0, qint16(State.SchemeId));
     q.setText(1, State.YearDescr.toStdString());
@@ -125,8 +124,9 @@ void Refresh(benchmark::State &state, Side *side, QString week)
     SetWeek(*side->window, week);
     if (week.isEmpty())
         state.counters["bytes_per_row"] = BytesPerRow(*side);
-    Alternate(state, [&] { return WindowRefresh(*side); }, [&] { return BareRead(*side, week); },
-              "window_ms", "bare_ms");
+    Alternate(
+        state, [&] { return WindowRefresh(*side); }, [&] { return BareRead(*side, week); },
+        "window_ms", "bare_ms");
     state.counters["rows"] = side->window->Model().rowCount();
 }
 
@@ -136,11 +136,13 @@ void YearsKept(benchmark::State &state, Side *many, Side *one, bool bareRead)
     SetWeek(*many->window, QString());
     SetWeek(*one->window, QString());
     if (bareRead)
-        Alternate(state, [&] { return BareRead(*many, QString()); },
-                  [&] { return BareRead(*one, QString()); }, "ten_years_ms", "one_year_ms");
+        Alternate(
+            state, [&] { return BareRead(*many, QString()); },
+            [&] { return BareRead(*one, QString()); }, "ten_years_ms", "one_year_ms");
     else
-        Alternate(state, [&] { return WindowRefresh(*many); }, [&] { return WindowRefresh(*one); },
-                  "ten_years_ms", "one_year_ms");
+        Alternate(
+            state, [&] { return WindowRefresh(*many); }, [&] { return WindowRefresh(*one); },
+            "ten_years_ms", "one_year_ms");
 }
 
 benchmark::internal::Benchmark *Timed(benchmark::internal::Benchmark *b)
@@ -177,7 +179,7 @@ int main(int argc, char **argv)
     State.YearDescr = Tdm::YearToDescr(testdb::DemoYear);
     State.SchemeName = QStringLiteral("Demo irrigation scheme");
 
-    RecordingMessages messages;   // an error would show here instead of a box
+    RecordingMessages messages; // an error would show here instead of a box
     Side one("1Year");
     Side ten("10Years");
     if (!Open(one, testdb::DemoYear) || !Open(ten, testdb::DemoYear - 9))

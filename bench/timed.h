@@ -18,9 +18,10 @@ inline benchmark::internal::Benchmark *Timed(benchmark::internal::Benchmark *b, 
     return b->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(iterations)
-        ->ComputeStatistics("min", [](const std::vector<double> &v) {
-            return *std::min_element(v.begin(), v.end());
-        })
+        ->ComputeStatistics("min",
+                            [](const std::vector<double> &v) {
+                                return *std::min_element(v.begin(), v.end());
+                            })
         ->ComputeStatistics("max", [](const std::vector<double> &v) {
             return *std::max_element(v.begin(), v.end());
         });

@@ -20,8 +20,8 @@ constexpr int Year = 33;
 bool isIntegerColumn(const QString &column)
 {
     return column == QLatin1StringView("SKEMA") || column == QLatin1StringView("JAAR")
-        || column == QLatin1StringView("PERIODE") || column == QLatin1StringView("MNTH")
-        || column == QLatin1StringView("YR");
+           || column == QLatin1StringView("PERIODE") || column == QLatin1StringView("MNTH")
+           || column == QLatin1StringView("YR");
 }
 
 void checkLine(const QString &line)

@@ -142,8 +142,8 @@ double Run(const std::function<double()> &side)
 }
 
 struct Files {
-    QByteArray small;   // 20,000 lines
-    QByteArray large;   // 200,000 lines
+    QByteArray small; // 20,000 lines
+    QByteArray large; // 200,000 lines
 };
 
 double Median(std::vector<double> v)
@@ -177,8 +177,7 @@ struct ImportSetup {
 // Each iteration runs the bare side and the import side, which of them first
 // alternating; the import side returns the iteration's time.
 template <typename Bare, typename Imported>
-void Alternating(benchmark::State &state, const bool &stopped, Bare bareSide,
-                 Imported importSide)
+void Alternating(benchmark::State &state, const bool &stopped, Bare bareSide, Imported importSide)
 {
     bool bareFirst = true;
     for (auto _ : state) {
@@ -232,8 +231,12 @@ void ImportLarge(benchmark::State &state, const ImportSetup *setup)
         state, stopped,
         [&] { bare.push_back(Run([&] { return Seconds([&] { BareImport(files.large); }); })); },
         [&] {
-            small.push_back(Run([&] { return WindowImport(setup->window, files.small, &stopped); }));
-            imported.push_back(Run([&] { return WindowImport(setup->window, files.large, &stopped); }));
+            small.push_back(Run([&] {
+                return WindowImport(setup->window, files.small, &stopped);
+            }));
+            imported.push_back(Run([&] {
+                return WindowImport(setup->window, files.large, &stopped);
+            }));
             return imported.back();
         });
     const double n = double(state.iterations());
@@ -256,8 +259,8 @@ void SwitchHistory(bool on)
     };
     for (const char *table : {"T_ORDERS", "T_QH", "T_USERS", "T_SCHEME", "T_WEEKS"})
         run(QStringLiteral("ALTER TRIGGER %1_HISTORY %2")
-                .arg(QLatin1String(table), on ? QStringLiteral("ACTIVE")
-                                              : QStringLiteral("INACTIVE")));
+                .arg(QLatin1String(table),
+                     on ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
     // The entry's own body, as the database holds it, comes back after.
     static const QString body = [] {
         auto q = dm->NewQuery();
@@ -335,14 +338,18 @@ int main(int argc, char **argv)
     AddUsers(data);
     const Files files{OrderFile(40), OrderFile(400)};
 
-    RecordingMessages messages;   // an error would show here instead of a box
+    RecordingMessages messages; // an error would show here instead of a box
     {
         Tt_ordersf window;
         window.show();
         const ImportSetup setup{&window, &files};
-        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/20k", Import, &setup), 8);
-        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/200k", ImportLarge, &setup), 2);
-        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/HistoryCost", HistoryCost, &setup), 8);
+        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/20k", Import, &setup),
+                        8);
+        benchrun::Timed(
+            benchmark::RegisterBenchmark("OrderImport/500Users/200k", ImportLarge, &setup), 2);
+        benchrun::Timed(benchmark::RegisterBenchmark("OrderImport/500Users/HistoryCost",
+                                                     HistoryCost, &setup),
+                        8);
         benchmark::RunSpecifiedBenchmarks();
         window.close();
     }

@@ -41,13 +41,13 @@ inline UserLists OpenUsers(Tdm &data)
     l.list->setText(QStringLiteral("YRDESCR"), State.YearDescr);
     l.list->open();
     l.totals = data.NewQuery();
-    l.totals->add(QStringLiteral(
-        "SELECT SUM(AREA) AS SUM_AREA, SUM(INDQUOTAVOL) AS SUM_INDQUOTAVOL,"
-        " SUM(QUOTAVOL) AS SUM_QUOTAVOL, SUM(QUOTAUSED) AS SUM_QUOTAUSED,"
-        " SUM(QUOTAAVAIL) AS SUM_QUOTAAVAIL, SUM(EXTRAVOL) AS SUM_EXTRAVOL,"
-        " SUM(EXTRAUSED) AS SUM_EXTRAUSED, SUM(EXTRAAVAIL) AS SUM_EXTRAAVAIL,"
-        " SUM(FLEXYVOL) AS SUM_FLEXYVOL, SUM(FLEXYUSED) AS SUM_FLEXYUSED,"
-        " SUM(FLEXYAVAIL) AS SUM_FLEXYAVAIL FROM V_USERS WHERE YRDESCR = :YRDESCR"));
+    l.totals->add(
+        QStringLiteral("SELECT SUM(AREA) AS SUM_AREA, SUM(INDQUOTAVOL) AS SUM_INDQUOTAVOL,"
+                       " SUM(QUOTAVOL) AS SUM_QUOTAVOL, SUM(QUOTAUSED) AS SUM_QUOTAUSED,"
+                       " SUM(QUOTAAVAIL) AS SUM_QUOTAAVAIL, SUM(EXTRAVOL) AS SUM_EXTRAVOL,"
+                       " SUM(EXTRAUSED) AS SUM_EXTRAUSED, SUM(EXTRAAVAIL) AS SUM_EXTRAAVAIL,"
+                       " SUM(FLEXYVOL) AS SUM_FLEXYVOL, SUM(FLEXYUSED) AS SUM_FLEXYUSED,"
+                       " SUM(FLEXYAVAIL) AS SUM_FLEXYAVAIL FROM V_USERS WHERE YRDESCR = :YRDESCR"));
     l.totals->setText(QStringLiteral("YRDESCR"), State.YearDescr);
     l.totals->open();
     return l;
@@ -115,7 +115,8 @@ inline QSize PortraitSize(QPrinter &printer)
 // Print), then print(printer) through the page printer into a file of its
 // own, and the bare drawing of ops, which of the two first alternating.
 // Counters tprn_ms, direct_ms, ratio and pages.
-inline void PrintAgainstDirect(benchmark::State &state, const QList<print::RecordingCanvas::Op> &ops,
+inline void PrintAgainstDirect(benchmark::State &state,
+                               const QList<print::RecordingCanvas::Op> &ops,
                                const std::function<void()> &prepare,
                                const std::function<void(QPrinter &printer)> &print)
 {

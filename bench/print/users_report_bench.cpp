@@ -62,7 +62,8 @@ int main(int argc, char **argv)
     data.ExecSql(QStringLiteral("DELETE FROM T_USERS"));
     FillUsers(data);
 
-    benchrun::Timed(benchmark::RegisterBenchmark("UsersReport/5000", benchprint::UsersReport, &data), 4);
+    benchrun::Timed(
+        benchmark::RegisterBenchmark("UsersReport/5000", benchprint::UsersReport, &data), 4);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     data.CloseDatabase();

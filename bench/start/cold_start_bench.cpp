@@ -25,7 +25,7 @@ namespace {
 struct Setup {
     QTemporaryDir dir;
     QString file;
-    QByteArray bareInput;   // the login, handed to the bare window on its standard input
+    QByteArray bareInput; // the login, handed to the bare window on its standard input
 };
 
 // Seconds from starting the program until it reported its first paint.
@@ -105,12 +105,14 @@ int main(int argc, char **argv)
     // The login as the client reads it from the same settings (no keychain,
     // as for the started programs).
     qputenv("OVRA_NO_KEYCHAIN", "1");
-    install::InitInstallSettings(
-        {app.applicationFilePath(), QStringLiteral("--settings"), setup.dir.filePath(QStringLiteral("ovraclient.ini"))});
+    install::InitInstallSettings({app.applicationFilePath(), QStringLiteral("--settings"),
+                                  setup.dir.filePath(QStringLiteral("ovraclient.ini"))});
     const install::DatabaseLogin login = install::ReadDatabaseLogin();
     setup.bareInput = (login.user + QLatin1Char('\n') + login.role + QLatin1Char('\n')
-                       + login.password + QLatin1Char('\n')).toUtf8();
-    benchrun::Timed(benchmark::RegisterBenchmark("ColdStart/MainWindowPainted", ColdStart, &setup), 6);
+                       + login.password + QLatin1Char('\n'))
+                          .toUtf8();
+    benchrun::Timed(benchmark::RegisterBenchmark("ColdStart/MainWindowPainted", ColdStart, &setup),
+                    6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -25,16 +25,17 @@ int main(int argc, char **argv)
     IMaster *master = fb_get_master_interface();
     ThrowStatusWrapper status(master->getStatus());
     IProvider *provider = master->getDispatcher();
-    IXpbBuilder *dpb =
-        master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr,
+                                                                 0);
     dpb->insertString(&status, isc_dpb_user_name, user.c_str());
     if (!password.empty())
         dpb->insertString(&status, isc_dpb_password, password.c_str());
     if (!role.empty())
         dpb->insertString(&status, isc_dpb_sql_role_name, role.c_str());
     dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
-    IAttachment *attachment = provider->attachDatabase(
-        &status, argv[1], dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    IAttachment *attachment = provider->attachDatabase(&status, argv[1],
+                                                       dpb->getBufferLength(&status),
+                                                       dpb->getBuffer(&status));
     dpb->dispose();
 
     QWidget window;

@@ -91,7 +91,7 @@ Tmainf::Tmainf(QWidget *parent) : QMainWindow(parent)
     auto *central = new QWidget(this);
     central->setAutoFillBackground(true);
     QPalette pal = central->palette();
-    pal.setColor(QPalette::Window, QColor(166, 202, 240));   // sky blue
+    pal.setColor(QPalette::Window, QColor(166, 202, 240)); // sky blue
     central->setPalette(pal);
     setCentralWidget(central);
 
@@ -141,8 +141,10 @@ Tmainf::Tmainf(QWidget *parent) : QMainWindow(parent)
         {&SchemesBtn, "SchemesBtn", tr("Schemes"), tr("Capture scheme information"), 0, 1},
         {&UserBtn, "UserBtn", tr("Users"), tr("Edit and maintain user information"), 1, 0},
         {&TimeTableBtn, "TimeTableBtn", tr("Time table"), tr("Edit weekly time table"), 1, 1},
-        {&OrdersBtn, "OrdersBtn", tr("Water orders (Day && Night)"), tr("Capture water orders"), 2, 0},
-        {&BitBtn1, "BitBtn1", tr("Water orders (Flow rate && Hours)"), tr("Capture water orders"), 2, 1},
+        {&OrdersBtn, "OrdersBtn", tr("Water orders (Day && Night)"), tr("Capture water orders"), 2,
+         0},
+        {&BitBtn1, "BitBtn1", tr("Water orders (Flow rate && Hours)"), tr("Capture water orders"),
+         2, 1},
         {&HelpBtn, "HelpBtn", tr("Help"), QString(), 3, 0},
         {&ExitBtn, "ExitBtn", tr("Exit"), QString(), 3, 1},
     };
@@ -256,9 +258,12 @@ void Tmainf::FormShow()
     HourglassCursor hourglass;
     runSetupScripts();
 
-    State.SchemeId = fbsql::toInt(dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME")));
-    State.SchemeName = dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME_NAME"));
-    State.YearIndex = fbsql::toInt(dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFYEAR")));
+    State.SchemeId =
+        fbsql::toInt(dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME")));
+    State.SchemeName = dm->GetLookupStrDescr(QStringLiteral("SCHEME"),
+                                             QStringLiteral("DEFSCHEME_NAME"));
+    State.YearIndex =
+        fbsql::toInt(dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFYEAR")));
     State.YearDescr = Tdm::YearToDescr(State.YearIndex);
     SchemeBox->setText(State.SchemeName);
     YearBox->setEditText(State.YearDescr);
@@ -323,7 +328,7 @@ void Tmainf::OpenBtnClick()
     // settings keep it for the next start.
     State.DBFileName = file;
     const bool opened = dm->OpenDatabase(file);
-    EndOnSignals();   // the engine puts its own handlers in place on attach
+    EndOnSignals(); // the engine puts its own handlers in place on attach
     if (opened || offerUpgrade(file)) {
         statusBar()->showMessage(State.DBFileName);
         setDatabaseButtons(true);
@@ -354,8 +359,8 @@ bool Tmainf::offerUpgrade(const QString &file)
         try {
             outcome = UpgradeDatabase(file, dm->IBDatabase1.params(), today());
         } catch (const std::exception &e) {
-            outcome.summary = tr("The database %1 could not be upgraded: %2")
-                                  .arg(file, fbsql::ErrorLine(e));
+            outcome.summary =
+                tr("The database %1 could not be upgraded: %2").arg(file, fbsql::ErrorLine(e));
         }
         EndOnSignals();
     }
@@ -367,14 +372,15 @@ bool Tmainf::offerUpgrade(const QString &file)
             lines << tr("... and %1 more").arg(outcome.lines.size() - shown);
         const QString text = lines.isEmpty() ? outcome.summary
                                              : outcome.summary + QStringLiteral("\n\n")
-                                                 + lines.join(QLatin1Char('\n'));
+                                                   + lines.join(QLatin1Char('\n'));
         if (outcome.result != UpgradeOutcome::RowsBreakRules) {
             Messages().error(text);
             return false;
         }
         // The rows are corrected in the windows, on the file as it is.
-        if (!Messages().confirm(text + tr("\n\nOpen the database as it is to correct these rows? "
-                                          "Open it again afterwards to upgrade it.")))
+        if (!Messages().confirm(text
+                                + tr("\n\nOpen the database as it is to correct these rows? "
+                                     "Open it again afterwards to upgrade it.")))
             return false;
         HoldEndSignals();
         const bool opened = dm->OpenDatabase(file, true);
@@ -469,7 +475,8 @@ void Tmainf::RemoveYearHistory1Click()
     if (today() <= lastDay) {
         Messages().message(tr("The history of %1 is kept until the year is over: it can be "
                               "removed from %2.")
-                               .arg(year, lastDay.addDays(1).toString(QStringLiteral("dd/MM/yyyy"))));
+                               .arg(year,
+                                    lastDay.addDays(1).toString(QStringLiteral("dd/MM/yyyy"))));
         return;
     }
     HistoryFilter filter;
@@ -486,8 +493,8 @@ void Tmainf::RemoveYearHistory1Click()
                                  .filePath(QStringLiteral("history-%1-%2.csv")
                                                .arg(scheme)
                                                .arg(QString(year).replace(u'/', u'-')));
-    const QString file = MainHooks().SaveFile(this, tr("Save the history of %1").arg(year), proposed,
-                                              tr("CSV files (*.csv);;All files (*)"));
+    const QString file = MainHooks().SaveFile(this, tr("Save the history of %1").arg(year),
+                                              proposed, tr("CSV files (*.csv);;All files (*)"));
     if (file.isEmpty())
         return;
     const bool monday = dm->SchemeRec().STARTDAY != 0;
@@ -582,7 +589,7 @@ void Tmainf::storeDefaults()
 
 void Tmainf::FormClose()
 {
-    m_startPending = false;   // closed before the reads after the first paint
+    m_startPending = false; // closed before the reads after the first paint
     State.YearDescr = YearBox->currentText();
     // Without a database there is nothing to store; the settings file is still written.
     bool lost = false;

@@ -49,7 +49,7 @@ public:
     // Saves the history of the current scheme's water year to a file and
     // removes it from the database, once the year is over.
     void RemoveYearHistory1Click();
-    void WeekDemand1Click();   // the week demand of the default week
+    void WeekDemand1Click(); // the week demand of the default week
 
     QString StatusText() const;
 
@@ -68,7 +68,7 @@ protected:
 
 private:
     bool m_shown = false;
-    bool m_startPending = false;   // the start's reads after the first paint are to come
+    bool m_startPending = false; // the start's reads after the first paint are to come
     bool m_closing = false;
     // After the first paint: the scheme's row, unless something read it
     // already, and the year's first week.

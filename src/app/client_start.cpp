@@ -45,7 +45,7 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     mainf.GroupBox1->grab();
     InstallWindowHooks();
     mainf.show();
-    EndOnSignals();   // after the main window attached the database
+    EndOnSignals(); // after the main window attached the database
     if (shown)
         shown(mainf);
     // A signal that came while the start showed a box ended that box's loop

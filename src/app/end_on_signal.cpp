@@ -24,7 +24,7 @@ void endNow()
             break;
         dialog->reject();
         if (QApplication::activeModalWidget() == dialog)
-            break;   // busy: it closes itself when its work returns
+            break; // busy: it closes itself when its work returns
     }
     // Ends every event loop, nested ones too; main() then closes the main window.
     QCoreApplication::exit(0);

@@ -27,8 +27,7 @@ void OrdersWindowWriter::Write(const DayNightOrder &order)
 void RegisterExchangeWindows()
 {
     OrdersHooks().Upload = [](Tt_ordersf &window) {
-        OpenUploadWindow(&window, UploadKind::DayNightOrders, window.List(),
-                         window.WeekFilter());
+        OpenUploadWindow(&window, UploadKind::DayNightOrders, window.List(), window.WeekFilter());
     };
     OrdersHooks().Download = [](Tt_ordersf &window) {
         OrdersWindowWriter writer(window);

@@ -14,8 +14,8 @@ MainWindowHooks &MainHooks()
             [](QWidget *parent) {
                 QFileDialog dialog(parent, QObject::tr("Open OVRA client database"));
                 dialog.setDefaultSuffix(QStringLiteral("fdb"));
-                dialog.setNameFilters(
-                    {QObject::tr("Firebird files (*.fdb)"), QObject::tr("All files (*.*)")});
+                dialog.setNameFilters({QObject::tr("Firebird files (*.fdb)"),
+                                       QObject::tr("All files (*.*)")});
                 dialog.selectFile(State.DBFileName);
                 dialog.setFileMode(QFileDialog::ExistingFile);
                 if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

@@ -73,9 +73,9 @@ void InstallPrintHooks()
             statements = ReadStatements(*dm, scheme, year, userId);
         }
         if (statements.Users.isEmpty()) {
-            Messages().information(userId
-                                       ? QStringLiteral("No user %1 in this water year.").arg(*userId)
-                                       : QStringLiteral("There are no users in this water year."));
+            Messages().information(
+                userId ? QStringLiteral("No user %1 in this water year.").arg(*userId)
+                       : QStringLiteral("There are no users in this water year."));
             return;
         }
         OrderPaging paging;

@@ -16,10 +16,8 @@ struct SettingLine {
 // The writer's five lines, in their order. The default week goes out under
 // "DefWeekStr" and is found again by the prefix "DefWeek".
 const SettingLine kLines[] = {
-    {"DBFileName", &ProgramState::DBFileName},
-    {"PDFReader", &ProgramState::PDFReader},
-    {"DefWeekStr", &ProgramState::DefWeek},
-    {"DefUserId", &ProgramState::DefUserId},
+    {"DBFileName", &ProgramState::DBFileName},     {"PDFReader", &ProgramState::PDFReader},
+    {"DefWeekStr", &ProgramState::DefWeek},        {"DefUserId", &ProgramState::DefUserId},
     {"DefOrderType", &ProgramState::DefOrderType},
 };
 

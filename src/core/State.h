@@ -8,20 +8,20 @@
 #include <QString>
 
 struct ProgramState {
-    QString AppDir;          // directory of the executable, with a trailing separator
+    QString AppDir; // directory of the executable, with a trailing separator
     QString DBFileName = QStringLiteral("zivuvedura.fdb");
     QString PDFReader = QStringLiteral("SumatraPDF.exe");
     QString DefWeek = QStringLiteral("*ALL*");
     QString DefUserId = QStringLiteral("*ALL*");
     QString DefOrderType = QStringLiteral("*ALL*");
-    int SchemeId = 0;        // passed to the database as a 16-bit number
+    int SchemeId = 0; // passed to the database as a 16-bit number
     QString SchemeName;
-    int YearIndex = 0;       // water year index: n stands for n+1993/n+1994
+    int YearIndex = 0; // water year index: n stands for n+1993/n+1994
     QString YearDescr;
     int PickedWeek = 1;
-    QDate WeekFromDate;      // invalid stands for the zero date
+    QDate WeekFromDate; // invalid stands for the zero date
     QDate WeekToDate;
-    int FlowRates[3] = {0, 0, 0};   // positions 1 to 3 of an order's flow rates
+    int FlowRates[3] = {0, 0, 0}; // positions 1 to 3 of an order's flow rates
     QString FlowRateList;
 };
 

@@ -33,7 +33,7 @@ Decimal toDecimal(double magnitude)
     Decimal d;
     d.digits.reserve(32);
     d.digits.append(buffer[0]);
-    d.digits.append(buffer + 2, e - (buffer + 2));   // the digits after the point
+    d.digits.append(buffer + 2, e - (buffer + 2)); // the digits after the point
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), written.ptr, exponent);
     d.intDigits = exponent + 1;
@@ -91,7 +91,7 @@ struct NumberPattern {
     int minInt = 0;
     int minFrac = 0;
     int maxFrac = 0;
-    QChar groupChar;   // null when the whole part is not grouped
+    QChar groupChar; // null when the whole part is not grouped
     bool hasDigits = false;
 };
 
@@ -139,7 +139,7 @@ NumberPattern parsePattern(const QString &section)
     bool inFraction = false;
     bool seenZero = false;
     int fracPlaces = 0;
-    QString middle;   // stray characters among the digit places go after the number
+    QString middle; // stray characters among the digit places go after the number
     for (qsizetype i = first; i <= last; ++i) {
         const QChar c = section.at(i);
         if (c == QLatin1Char('.') && !inFraction) {
@@ -170,7 +170,7 @@ NumberPattern parsePattern(const QString &section)
 // ones for negative numbers and zero when the format has them.
 struct NumberFormat {
     NumberPattern positive;
-    std::optional<NumberPattern> negative;   // carries its own sign
+    std::optional<NumberPattern> negative; // carries its own sign
     std::optional<NumberPattern> zero;
 };
 
@@ -220,8 +220,8 @@ QString formatNumber(const QString &format, bool negative, bool zero, Decimal ma
     const qsizetype padding = qMax<qsizetype>(0, p.minInt - significant);
     const qsizetype wholeSize = padding + significant;
     // The fraction to its maximum places, trailing zeros dropped down to the minimum.
-    const qsizetype fractionKnown =
-        qBound<qsizetype>(0, digits.size() - magnitude.intDigits, qsizetype(p.maxFrac));
+    const qsizetype fractionKnown = qBound<qsizetype>(0, digits.size() - magnitude.intDigits,
+                                                      qsizetype(p.maxFrac));
     const auto fractionDigit = [&](qsizetype i) {
         return i < fractionKnown ? digits.at(magnitude.intDigits + i) : '0';
     };
@@ -255,13 +255,13 @@ QString formatNumber(const QString &format, bool negative, bool zero, Decimal ma
 }
 
 const char *const kShortDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-const char *const kLongDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+const char *const kLongDays[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                  "Friday", "Saturday", "Sunday"};
 const char *const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char *const kLongMonths[] = {"January", "February", "March", "April",
-                                   "May", "June", "July", "August",
-                                   "September", "October", "November", "December"};
+const char *const kLongMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 QString twoDigits(int n)
 {
@@ -299,7 +299,7 @@ QString FormatFloat(const QString &format, double value)
     if (format.isEmpty() || !qIsFinite(value))
         return FormatDisplay(QVariant(value));
     const bool negative = value < 0;
-    const double magnitude = std::fabs(value);   // also a zero that carries a sign
+    const double magnitude = std::fabs(value); // also a zero that carries a sign
     return formatNumber(format, negative, value == 0, toDecimal(magnitude));
 }
 
@@ -319,7 +319,7 @@ QString FormatDateTime(const QString &format, const QDateTime &value)
     const QDate date = value.date();
     const QTime time = value.time();
     QString out;
-    QChar lastSpecifier;   // 'm' right after an hour means minutes
+    QChar lastSpecifier; // 'm' right after an hour means minutes
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format.at(i);
         const QChar lower = c.toLower();

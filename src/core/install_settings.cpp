@@ -37,22 +37,19 @@ struct Defaults {
     const char *dbUser = "SYSDBA";
     const char *dbRole = "ADMIN";
     const char *dbPassword = "masterkey";
-    const char *emptyDatabaseHash =
-        "pbkdf2-sha256$30000$WR17TC9z1GBm8IYN67TNDA==$"
-        "JvZ/GnH1ZMuVn0dU0s/e5v/WMo0Fg2682BD8insbAvo=";
-    const char *editHash =
-        "pbkdf2-sha256$30000$Ls0zj7wSBDMqVDZTocB6cQ==$"
-        "ru7P0yU/3mdG7d5/wA++HII2IZ5v3BftfZFwns7+RnQ=";
-    const char *adminHash =
-        "pbkdf2-sha256$30000$6tzJGHTHT3hNkLrjB6BQAQ==$"
-        "kTpnGc6RvbrWC/A0LdjqbAQFlBhtFiADDMcItA1Om8I=";
+    const char *emptyDatabaseHash = "pbkdf2-sha256$30000$WR17TC9z1GBm8IYN67TNDA==$"
+                                    "JvZ/GnH1ZMuVn0dU0s/e5v/WMo0Fg2682BD8insbAvo=";
+    const char *editHash = "pbkdf2-sha256$30000$Ls0zj7wSBDMqVDZTocB6cQ==$"
+                           "ru7P0yU/3mdG7d5/wA++HII2IZ5v3BftfZFwns7+RnQ=";
+    const char *adminHash = "pbkdf2-sha256$30000$6tzJGHTHT3hNkLrjB6BQAQ==$"
+                            "kTpnGc6RvbrWC/A0LdjqbAQFlBhtFiADDMcItA1Om8I=";
 };
 const Defaults kDefaults;
 
 constexpr char kHashScheme[] = "pbkdf2-sha256";
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
-constexpr int kMaxIterations = 2000000;   // a check must stay a moment, not a hang
+constexpr int kMaxIterations = 2000000; // a check must stay a moment, not a hang
 constexpr int kKeychainTimeoutMs = 2000;
 constexpr char kKeychainService[] = "ovraclient";
 
@@ -107,8 +104,7 @@ QByteArray deriveKey(const QString &answer, const QByteArray &salt, int iteratio
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, answer.toUtf8());
     QByteArray key;
     for (quint32 block = 1; key.size() < kKeyBytes; ++block) {
-        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8),
-                               char(block)};
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
         mac.reset();
         mac.addData(salt);
         mac.addData(index, 4);
@@ -333,9 +329,9 @@ FtpSettings ReadFtpSettings()
     const int timeout = ini.value(QStringLiteral("ftp/timeout")).toInt(&ok);
     ftp.timeoutSeconds = ok && timeout > 0 ? timeout : kDefaults.ftpTimeoutSeconds;
     const auto stored = keychainRead(secretKey(Secret::FtpPassword));
-    ftp.password = stored ? *stored
-                          : settingsText(ini, secretKey(Secret::FtpPassword),
-                                         kDefaults.ftpPassword);
+    ftp.password = stored
+                       ? *stored
+                       : settingsText(ini, secretKey(Secret::FtpPassword), kDefaults.ftpPassword);
     return ftp;
 }
 
@@ -448,8 +444,8 @@ bool StoreSecret(Secret secret, const QString &value, QString *errorText)
     }
     if (!restrictToOwner(ini.fileName())) {
         if (errorText)
-            *errorText = QStringLiteral("Could not protect the settings file %1")
-                             .arg(ini.fileName());
+            *errorText =
+                QStringLiteral("Could not protect the settings file %1").arg(ini.fileName());
         return false;
     }
     ini.setValue(key, value);

@@ -20,7 +20,7 @@ namespace install {
 enum class TlsMode { Off, Try, Require };
 
 struct FtpSettings {
-    QString host;        // without the port
+    QString host; // without the port
     int port = 21;
     QString user;
     QString password;
@@ -85,8 +85,7 @@ bool CheckPasswordHash(const QString &storedHash, const QString &typed);
 
 // Stores the FTP or database password in the credential store when one answers,
 // else in the INI file, which is then made readable by its owner only.
-[[nodiscard]] bool StoreSecret(Secret secret, const QString &value,
-                               QString *errorText = nullptr);
+[[nodiscard]] bool StoreSecret(Secret secret, const QString &value, QString *errorText = nullptr);
 
 // The credential store is used unless OVRA_NO_KEYCHAIN=1 is set or it is
 // switched off here (tests must never touch the user's keyring).

@@ -75,8 +75,8 @@ QString DefaultInstallSettingsFile(const QString &programDir, const QString &tem
 {
     if (ProgramFolderWritable(programDir))
         return QDir(programDir).filePath(QStringLiteral("ovraclient.ini"));
-    const QString own =
-        QDir(userFolder(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("ovraclient.ini"));
+    const QString own = QDir(userFolder(QStandardPaths::GenericConfigLocation))
+                            .filePath(QStringLiteral("ovraclient.ini"));
     if (!QFileInfo::exists(own)) {
         const QString source = templatePath.isEmpty() ? InstalledSettingsTemplate() : templatePath;
         // The copy holds the office's FTP host and logins; its secrets are the user's own.

@@ -7,10 +7,10 @@
 namespace ovra {
 
 struct SchemeYear {
-    int SchemeId = 0;     // passed to the database as a 16-bit number
+    int SchemeId = 0; // passed to the database as a 16-bit number
     QString SchemeName;
-    int YearIndex = 0;    // water year index: n stands for n+1993/n+1994
-    QString YearDescr;    // as the main window shows it, e.g. "2013/2014"
+    int YearIndex = 0; // water year index: n stands for n+1993/n+1994
+    QString YearDescr; // as the main window shows it, e.g. "2013/2014"
 };
 
 } // namespace ovra

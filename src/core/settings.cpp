@@ -57,8 +57,7 @@ QString ReadSetting(const QString &key, const QString &defaultValue)
     return SettingFromText(file.readAll(), key, defaultValue);
 }
 
-QString SettingFromText(const QByteArray &content, const QString &key,
-                        const QString &defaultValue)
+QString SettingFromText(const QByteArray &content, const QString &key, const QString &defaultValue)
 {
     const QString text = decode(content);
 
@@ -74,8 +73,7 @@ QString SettingFromText(const QByteArray &content, const QString &key,
         if (!line.startsWith(key, Qt::CaseSensitive))
             continue;
         const qsizetype comma = line.indexOf(QLatin1Char(','));
-        const QString value =
-            trimControls((comma < 0 ? line : line.mid(comma + 1)).toString());
+        const QString value = trimControls((comma < 0 ? line : line.mid(comma + 1)).toString());
         if (!value.isEmpty())
             return value;
     }
@@ -85,8 +83,7 @@ QString SettingFromText(const QByteArray &content, const QString &key,
 bool WriteSettingsFile(const QByteArray &content, QString *errorText)
 {
     QSaveFile file(settingsPath());
-    const bool ok = file.open(QIODevice::WriteOnly)
-                    && file.write(content) == content.size()
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
                     && file.commit();
     if (!ok && errorText) {
         *errorText = QStringLiteral("Could not write the settings file %1: %2")

@@ -19,8 +19,7 @@ QString SettingsFilePath();
 QString ReadSetting(const QString &key, const QString &defaultValue);
 
 // The same rule applied to the bytes of a settings file.
-QString SettingFromText(const QByteArray &content, const QString &key,
-                        const QString &defaultValue);
+QString SettingFromText(const QByteArray &content, const QString &key, const QString &defaultValue);
 
 // Replaces the settings file by `content` once it is written completely.
 // False (with the reason in `errorText`) when the file could not be written;

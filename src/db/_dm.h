@@ -64,7 +64,7 @@ public:
 
     fbsql::Database IBDatabase1;
     fbsql::Transaction IBTransaction1;
-    fbsql::Query XQ;   // scratch query of ExecSql and OpenSql
+    fbsql::Query XQ; // scratch query of ExecSql and OpenSql
     TUserRec UserRec;
 
     // The record of the scheme that LoadScheme last found. A load that
@@ -83,8 +83,8 @@ public:
     // A fresh query on the one connection and transaction.
     std::unique_ptr<fbsql::Query> NewQuery();
 
-    void ExecSql(const QString &sql);   // commits with commit-retaining
-    void OpenSql(const QString &sql);   // the caller reads XQ and closes it
+    void ExecSql(const QString &sql); // commits with commit-retaining
+    void OpenSql(const QString &sql); // the caller reads XQ and closes it
     void CommitAll();
     // Takes back everything since the last commit; for a run that failed.
     void RollbackAll();

@@ -34,7 +34,8 @@ void OpenAllocationChart(fbsql::Query &q, int scheme, int year, ChartWater water
     q.add(QStringLiteral("SELECT USERID, NAME, ALLOCATION, USED,"));
     q.add(QStringLiteral("  IIF(ALLOCATION > 0, USED * 100 / ALLOCATION, NULL) AS PERCENTUSED"));
     q.add(QStringLiteral("FROM (SELECT USERID, NAME,"));
-    q.add(QStringLiteral("  CAST(%1 AS DOUBLE PRECISION) AS ALLOCATION,").arg(QLatin1String(c.allocation)));
+    q.add(QStringLiteral("  CAST(%1 AS DOUBLE PRECISION) AS ALLOCATION,")
+              .arg(QLatin1String(c.allocation)));
     q.add(QStringLiteral("  CAST(%1 AS DOUBLE PRECISION) AS USED").arg(QLatin1String(c.used)));
     q.add(QStringLiteral("  FROM V_USERS WHERE SCHEME = :SCHEME AND YR = :YR) U"));
     q.add(QStringLiteral("ORDER BY IIF(ALLOCATION > 0, USED / ALLOCATION, "

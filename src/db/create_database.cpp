@@ -115,8 +115,8 @@ void CreateDatabaseFile(const QString &file, const fbsql::Database::Params &para
                         const QDate &today)
 {
     if (QFileInfo::exists(file))
-        throw std::runtime_error(QStringLiteral("%1 already exists; it is not overwritten")
-                                     .arg(file).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1 already exists; it is not overwritten").arg(file).toStdString());
     try {
         fbsql::Database db;
         db.setParams(params);
@@ -141,7 +141,8 @@ void CreateDatabaseFile(const QString &file, const fbsql::Database::Params &para
     local.SetConnectionParams(params);
     const bool opened = local.OpenDatabase(file);
     if (!opened)
-        throw std::runtime_error(QStringLiteral("cannot open %1 after creating it").arg(file).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("cannot open %1 after creating it").arg(file).toStdString());
     LookupsTable(local).Init(nullptr);
     if (demo)
         writeDemo(local, today);

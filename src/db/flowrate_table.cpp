@@ -51,8 +51,7 @@ void FlowRateTable::Delete(const FlowRateOrderKey &key)
     q->execute();
 }
 
-void FlowRateTable::DeleteRange(int scheme, int yr, const QString &userId, int fromWeek,
-                                int toWeek)
+void FlowRateTable::DeleteRange(int scheme, int yr, const QString &userId, int fromWeek, int toWeek)
 {
     auto q = m_dm.NewQuery();
     PrepareWeekRangeDelete(*q, "T_QH", scheme, yr, userId, fromWeek, toWeek);

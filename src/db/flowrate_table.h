@@ -17,10 +17,10 @@ struct FlowRateOrder {
     int YR = 0;
     QString USERID;
     int WEEKNO = 0;
-    QString ORDERTYPE;   // code
-    QString WATERTYPE;   // code
-    int Q = 0;           // m3/hour
-    int H = 0;           // hours
+    QString ORDERTYPE; // code
+    QString WATERTYPE; // code
+    int Q = 0;         // m3/hour
+    int H = 0;         // hours
 };
 
 // Its primary key: the same six columns as a day and night order's.

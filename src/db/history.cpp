@@ -91,8 +91,7 @@ QString columnWords(const QString &table, const QString &column, bool weekStarts
 
 // A value as the windows show it: dates as dd/MM/yyyy, the water year as
 // "2026/2027", an area without the engine's trailing zeros.
-QString valueWords(const QString &table, const QString &column,
-                   const std::optional<QString> &value)
+QString valueWords(const QString &table, const QString &column, const std::optional<QString> &value)
 {
     if (!value)
         return QStringLiteral("(none)");
@@ -284,17 +283,17 @@ QString HistoryWhat(const HistoryEntry &e, bool weekStartsMonday)
 QString HistoryLine(const HistoryEntry &e, bool weekStartsMonday)
 {
     return HistoryWhen(e) + QStringLiteral(", ") + HistoryWho(e) + QStringLiteral(": ")
-        + HistoryWhat(e, weekStartsMonday);
+           + HistoryWhat(e, weekStartsMonday);
 }
 
 QStringList HistoryCsvHeader()
 {
-    return {QStringLiteral("When"),       QStringLiteral("Who"),
-            QStringLiteral("Program"),    QStringLiteral("Window or command"),
+    return {QStringLiteral("When"),          QStringLiteral("Who"),
+            QStringLiteral("Program"),       QStringLiteral("Window or command"),
             QStringLiteral("Database user"), QStringLiteral("Row"),
-            QStringLiteral("Scheme"),     QStringLiteral("Water year"),
-            QStringLiteral("User id"),    QStringLiteral("Week"),
-            QStringLiteral("Order type"), QStringLiteral("Water type"),
+            QStringLiteral("Scheme"),        QStringLiteral("Water year"),
+            QStringLiteral("User id"),       QStringLiteral("Week"),
+            QStringLiteral("Order type"),    QStringLiteral("Water type"),
             QStringLiteral("Change")};
 }
 
@@ -417,8 +416,7 @@ int RemoveYearHistory(Tdm &dm, int scheme, int yr)
 
 QDate HistoryYearEnd(Tdm &dm, int scheme, int yr)
 {
-    return yearCall(dm, QStringLiteral("HISTORY_YEAR_END"), scheme, yr,
-                    QStringLiteral("LASTDAY"))
+    return yearCall(dm, QStringLiteral("HISTORY_YEAR_END"), scheme, yr, QStringLiteral("LASTDAY"))
         .asDate();
 }
 

@@ -27,9 +27,9 @@ struct HistoryEntry {
     qint64 id = 0;
     QDateTime changed;
     int scheme = 0;
-    std::optional<int> yr;   // none for a scheme's row
-    QString table;           // T_ORDERS, T_QH, T_USERS, T_SCHEME, T_WEEKS
-    QString action;          // I, U, D, or M for a user's order download
+    std::optional<int> yr; // none for a scheme's row
+    QString table;         // T_ORDERS, T_QH, T_USERS, T_SCHEME, T_WEEKS
+    QString action;        // I, U, D, or M for a user's order download
     QString userId;
     std::optional<int> week;
     QString orderType;
@@ -37,7 +37,7 @@ struct HistoryEntry {
     QString osUser;
     QString computer;
     QString program;
-    QString place;           // the window or the command
+    QString place; // the window or the command
     QString dbUser;
     QString address;
     QList<HistoryChange> changes;

@@ -13,8 +13,7 @@ void AddUserFilter(fbsql::Query &q, const QString &schemeName, const QString &ye
     q.setText(QStringLiteral("YRDESCR"), yearDescr);
 }
 
-void AddOrderFilter(fbsql::Query &q, int scheme, const QString &yearDescr,
-                    const OrderListFilter &f)
+void AddOrderFilter(fbsql::Query &q, int scheme, const QString &yearDescr, const OrderListFilter &f)
 {
     q.setInt16(QStringLiteral("SCHEME"), qint16(scheme));
     q.setText(QStringLiteral("YRDESCR"), yearDescr);

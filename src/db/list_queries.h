@@ -30,10 +30,10 @@ void OpenWeekPickList(fbsql::Query &q, int scheme, int year);
 
 // Filters of the order windows, as their boxes read.
 struct OrderListFilter {
-    QString Week = ListAll;             // a week number as text
+    QString Week = ListAll; // a week number as text
     QString UserId = ListAll;
     QString OrderTypeDescr = ListAll;
-    int WaterTypeTab = 0;               // 0 every water type, 1 Quota, 2 Extra, 3 Flexy
+    int WaterTypeTab = 0; // 0 every water type, 1 Quota, 2 Extra, 3 Flexy
 };
 
 // Which orders a list reads.

@@ -40,14 +40,22 @@ std::vector<NumRow> numericRows()
 }
 
 const StrRow stringRows[] = {
-    {"WATERTYPES", "K", "Quota"},        {"WATERTYPES", "E", "Extra"},
-    {"WATERTYPES", "F", "Flexy"},        {"ORDERTYPES", "O", "Original"},
-    {"ORDERTYPES", "A", "Additional"},   {"ORDERTYPES", "K", "Cancel"},
-    {"ORDERFORM", "S", "Standard"},      {"ORDERFORM", "N", "Non standard"},
-    {"ORDERFORM", "U", "Q&T (m3/s)"},    {"ORDERFORM", "H", "Q&T (m3/hour)"},
-    {"YESNO", "Y", "Yes"},               {"YESNO", "N", "No"},
-    {"SCHEME", "DEFSCHEME", "0"},        {"SCHEME", "DEFSCHEME_NAME", ""},
-    {"SCHEME", "DEFYEAR", "0"},          {"SCHEME", "POSTDATE_TIME", "Before 09:00"},
+    {"WATERTYPES", "K", "Quota"},
+    {"WATERTYPES", "E", "Extra"},
+    {"WATERTYPES", "F", "Flexy"},
+    {"ORDERTYPES", "O", "Original"},
+    {"ORDERTYPES", "A", "Additional"},
+    {"ORDERTYPES", "K", "Cancel"},
+    {"ORDERFORM", "S", "Standard"},
+    {"ORDERFORM", "N", "Non standard"},
+    {"ORDERFORM", "U", "Q&T (m3/s)"},
+    {"ORDERFORM", "H", "Q&T (m3/hour)"},
+    {"YESNO", "Y", "Yes"},
+    {"YESNO", "N", "No"},
+    {"SCHEME", "DEFSCHEME", "0"},
+    {"SCHEME", "DEFSCHEME_NAME", ""},
+    {"SCHEME", "DEFYEAR", "0"},
+    {"SCHEME", "POSTDATE_TIME", "Before 09:00"},
     {"SCHEME", "POSTDATE_OFFSET", "5"},
 };
 

@@ -78,8 +78,7 @@ bool IsDuplicateKey(const fbsql::DatabaseError &error)
 
 OrderKey OrderKey::of(const DayNightOrder &order)
 {
-    return {order.SCHEME, order.YR, order.USERID, order.WEEKNO, order.ORDERTYPE,
-            order.WATERTYPE};
+    return {order.SCHEME, order.YR, order.USERID, order.WEEKNO, order.ORDERTYPE, order.WATERTYPE};
 }
 
 // ---------------------------------------------------------------- reading
@@ -190,8 +189,7 @@ OrdersTable::OrdersTable(Tdm &dm) : m_dm(dm) {}
 
 OrdersTable::~OrdersTable() = default;
 
-fbsql::Query &OrdersTable::statement(std::unique_ptr<fbsql::Query> &kept,
-                                     const QStringList &sql)
+fbsql::Query &OrdersTable::statement(std::unique_ptr<fbsql::Query> &kept, const QStringList &sql)
 {
     if (!kept) {
         kept = m_dm.NewQuery();
@@ -273,8 +271,7 @@ void PrepareWeekRangeDelete(fbsql::Query &q, const char *table, int scheme, int 
     q.setInt(QStringLiteral("TOWEEKNO"), toWeek);
 }
 
-void OrdersTable::DeleteRange(int scheme, int yr, const QString &userId, int fromWeek,
-                              int toWeek)
+void OrdersTable::DeleteRange(int scheme, int yr, const QString &userId, int fromWeek, int toWeek)
 {
     auto q = m_dm.NewQuery();
     PrepareWeekRangeDelete(*q, "T_ORDERS", scheme, yr, userId, fromWeek, toWeek);

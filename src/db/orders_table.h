@@ -48,8 +48,8 @@ public:
 
 private:
     const fbsql::Query &m_list;
-    int m_scheme, m_yr, m_yrDescr, m_user, m_week, m_type, m_typeDescr, m_water,
-        m_waterDescr, m_open, m_totalQ, m_totalH, m_note;
+    int m_scheme, m_yr, m_yrDescr, m_user, m_week, m_type, m_typeDescr, m_water, m_waterDescr,
+        m_open, m_totalQ, m_totalH, m_note;
     std::array<int, SlotCount> m_q{}, m_h{};
 };
 

@@ -32,8 +32,7 @@ void Savepoint::send(const QString &sql)
     m_query.execute();
 }
 
-RepeatedSavepoint::RepeatedSavepoint(fbsql::Database &db, fbsql::Transaction &tr,
-                                     const char *name)
+RepeatedSavepoint::RepeatedSavepoint(fbsql::Database &db, fbsql::Transaction &tr, const char *name)
     : m_set(db, tr), m_keep(db, tr), m_takeBack(db, tr)
 {
     const QString id = QString::fromLatin1(name);

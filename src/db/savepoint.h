@@ -35,8 +35,8 @@ public:
     RepeatedSavepoint(fbsql::Database &db, fbsql::Transaction &tr, const char *name);
 
     void set();
-    void keep();       // this piece's work stays
-    void takeBack();   // this piece's work goes, the run's earlier pieces stay
+    void keep();     // this piece's work stays
+    void takeBack(); // this piece's work goes, the run's earlier pieces stay
 
 private:
     fbsql::Query m_set;

@@ -27,21 +27,21 @@ struct Rule {
     const char *column;
     int min;
     int max;
-    QString what;   // the column in words
+    QString what; // the column in words
 };
 
 struct Step {
     int version;
     const char *title;
     std::vector<Rule> rules;
-    QString (*sql)();   // the step's script, run after its rules are added
+    QString (*sql)(); // the step's script, run after its rules are added
 };
 
 std::vector<Rule> orderRules()
 {
-    static const char *const hourColumns[16] = {
-        "SOD1H", "SON1H", "MADH", "MANH", "DIDH", "DINH", "WODH",  "WONH",
-        "DODH",  "DONH",  "VRDH", "VRNH", "SADH", "SANH", "SOD2H", "SON2H"};
+    static const char *const hourColumns[16] = {"SOD1H", "SON1H", "MADH",  "MANH", "DIDH", "DINH",
+                                                "WODH",  "WONH",  "DODH",  "DONH", "VRDH", "VRNH",
+                                                "SADH",  "SANH",  "SOD2H", "SON2H"};
     std::vector<Rule> rules{{"T_ORDERS", "WEEKNO", 1, 53, QStringLiteral("the week")}};
     for (int i = 0; i < 16; ++i)
         rules.push_back({"T_ORDERS", hourColumns[i], 0, 12,
@@ -58,10 +58,11 @@ const std::vector<Step> &steps()
     static const std::vector<Step> all{
         {2, "week and hour checks of the orders, year indexes, whole user rows", orderRules(),
          SchemaStep2Sql},
-        {3, "week check of the time table, the desktops' role",
-         {{"T_WEEKS", "PERIODE", 1, 53, QStringLiteral("the week")}}, SchemaStep3Sql},
-        {4, "week indexes of the orders, the water used of a year in one call", {},
-         SchemaStep4Sql},
+        {3,
+         "week check of the time table, the desktops' role",
+         {{"T_WEEKS", "PERIODE", 1, 53, QStringLiteral("the week")}},
+         SchemaStep3Sql},
+        {4, "week indexes of the orders, the water used of a year in one call", {}, SchemaStep4Sql},
         {5, "the history of every change", {}, SchemaStep5Sql},
     };
     return all;
@@ -213,7 +214,7 @@ Found ReadVersion(fbsql::Database &db, fbsql::Transaction &tr)
         if (!q.field(QLatin1String("V")).isNull())
             return {q.field(QLatin1String("V")).asInt(), true};
     } catch (const fbsql::DatabaseError &e) {
-        if (e.sqlCode() != -204)   // anything but a file without the table
+        if (e.sqlCode() != -204) // anything but a file without the table
             throw;
     }
     if (!hasRow(db, tr, relationSql, QStringLiteral("T_ORDERS")))
@@ -236,7 +237,9 @@ QString Describe(const Found &found)
     if (!found.recorded)
         notes << QStringLiteral("recognised by its tables, no version recorded");
     return QStringLiteral("version %1").arg(found.version)
-        + (notes.isEmpty() ? QString() : QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + QStringLiteral(")"));
+           + (notes.isEmpty()
+                  ? QString()
+                  : QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + QStringLiteral(")"));
 }
 
 std::vector<Breach> FindBreaches(fbsql::Database &db, fbsql::Transaction &tr, int fromVersion,
@@ -289,8 +292,9 @@ std::vector<Breach> FindBreaches(fbsql::Database &db, fbsql::Transaction &tr, in
 
 StepFailed::StepFailed(int version, const QString &reason)
     : std::runtime_error(
-          QStringLiteral("step to version %1 failed: %2").arg(version).arg(reason).toStdString()),
-      m_version(version), m_reason(reason)
+        QStringLiteral("step to version %1 failed: %2").arg(version).arg(reason).toStdString()),
+      m_version(version),
+      m_reason(reason)
 {
 }
 

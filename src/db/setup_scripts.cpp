@@ -34,9 +34,8 @@ void RunSetupScripts(Tdm &dm, const QString &dir,
     for (const QFileInfo &info : scripts) {
         QFile file(info.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            throw std::runtime_error(QStringLiteral("Cannot read setup script %1")
-                                         .arg(info.fileName())
-                                         .toStdString());
+            throw std::runtime_error(
+                QStringLiteral("Cannot read setup script %1").arg(info.fileName()).toStdString());
         const QStringList lines = QTextStream(&file).readAll().split(QLatin1Char('\n'));
         file.close();
         for (int i = 0; i < lines.size(); ++i) {
@@ -45,7 +44,7 @@ void RunSetupScripts(Tdm &dm, const QString &dir,
                 line.chop(1);
             if (trimmedLine(line).isEmpty())
                 continue;
-            dm.ExecSql(line);   // a failure leaves this line and the rest in the file
+            dm.ExecSql(line); // a failure leaves this line and the rest in the file
             QSaveFile rest(info.absoluteFilePath());
             if (rest.open(QIODevice::WriteOnly)) {
                 rest.write(lines.mid(i + 1).join(QLatin1Char('\n')).toUtf8());

@@ -40,8 +40,8 @@ QString UpgradeBackupName(const QString &connection, const QDate &today)
     const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     if (dot > slash + 1)
         path.truncate(dot);
-    const QString stem =
-        path + QStringLiteral("-before-upgrade-") + today.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString stem = path + QStringLiteral("-before-upgrade-")
+                         + today.toString(QStringLiteral("yyyy-MM-dd"));
     // An earlier backup of the same day stays: it may hold the file before
     // an upgrade that went part of the way.
     QString name = stem + QStringLiteral(".fbk");
@@ -202,7 +202,7 @@ CheckOutcome CheckDatabase(const QString &connection, const fbsql::Database::Par
                 // each table's verdict, errors and warnings, not the pages it walked.
                 const QString text = line.section(u' ', 1).trimmed();
                 const bool problem = text.startsWith(QLatin1String("Error"))
-                    || text.contains(QLatin1String("ERRORS found"));
+                                     || text.contains(QLatin1String("ERRORS found"));
                 if (problem || text.startsWith(QLatin1String("Warning"))
                     || text.endsWith(QLatin1String(" is ok")))
                     report(text, problem);

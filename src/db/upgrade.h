@@ -28,17 +28,17 @@ struct UpgradeOutcome {
     enum Result {
         AlreadyCurrent,
         Upgraded,
-        NotOurs,          // no tables of this program
-        Newer,            // a version this program does not know
-        OthersAttached,   // lines: who
-        RowsBreakRules,   // lines: each row and its rule
-        Failed,           // a step or the backup failed; lines: why
+        NotOurs,        // no tables of this program
+        Newer,          // a version this program does not know
+        OthersAttached, // lines: who
+        RowsBreakRules, // lines: each row and its rule
+        Failed,         // a step or the backup failed; lines: why
     };
     Result result = Failed;
     schema::Found before;
-    int reached = 0;      // the version the file holds afterwards
-    QString backupFile;   // written before the first step
-    QString summary;      // what happened, in one paragraph
+    int reached = 0;    // the version the file holds afterwards
+    QString backupFile; // written before the first step
+    QString summary;    // what happened, in one paragraph
     QStringList lines;
     bool ok() const { return result == AlreadyCurrent || result == Upgraded; }
 };
@@ -53,8 +53,8 @@ UpgradeOutcome UpgradeDatabase(const QString &connection, const fbsql::Database:
 
 struct CheckOutcome {
     schema::Found found;
-    QStringList problems;   // empty: all is well
-    QStringList report;     // every line, problems included
+    QStringList problems; // empty: all is well
+    QStringList report;   // every line, problems included
 };
 
 // The engine's validation of every page through its services (as gfix -v

@@ -89,7 +89,8 @@ void UsersTable::CopyYear(int scheme, int fromYr, int toYr)
 bool UsersTable::Read(int scheme, int yr, const QString &userId, TUserRec &user)
 {
     auto q = m_dm.NewQuery();
-    q->add(QStringLiteral("SELECT * FROM V_USERS WHERE SCHEME = :SCHEME AND YR = :YR AND USERID = :USERID"));
+    q->add(QStringLiteral(
+        "SELECT * FROM V_USERS WHERE SCHEME = :SCHEME AND YR = :YR AND USERID = :USERID"));
     q->setInt16(QStringLiteral("SCHEME"), qint16(scheme));
     q->setInt16(QStringLiteral("YR"), qint16(yr));
     q->setText(QStringLiteral("USERID"), userId);

@@ -10,7 +10,7 @@ namespace {
 
 // The water types in the order of the demand's columns.
 const QLatin1StringView DemandCodes[DemandWaterTypes] = {WaterType::Quota, WaterType::Extra,
-                                                          WaterType::Flexy};
+                                                         WaterType::Flexy};
 
 // Per slot k, the flow rate it runs (only with hours) as Fk and |Q x H| as
 // Vk, summed over the orders of one water type and order type.
@@ -80,7 +80,7 @@ WeekDemand ReadWeekDemand(Tdm &dm, int scheme, int yr, int week)
     for (; !q->eof(); q->next()) {
         const fbsql::Value orderType = q->field(QStringLiteral("ORDERTYPE"));
         if (orderType.isNull())
-            continue;   // the week holds no order
+            continue; // the week holds no order
         // A cancel order takes its flow and volume off; its rates may be
         // stored with either sign.
         const qint64 sign = orderType.asString() == OrderType::Cancel ? -1 : 1;
@@ -103,22 +103,21 @@ WeekDemand ReadWeekDemand(Tdm &dm, int scheme, int yr, int week)
 
 QStringList WeekDemandColumnTitles()
 {
-    return {QStringLiteral("Half-day"),          QStringLiteral("Date"),
-            QStringLiteral("Quota (m3/h)"),      QStringLiteral("Extra (m3/h)"),
-            QStringLiteral("Flexy (m3/h)"),      QStringLiteral("Total (m3/h)"),
-            QStringLiteral("Quota (m3)"),        QStringLiteral("Extra (m3)"),
-            QStringLiteral("Flexy (m3)"),        QStringLiteral("Total (m3)")};
+    return {QStringLiteral("Half-day"),     QStringLiteral("Date"),
+            QStringLiteral("Quota (m3/h)"), QStringLiteral("Extra (m3/h)"),
+            QStringLiteral("Flexy (m3/h)"), QStringLiteral("Total (m3/h)"),
+            QStringLiteral("Quota (m3)"),   QStringLiteral("Extra (m3)"),
+            QStringLiteral("Flexy (m3)"),   QStringLiteral("Total (m3)")};
 }
 
-QList<QStringList> WeekDemandRows(const WeekDemand &demand, bool weekStartsMonday,
-                                  DemandText style)
+QList<QStringList> WeekDemandRows(const WeekDemand &demand, bool weekStartsMonday, DemandText style)
 {
     const QStringList titles = HalfDayTitles(weekStartsMonday);
     QList<QStringList> rows;
     for (const HalfDayDemand &h : demand.HalfDays) {
-        QStringList row{titles.value(h.Slot - 1),
-                        style == DemandText::Plain ? h.Date.toString(Qt::ISODate)
-                                                   : FormatShortDate(h.Date)};
+        QStringList row{titles.value(h.Slot - 1), style == DemandText::Plain
+                                                      ? h.Date.toString(Qt::ISODate)
+                                                      : FormatShortDate(h.Date)};
         for (qint64 flow : h.Flow)
             row << demandNumber(flow, style);
         row << demandNumber(h.FlowTotal, style);
@@ -132,8 +131,7 @@ QList<QStringList> WeekDemandRows(const WeekDemand &demand, bool weekStartsMonda
 
 QStringList WeekDemandTotalRow(const WeekDemand &demand, DemandText style)
 {
-    QStringList row{QStringLiteral("Week"), QString(), QString(), QString(), QString(),
-                    QString()};
+    QStringList row{QStringLiteral("Week"), QString(), QString(), QString(), QString(), QString()};
     for (int t = 0; t <= DemandWaterTypes; ++t)
         row << demandNumber(demand.WeekVolume(t), style);
     return row;

@@ -19,8 +19,8 @@ namespace ovra {
 inline constexpr int DemandWaterTypes = 3;
 
 struct HalfDayDemand {
-    int Slot = 0;     // 1 to 16 in slot order: day, night of the first day, ...
-    QDate Date;       // invalid when the week is not in the time table
+    int Slot = 0; // 1 to 16 in slot order: day, night of the first day, ...
+    QDate Date;   // invalid when the week is not in the time table
     // Flow rates of the slots that run (hours above 0); a cancel order's count negative.
     std::array<qint64, DemandWaterTypes> Flow{};
     qint64 FlowTotal = 0;
@@ -49,9 +49,9 @@ QStringList WeekDemandColumnTitles();
 
 // How the table's cells are written.
 enum class DemandText {
-    Display,  // the window: grouped digits ("2 200"), dates as dd/mm/yyyy
-    Report,   // printed, as every other report: plain digits, dates as dd/mm/yyyy
-    Plain     // files and ovractl: plain digits, ISO dates
+    Display, // the window: grouped digits ("2 200"), dates as dd/mm/yyyy
+    Report,  // printed, as every other report: plain digits, dates as dd/mm/yyyy
+    Plain    // files and ovractl: plain digits, ISO dates
 };
 
 // One row of ten cells per half-day, in week order, under WeekDemandColumnTitles.

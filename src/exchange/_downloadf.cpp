@@ -11,8 +11,8 @@
 using namespace ovra;
 
 Tdownloadf::Tdownloadf(OrderWriter &writer, QWidget *parent)
-    : TExchangeForm(QStringLiteral("Download water orders from OVRA"),
-                    QStringLiteral("StartBtn"), QStringLiteral("&Start"), parent),
+    : TExchangeForm(QStringLiteral("Download water orders from OVRA"), QStringLiteral("StartBtn"),
+                    QStringLiteral("&Start"), parent),
       m_writer(writer)
 {
     StartBtn = StartButton();

@@ -5,7 +5,9 @@
 
 #include "exchange/exchange_window.h"
 
-namespace ovra { class OrderWriter; }
+namespace ovra {
+class OrderWriter;
+}
 
 class Tdownloadf : public TExchangeForm {
     Q_OBJECT

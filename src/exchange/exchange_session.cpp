@@ -61,8 +61,7 @@ QString FtpHostText(const install::FtpSettings &settings)
 {
     if (settings.port == 21)
         return settings.host;
-    const QString host = settings.host.contains(u':') ? u'[' + settings.host + u']'
-                                                      : settings.host;
+    const QString host = settings.host.contains(u':') ? u'[' + settings.host + u']' : settings.host;
     return host + u':' + QString::number(settings.port);
 }
 
@@ -71,8 +70,7 @@ bool IsFailure(ExchangeOutcome outcome)
     return outcome != ExchangeOutcome::Finished && outcome != ExchangeOutcome::NothingFound;
 }
 
-FtpSteps::FtpSteps(const ExchangeContext &context, TransferReport &report,
-                   ftp::FtpClient &client)
+FtpSteps::FtpSteps(const ExchangeContext &context, TransferReport &report, ftp::FtpClient &client)
     : m_context(context), m_report(report), m_client(client)
 {
 }
@@ -112,17 +110,15 @@ bool FtpSteps::LogIn()
                                     "If it is the central system's server, name its certificate "
                                     "or its authority's in the setting [ftp] cafile, or pin its "
                                     "key in [ftp] pinnedpubkey.")
-                         .arg(FtpHostText(ftp),
-                              result.certificateFingerprint.isEmpty()
-                                  ? QString()
-                                  : QStringLiteral(" (SHA-256 fingerprint %1)")
-                                        .arg(result.certificateFingerprint)));
+                         .arg(FtpHostText(ftp), result.certificateFingerprint.isEmpty()
+                                                    ? QString()
+                                                    : QStringLiteral(" (SHA-256 fingerprint %1)")
+                                                          .arg(result.certificateFingerprint)));
     m_client.logout();
     return false;
 }
 
-ftp::FtpResult FtpSteps::Transfer(qint64 maximum,
-                                  const std::function<ftp::FtpResult()> &operation)
+ftp::FtpResult FtpSteps::Transfer(qint64 maximum, const std::function<ftp::FtpResult()> &operation)
 {
     // The client reports the bytes moved so far; the bar adds up the blocks.
     qint64 position = 0;
@@ -155,8 +151,7 @@ bool FtpSteps::Retrieve(const QString &remotePath, const QString &localPath, qin
     m_report.Log(QStringLiteral("Transferring file . . ."));
 
     const qint64 size = m_client.fileSize(remotePath);
-    ftp::FtpResult fetched{ftp::FtpResult::Status::Cancelled,
-                           QStringLiteral("Transfer cancelled")};
+    ftp::FtpResult fetched{ftp::FtpResult::Status::Cancelled, QStringLiteral("Transfer cancelled")};
     if (size > maxBytes) {
         // Refused before a byte comes; the year's files stay as they are.
         fetched.status = ftp::FtpResult::Status::Failed;

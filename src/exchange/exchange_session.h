@@ -18,21 +18,20 @@ namespace ovra {
 // A local file of an exchange that cannot be written or read; the text names it.
 class ExchangeFileError : public std::runtime_error {
 public:
-    explicit ExchangeFileError(const QString &message)
-        : std::runtime_error(message.toStdString())
+    explicit ExchangeFileError(const QString &message) : std::runtime_error(message.toStdString())
     {
     }
 };
 
 // Everything an exchange reads from the program: taken once per run.
 struct ExchangeContext {
-    int SchemeId = 0;         // the scheme the exchange was started for
-    int Scheme = 0;           // SCHEME of the loaded scheme record
+    int SchemeId = 0; // the scheme the exchange was started for
+    int Scheme = 0;   // SCHEME of the loaded scheme record
     int YearIndex = 0;
-    QString YearDescr;        // as the main window shows it, e.g. "2013/2014"
-    QString FtpRemotePath;    // the scheme's folder on the server
-    QString AppDir;           // the exchange folders' base (the program directory when it
-                              // can be written), with its trailing separator
+    QString YearDescr;     // as the main window shows it, e.g. "2013/2014"
+    QString FtpRemotePath; // the scheme's folder on the server
+    QString AppDir;        // the exchange folders' base (the program directory when it
+                           // can be written), with its trailing separator
     install::FtpSettings Ftp;
 };
 
@@ -51,12 +50,12 @@ QString FtpHostText(const install::FtpSettings &settings);
 
 // How every exchange ends.
 enum class ExchangeOutcome {
-    Finished,         // every step ran
-    NothingFound,     // upload: the list holds no orders
+    Finished,     // every step ran
+    NothingFound, // upload: the list holds no orders
     LoginFailed,
-    TransferFailed,   // store or retrieve refused, missing or broken
-    Cancelled,        // Close pressed while the client was busy
-    NotImported,      // download: no usable order file; the local orders are untouched
+    TransferFailed, // store or retrieve refused, missing or broken
+    Cancelled,      // Close pressed while the client was busy
+    NotImported,    // download: no usable order file; the local orders are untouched
 };
 
 // True for the outcomes a scheduled run reports as failure.

@@ -43,14 +43,15 @@ ExchangeLineSpans ExchangeLinesOf(const QByteArray &bytes)
     });
     // UTF-8 only when all of it is; otherwise the whole file is Latin-1. A
     // line end is never part of a UTF-8 sequence, so line by line will do.
-    lines.utf8 = bom && std::all_of(lines.spans.cbegin(), lines.spans.cend(),
-                                    [&](const ExchangeLineSpans::Span &span) {
-                                        QStringDecoder utf8(QStringDecoder::Utf8,
-                                                            QStringDecoder::Flag::Stateless);
-                                        const QString text = utf8.decode(
-                                            QByteArrayView(bytes).sliced(span.offset, span.length));
-                                        return !utf8.hasError();
-                                    });
+    lines.utf8 = bom
+                 && std::all_of(lines.spans.cbegin(), lines.spans.cend(),
+                                [&](const ExchangeLineSpans::Span &span) {
+                                    QStringDecoder utf8(QStringDecoder::Utf8,
+                                                        QStringDecoder::Flag::Stateless);
+                                    const QString text = utf8.decode(
+                                        QByteArrayView(bytes).sliced(span.offset, span.length));
+                                    return !utf8.hasError();
+                                });
     return lines;
 }
 

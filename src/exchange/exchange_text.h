@@ -69,7 +69,7 @@ struct ExchangeLineSpans {
         qsizetype length;
     };
     QList<Span> spans;
-    bool utf8 = false;   // the file is UTF-8 (else ISO 8859-1)
+    bool utf8 = false; // the file is UTF-8 (else ISO 8859-1)
 };
 ExchangeLineSpans ExchangeLinesOf(const QByteArray &bytes);
 // The text of one line of them.

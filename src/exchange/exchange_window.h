@@ -55,8 +55,8 @@ public:
 protected:
     // startName and startCaption: the default button that starts the
     // exchange (UploadBtn "&Upload", StartBtn "&Start").
-    TExchangeForm(const QString &caption, const QString &startName,
-                  const QString &startCaption, QWidget *parent);
+    TExchangeForm(const QString &caption, const QString &startName, const QString &startCaption,
+                  QWidget *parent);
 
     QPushButton *StartButton() const { return m_start; }
     QVBoxLayout *MainLayout() const { return m_layout; }

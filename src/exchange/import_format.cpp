@@ -18,8 +18,7 @@ namespace {
 
 fbsql::ConversionError outOfRange(const QString &value, const QString &what)
 {
-    return fbsql::ConversionError(
-        QStringLiteral("'%1' is out of range for %2").arg(value, what));
+    return fbsql::ConversionError(QStringLiteral("'%1' is out of range for %2").arg(value, what));
 }
 
 // Field n (from 1) of a line, as PickField cuts it from "," + line + ",".
@@ -225,7 +224,7 @@ void ForEachLineOf(QIODevice &device, const QString &name, qint64 from, Visit vi
     if (!device.seek(from))
         throw cannotRead(name, device);
     QByteArray held;
-    qint64 heldAt = from;   // where held begins in the file
+    qint64 heldAt = from; // where held begins in the file
     for (;;) {
         const qsizetype before = held.size();
         held.resize(before + Block);
@@ -313,10 +312,9 @@ OrderFileIndex OrderFileIndex::fromDevice(std::shared_ptr<QIODevice> device, con
                                               : MaxExchangeLineLength;
     ForEachLineOf(*device, name, from, [&](qint64 offset, QByteArrayView line) {
         ++index.m_lineCount;
-        const QString start = LineText(line.first(std::min(line.size(), startBytes)),
-                                       index.m_utf8);
-        const QStringView user =
-            LineField(QStringView(start).left(MaxExchangeLineLength), UserIdField);
+        const QString start = LineText(line.first(std::min(line.size(), startBytes)), index.m_utf8);
+        const QStringView user = LineField(QStringView(start).left(MaxExchangeLineLength),
+                                           UserIdField);
         // The run before ends where this line begins, its line end with it.
         if (lastRun)
             lastRun->length = offset - lastRun->offset;
@@ -331,7 +329,8 @@ OrderFileIndex OrderFileIndex::fromDevice(std::shared_ptr<QIODevice> device, con
                 return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
             };
             index.m_hasOrderLine = !blank(start)
-                || (start.size() < line.size() && !blank(LineText(line, index.m_utf8)));
+                                   || (start.size() < line.size()
+                                       && !blank(LineText(line, index.m_utf8)));
         }
     });
     if (lastRun)

@@ -81,7 +81,7 @@ private:
     static OrderFileIndex fromDevice(std::shared_ptr<QIODevice> device, const QString &name);
 
     std::shared_ptr<QIODevice> m_device;
-    QString m_name;   // the file's name in messages
+    QString m_name; // the file's name in messages
     bool m_utf8 = false;
     QHash<QString, QList<Run>> m_byUser;
     int m_lineCount = 0;

@@ -106,12 +106,12 @@ bool OrderDownload::Extract()
     m_report.Log(QStringLiteral("Unzipping file ") + m_archivePath + QStringLiteral(" . . ."));
     try {
         const archive::ZipArchive zip(m_archivePath, MaxOrderArchiveBytes);
-        const archive::ExtractReport extracted =
-            zip.extractAll(OrdersFolder(m_context.AppDir), MaxExtractedBytes);
+        const archive::ExtractReport extracted = zip.extractAll(OrdersFolder(m_context.AppDir),
+                                                                MaxExtractedBytes);
         for (const archive::ExtractedEntry &entry : extracted.entries) {
             if (!entry.written)
-                m_report.Log(QStringLiteral("Not extracted: ") + entry.name
-                             + QStringLiteral(": ") + entry.reason);
+                m_report.Log(QStringLiteral("Not extracted: ") + entry.name + QStringLiteral(": ")
+                             + entry.reason);
         }
     } catch (const archive::ZipError &e) {
         m_report.ShowError(QStringLiteral("Exception: ") + e.message());
@@ -203,8 +203,8 @@ void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QS
     // orders, the lines and, user by user, the water used.
     each.savepoint.set();
     try {
-        const int deleted =
-            each.orders.DeleteOfUser(m_context.SchemeId, m_context.YearIndex, userId);
+        const int deleted = each.orders.DeleteOfUser(m_context.SchemeId, m_context.YearIndex,
+                                                     userId);
         for (const QString &line : lines)
             m_writer.Write(OrderFromLine(line, m_context.SchemeId, m_context.YearIndex));
         // A user the file leaves as it was has nothing to say in the history.

@@ -25,8 +25,8 @@ QStringList rowWords(const fbsql::Query &list)
 
 } // namespace
 
-OrderUpload::OrderUpload(UploadKind kind, const ExchangeContext &context,
-                         TransferReport &report, ftp::FtpClient &client)
+OrderUpload::OrderUpload(UploadKind kind, const ExchangeContext &context, TransferReport &report,
+                         ftp::FtpClient &client)
     : m_kind(kind),
       m_context(context),
       m_report(report),
@@ -60,8 +60,7 @@ ExchangeOutcome OrderUpload::Run(fbsql::Query &list, const QString &weekText)
 
     m_report.Log(QStringLiteral("FTP login . . ."));
     if (!m_steps.LogIn())
-        return m_steps.StopRequested() ? ExchangeOutcome::Cancelled
-                                       : ExchangeOutcome::LoginFailed;
+        return m_steps.StopRequested() ? ExchangeOutcome::Cancelled : ExchangeOutcome::LoginFailed;
     m_report.Log(QStringLiteral("Login successful . . ."));
     ftp::FtpClient &client = m_steps.Client();
     // An upload never replaces a file on the server: after a restore of an
@@ -144,8 +143,8 @@ qint64 OrderUpload::WriteLocalFile(fbsql::Query &list)
     MakeOrdersFolder(m_context.AppDir);
     QSaveFile file(m_localPath);
     if (!file.open(QIODevice::WriteOnly))
-        throw ExchangeFileError(QStringLiteral("Cannot create the file %1: %2")
-                                    .arg(m_localPath, file.errorString()));
+        throw ExchangeFileError(
+            QStringLiteral("Cannot create the file %1: %2").arg(m_localPath, file.errorString()));
     const bool dayNight = m_kind == UploadKind::DayNightOrders;
     const QString volumeField = dayNight ? QStringLiteral("TOTALQ") : QStringLiteral("VOLUME");
     QByteArray bytes;
@@ -154,15 +153,15 @@ qint64 OrderUpload::WriteLocalFile(fbsql::Query &list)
         dayNight ? std::optional<OrderRowReader>(std::in_place, list) : std::nullopt;
     const int volume = list.fieldIndex(volumeField);
     for (list.first(); !list.eof(); list.next()) {
-        const fbsql::Value v =
-            volume >= 0 ? list.value(list.recNo(), volume) : list.field(volumeField);
+        const fbsql::Value v = volume >= 0 ? list.value(list.recNo(), volume)
+                                           : list.field(volumeField);
         if (v.asInt64() == 0)
             continue;
         bytes += ExchangeLineBytes(dayNight ? DayNightLine(list, *orders) : FlowRateLine(list));
     }
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ExchangeFileError(QStringLiteral("Cannot write the file %1: %2")
-                                    .arg(m_localPath, file.errorString()));
+        throw ExchangeFileError(
+            QStringLiteral("Cannot write the file %1: %2").arg(m_localPath, file.errorString()));
     return bytes.size();
 }
 
@@ -209,9 +208,9 @@ void OpenUploadList(fbsql::Query &list, UploadKind kind, const ExchangeContext &
     f.UserId = filter.UserId;
     f.OrderTypeDescr = filter.OrderTypeDescr;
     // The windows' water type tabs: 1 Quota, 2 Extra, 3 Flexy.
-    f.WaterTypeTab = int(QStringList{QStringLiteral("K"), QStringLiteral("E"),
-                                     QStringLiteral("F")}
-                             .indexOf(filter.WaterType))
+    f.WaterTypeTab =
+        int(QStringList{QStringLiteral("K"), QStringLiteral("E"), QStringLiteral("F")}.indexOf(
+            filter.WaterType))
         + 1;
     OpenOrderList(list,
                   kind == UploadKind::DayNightOrders ? OrderList::DayNight : OrderList::FlowRate,

@@ -52,7 +52,7 @@ private:
     QString m_fileName;
     QString m_localPath;
     QString m_remotePath;
-    QStringList m_lettersMissing;  // one log line per order
+    QStringList m_lettersMissing; // one log line per order
 };
 
 // The filters of an upload that no window lists (ovractl): the week, and

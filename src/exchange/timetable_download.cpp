@@ -52,7 +52,7 @@ ExchangeOutcome TimetableDownload::Run()
 {
     m_scriptName = TimetableScriptName(m_context.FtpRemotePath, m_context.YearDescr);
     m_localPath = m_context.AppDir
-        + LocalTimetableScriptName(m_context.FtpRemotePath, m_context.YearDescr);
+                  + LocalTimetableScriptName(m_context.FtpRemotePath, m_context.YearDescr);
     m_remotePath = RemoteTimetablePath(m_context.FtpRemotePath, m_scriptName);
     m_outcome = ExchangeOutcome::Finished;
     m_report.ClearLog();
@@ -66,8 +66,8 @@ ExchangeOutcome TimetableDownload::Run()
     }
     QFile file(m_localPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw ExchangeFileError(QStringLiteral("Cannot read the file %1: %2")
-                                    .arg(m_localPath, file.errorString()));
+        throw ExchangeFileError(
+            QStringLiteral("Cannot read the file %1: %2").arg(m_localPath, file.errorString()));
     if (file.size() > MaxTimetableScriptBytes) {
         m_report.Log(QStringLiteral("%1 is larger than %2 bytes; the weeks are kept")
                          .arg(m_localPath)

@@ -51,7 +51,7 @@ struct Refusal {
 struct Token {
     enum class Type { Word, Number, Quoted, Symbol, End };
     Type type = Type::End;
-    QString text;   // words upper case; quoted text with '' undone
+    QString text; // words upper case; quoted text with '' undone
 };
 
 bool isWordStart(QChar c)
@@ -115,10 +115,7 @@ std::vector<Token> tokenize(const QString &line)
 // Reads one INSERT INTO T_WEEKS statement from the tokens of a line.
 class InsertReader {
 public:
-    explicit InsertReader(std::vector<Token> tokens)
-        : m_tokens(std::move(tokens))
-    {
-    }
+    explicit InsertReader(std::vector<Token> tokens) : m_tokens(std::move(tokens)) {}
 
     void read(QStringList &columns, std::vector<ScriptValue> &values)
     {
@@ -260,8 +257,7 @@ ScriptValue checked(const WeekColumn &column, const ScriptValue &v, int schemeId
         if (!key || key->kind != ScriptValue::Kind::Integer || key->integer != wanted) {
             throw Refusal{QStringLiteral("%1 %2 is not the current %3 %4")
                               .arg(name, shown(v),
-                                   scheme ? QStringLiteral("scheme")
-                                          : QStringLiteral("water year"),
+                                   scheme ? QStringLiteral("scheme") : QStringLiteral("water year"),
                                    QString::number(wanted))};
         }
         return *key;
@@ -312,9 +308,8 @@ std::vector<TimetableField> acceptedFields(const QString &line, int schemeId, in
     if (!columns.contains(QStringLiteral("SKEMA")) || !columns.contains(QStringLiteral("JAAR")))
         throw Refusal{QStringLiteral("SKEMA and JAAR must both be given")};
     if (values.size() != size_t(columns.size())) {
-        throw Refusal{QStringLiteral("%1 columns but %2 values")
-                          .arg(columns.size())
-                          .arg(values.size())};
+        throw Refusal{
+            QStringLiteral("%1 columns but %2 values").arg(columns.size()).arg(values.size())};
     }
     std::vector<TimetableField> fields;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -329,13 +324,13 @@ std::vector<TimetableField> acceptedFields(const QString &line, int schemeId, in
 QString TimetableScriptName(const QString &ftpRemotePath, const QString &yearDescr)
 {
     return ftpRemotePath + QStringLiteral("_weektimetable_") + OrderYearPart(yearDescr)
-        + QStringLiteral(".sql");
+           + QStringLiteral(".sql");
 }
 
 QString LocalTimetableScriptName(const QString &ftpRemotePath, const QString &yearDescr)
 {
     return SafeFileName(ftpRemotePath) + QStringLiteral("_weektimetable_")
-        + SafeFileName(OrderYearPart(yearDescr)) + QStringLiteral(".sql");
+           + SafeFileName(OrderYearPart(yearDescr)) + QStringLiteral(".sql");
 }
 
 QString RemoteTimetablePath(const QString &ftpRemotePath, const QString &scriptName)

@@ -24,13 +24,13 @@ struct ScriptValue {
     enum class Kind { Null, Integer, Text };
     Kind kind = Kind::Null;
     qint64 integer = 0;
-    QString text;   // quoted text or date, '' read as '; the database reads dates
+    QString text; // quoted text or date, '' read as '; the database reads dates
 
     bool operator==(const ScriptValue &) const = default;
 };
 
 struct TimetableField {
-    QString column;   // one of the T_WEEKS columns, upper case
+    QString column; // one of the T_WEEKS columns, upper case
     ScriptValue value;
 
     bool operator==(const TimetableField &) const = default;
@@ -39,8 +39,8 @@ struct TimetableField {
 struct TimetableLine {
     enum class Verdict { Blank, Accepted, Refused };
     Verdict verdict = Verdict::Blank;
-    std::vector<TimetableField> fields;   // accepted: in the line's column order
-    QString reason;                       // refused: why, in a few words
+    std::vector<TimetableField> fields; // accepted: in the line's column order
+    QString reason;                     // refused: why, in a few words
 };
 
 // The acceptance rule for one line of the script. Accepted: exactly one

@@ -25,7 +25,8 @@ QString textField(const QString &value, const char *what)
     for (const QChar c : value) {
         if (c == u',' || c == u'\r' || c == u'\n' || c.unicode() > 0xFF) {
             throw ExchangeFormatError(QStringLiteral("%1 '%2' cannot be written to an upload "
-                                                     "file").arg(QLatin1StringView(what), value));
+                                                     "file")
+                                          .arg(QLatin1StringView(what), value));
         }
     }
     return value;
@@ -74,11 +75,8 @@ QString UploadFileName(UploadKind kind, int schemeId, const QString &firstUserId
                        const QString &yearDescr, const QString &weekText, qint64 counter)
 {
     const QStringList parts = {
-        QString::number(schemeId),
-        SafeFileName(firstUserId),
-        SafeFileName(yearDescr.left(4)),
-        SafeFileName(weekText),
-        QString::number(counter),
+        QString::number(schemeId), SafeFileName(firstUserId), SafeFileName(yearDescr.left(4)),
+        SafeFileName(weekText),    QString::number(counter),
     };
     return UploadFilePrefix(kind) + parts.join(u'_') + QStringLiteral(".txt");
 }
@@ -122,7 +120,7 @@ QString StampTextOf(const QDateTime &localTime)
     const QChar expSign = text[e + 1];
     const int exponent = text.mid(e + 2).toInt();
     return QString(value < 0 ? u'-' : u' ') + text.left(e) + u'E' + expSign
-        + QStringLiteral("%1").arg(exponent, 3, 10, QLatin1Char('0'));
+           + QStringLiteral("%1").arg(exponent, 3, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -190,8 +188,7 @@ QString DayNightUploadLine(const DayNightOrder &order, const std::array<int, 3> 
     return line;
 }
 
-std::vector<int> RatesWithoutLetter(const DayNightOrder &order,
-                                    const std::array<int, 3> &flowRates)
+std::vector<int> RatesWithoutLetter(const DayNightOrder &order, const std::array<int, 3> &flowRates)
 {
     std::vector<int> rates;
     for (const OrderSlot &slot : order.Slots) {

@@ -30,8 +30,7 @@ QString UploadFileName(UploadKind kind, int schemeId, const QString &firstUserId
 // "/" + FTPREMOTEPATH + "/orders/" (or "/orders_qh/"); an empty path gives
 // "//orders/". Remote paths always use "/".
 QString RemoteOrdersFolder(UploadKind kind, const QString &ftpRemotePath);
-QString RemoteUploadPath(UploadKind kind, const QString &ftpRemotePath,
-                         const QString &fileName);
+QString RemoteUploadPath(UploadKind kind, const QString &ftpRemotePath, const QString &fileName);
 
 // The name a file is stored under in the same remote folder until it is
 // whole: "." + the final name + ".part", which the central system never
@@ -48,9 +47,9 @@ QString UploadTimeStamp(const QDateTime &localTime);
 
 // What every line carries beside the order itself.
 struct UploadLineContext {
-    int Scheme = 0;       // SCHEME of the current scheme record
-    int YearIndex = 0;    // water year of the exchange
-    QDateTime WrittenAt;  // local time at which the line is written
+    int Scheme = 0;      // SCHEME of the current scheme record
+    int YearIndex = 0;   // water year of the exchange
+    QDateTime WrittenAt; // local time at which the line is written
 };
 
 // The 46 fields of a day and night order, without the line end. flowRates are

@@ -30,7 +30,7 @@ using namespace ovra;
 
 namespace {
 
-constexpr int BarRowHeight = 26;   // pixels per user: two bars and a readable label
+constexpr int BarRowHeight = 26; // pixels per user: two bars and a readable label
 
 const QColor AllocationColor(0x9D, 0xB8, 0xD6);
 const QColor UsedColor(0x3A, 0x7D, 0x44);
@@ -182,12 +182,11 @@ void Tallocchartf::fillAllocation()
     }
     // Every user keeps a readable row; the list scrolls when they do not fit.
     AllocChartView->setMinimumHeight(160 + BarRowHeight * int(labels.size()));
-    OverLabel->setText(m_overUsers.isEmpty()
-                           ? tr("No user has used more than the allocation.")
-                       : m_overUsers.size() == 1
-                           ? tr("In red: 1 user has used more than the allocation.")
-                           : tr("In red: %1 users have used more than the allocation.")
-                                 .arg(m_overUsers.size()));
+    OverLabel->setText(
+        m_overUsers.isEmpty() ? tr("No user has used more than the allocation.")
+        : m_overUsers.size() == 1
+            ? tr("In red: 1 user has used more than the allocation.")
+            : tr("In red: %1 users have used more than the allocation.").arg(m_overUsers.size()));
 }
 
 void Tallocchartf::fillWeeks()
@@ -251,8 +250,8 @@ bool Tallocchartf::hasCharts(QString *error) const
 
 namespace {
 
-constexpr int ChartHead = 160;                 // title, legend and axis of the bars
-constexpr int PictureWidth = 1123;             // an A4 sheet's long side at 96 per inch
+constexpr int ChartHead = 160;     // title, legend and axis of the bars
+constexpr int PictureWidth = 1123; // an A4 sheet's long side at 96 per inch
 constexpr int LineHeight = 600;
 const QSize PortraitSheet(794, PictureWidth);
 const QSize LandscapeSheet(PictureWidth, 794);
@@ -301,10 +300,8 @@ QString PicturePath(const QString &path, int page)
     if (page == 0)
         return path;
     const QFileInfo info(path);
-    return info.dir().filePath(QStringLiteral("%1-%2.%3")
-                                   .arg(info.completeBaseName())
-                                   .arg(page + 1)
-                                   .arg(info.suffix()));
+    return info.dir().filePath(
+        QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(page + 1).arg(info.suffix()));
 }
 
 } // namespace
@@ -323,13 +320,12 @@ QList<Tallocchartf::FillChart> Tallocchartf::barPages() const
     for (int p = 0; p < pages; ++p) {
         const int first = p * UsersPerPage;
         const plot::Bars bars = PageOfBars(m_bars, first, UsersPerPage);
-        const QString title =
-            pages == 1 ? m_barsTitle
-                       : tr("%1 (users %2 to %3 of %4)")
-                             .arg(m_barsTitle)
-                             .arg(first + 1)
-                             .arg(first + int(bars.categories.size()))
-                             .arg(users);
+        const QString title = pages == 1 ? m_barsTitle
+                                         : tr("%1 (users %2 to %3 of %4)")
+                                               .arg(m_barsTitle)
+                                               .arg(first + 1)
+                                               .arg(first + int(bars.categories.size()))
+                                               .arg(users);
         result << [bars, title](plot::Plot &chart) {
             chart.showBars(bars);
             chart.setTitle(title);
@@ -366,8 +362,9 @@ bool Tallocchartf::SavePng(const QString &path, QString *error)
             if (!DrawChart(painter, QRectF(QPointF(0, 0), QSizeF(bars)), bars, pages[p], error))
                 return false;
             const QSize line(PictureWidth, LineHeight);
-            if (last && !DrawChart(painter, QRectF(QPointF(0, bars.height()), QSizeF(line)),
-                                   line, linePage(), error))
+            if (last
+                && !DrawChart(painter, QRectF(QPointF(0, bars.height()), QSizeF(line)), line,
+                              linePage(), error))
                 return false;
         }
         const QString file = PicturePath(path, p);

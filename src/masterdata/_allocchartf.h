@@ -21,14 +21,14 @@ public:
     explicit Tallocchartf(QWidget *parent = nullptr);
     ~Tallocchartf() override;
 
-    QComboBox *WaterTypeBox = nullptr;   // Quota, Extra, Flexy, All water types
+    QComboBox *WaterTypeBox = nullptr; // Quota, Extra, Flexy, All water types
     QPushButton *SavePngBtn = nullptr;
     QPushButton *SavePdfBtn = nullptr;
     QPushButton *CloseBtn = nullptr;
     QScrollArea *AllocScroll = nullptr;
-    QWidget *AllocChartView = nullptr;   // each the chart, or why it cannot be drawn
+    QWidget *AllocChartView = nullptr; // each the chart, or why it cannot be drawn
     QWidget *WeekChartView = nullptr;
-    QLabel *OverLabel = nullptr;         // how many users used more than their allocation
+    QLabel *OverLabel = nullptr; // how many users used more than their allocation
 
     // Reads both charts afresh for the current scheme and water year.
     void Refresh();
@@ -55,16 +55,16 @@ private:
     QStringList m_users;
     QStringList m_overUsers;
     QStringList m_saved;
-    plot::Bars m_bars;          // the allocation chart as shown
+    plot::Bars m_bars; // the allocation chart as shown
     QString m_barsTitle;
-    plot::Line m_line;          // the week chart as shown
+    plot::Line m_line; // the week chart as shown
     QString m_lineTitle;
     // One page's chart: fills a fresh chart laid out at a page's size.
     using FillChart = std::function<void(plot::Plot &)>;
     QList<FillChart> barPages() const;
     int barPageUsers(int page) const;
     FillChart linePage() const;
-    plot::Plot *m_allocChart = nullptr;   // null without the chart library
+    plot::Plot *m_allocChart = nullptr; // null without the chart library
     plot::Plot *m_weekChart = nullptr;
     bool hasCharts(QString *error) const;
     void fillAllocation();

@@ -93,8 +93,7 @@ bool Tcapt_schemef::ValidOpenTime(const QString &text)
 void Tcapt_schemef::accept()
 {
     if (!ValidOpenTime(OPENTIMEBox->text())) {
-        Messages().error(
-            tr("Open time must be empty or hh:mm, from 00:00 to 23:59 (e.g. 08:00)."));
+        Messages().error(tr("Open time must be empty or hh:mm, from 00:00 to 23:59 (e.g. 08:00)."));
         OPENTIMEBox->setFocus();
         OPENTIMEBox->selectAll();
         return;

@@ -49,8 +49,8 @@ Tcapt_weeksf::Tcapt_weeksf(QWidget *parent) : CaptureDialog(parent)
     MNTHBox->setObjectName(QStringLiteral("MNTHBox"));
     MNTHBox->setMinimumContentsLength(4);
     const std::pair<QString, QWidget *> fields[] = {
-        {tr("Week"), PERIODEBox},     {tr("Post date"), POSTDTEBox}, {tr("From date"), FROMDTEBox},
-        {tr("To date"), TODTEBox},    {tr("Note"), NOTEBox},         {tr("Year"), YRBox},
+        {tr("Week"), PERIODEBox},  {tr("Post date"), POSTDTEBox}, {tr("From date"), FROMDTEBox},
+        {tr("To date"), TODTEBox}, {tr("Note"), NOTEBox},         {tr("Year"), YRBox},
         {tr("Month"), MNTHBox},
     };
     int column = 0;

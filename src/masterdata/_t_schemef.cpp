@@ -107,8 +107,8 @@ void TT_SCHEMEF::TakeKeyFromCurrentRow()
 void TT_SCHEMEF::FillDialog(QDialog *dialog, WriteMode mode)
 {
     auto *d = static_cast<Tcapt_schemef *>(dialog);
-    d->STARTMNTHBox->addItems(
-        CommaTextToList(dm->GetLookupItems(0, QStringLiteral("MONTHS"), QStringLiteral("ID"))));
+    d->STARTMNTHBox->addItems(CommaTextToList(dm->GetLookupItems(0, QStringLiteral("MONTHS"),
+                                                                 QStringLiteral("ID"))));
     const QStringList folders =
         CommaTextToList(dm->GetLookupItems(0, QStringLiteral("FTPPATH"), QStringLiteral("ID")));
     if (mode == wmInsert) {

@@ -90,8 +90,7 @@ Tt_usersf::Tt_usersf(QWidget *parent)
         col("QUOTAUSED", tr("Quota used (m3)"), QStringLiteral("0"), light, 95),
         col("QUOTAAVAIL", tr("Quota avail (m3)"), kVolume, light, 95),
         col("QPERCENTUSED", tr("% Used"), QStringLiteral("### ### ### ##0.0"), light, 55),
-        col("QPERCENTAVAIL", tr("Quota avail (%)"), QStringLiteral("### ### ### ##0.0"), light,
-            90),
+        col("QPERCENTAVAIL", tr("Quota avail (%)"), QStringLiteral("### ### ### ##0.0"), light, 90),
         col("EXTRAVOL", tr("Extra vol (m3)"), {}, green, 85),
         col("EXTRAUSED", tr("Extra used (m3)"), {}, green, 90),
         col("EXTRAAVAIL", tr("Extra avail (m3)"), QStringLiteral("### ### ### ##0.0"), green, 95),
@@ -110,10 +109,22 @@ Tt_usersf::Tt_usersf(QWidget *parent)
         return GridColumn{QLatin1String(field), {}, format, {}, 80};
     };
     m_totalsModel->setColumns({
-        sum(""), sum(""), sum("SUM_AREA", QStringLiteral("### ### ### ##0.000")), sum(""),
-        sum("SUM_INDQUOTAVOL"), sum("SUM_QUOTAVOL"), sum("SUM_QUOTAUSED"), sum("SUM_QUOTAAVAIL"),
-        sum(""), sum(""), sum("SUM_EXTRAVOL"), sum("SUM_EXTRAUSED"), sum("SUM_EXTRAAVAIL"),
-        sum("SUM_FLEXYVOL"), sum("SUM_FLEXYUSED"), sum("SUM_FLEXYAVAIL"),
+        sum(""),
+        sum(""),
+        sum("SUM_AREA", QStringLiteral("### ### ### ##0.000")),
+        sum(""),
+        sum("SUM_INDQUOTAVOL"),
+        sum("SUM_QUOTAVOL"),
+        sum("SUM_QUOTAUSED"),
+        sum("SUM_QUOTAAVAIL"),
+        sum(""),
+        sum(""),
+        sum("SUM_EXTRAVOL"),
+        sum("SUM_EXTRAUSED"),
+        sum("SUM_EXTRAAVAIL"),
+        sum("SUM_FLEXYVOL"),
+        sum("SUM_FLEXYUSED"),
+        sum("SUM_FLEXYAVAIL"),
     });
     m_totalsModel->setQuery(m_totals.get());
 
@@ -351,8 +362,9 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
     };
     // Everything is checked first, so a refused box leaves the row buffer as it was.
     const QString userId = RequiredText(d->USERIDBox, tr("User id"));
-    const double area =
-        d->AREABox->text().trimmed().isEmpty() ? 0 : fbsql::toDouble(d->AREABox->text());
+    const double area = d->AREABox->text().trimmed().isEmpty()
+                            ? 0
+                            : fbsql::toDouble(d->AREABox->text());
     const int quota = whole(d->QuotaBox);
     const int industrial = whole(d->INDQUOTAVOLBox);
     const int extra = whole(d->EXTRAVOLBox);
@@ -405,9 +417,8 @@ void Tt_usersf::CopyBtnClick()
         return;
     const QString fromText = dialog.FromYearBox->currentText();
     const QString toText = dialog.ToYearBox->currentText();
-    if (!Messages().confirm(tr("Copy the users of %1 to %2?").arg(fromText, toText)
-                            + u'\n' + tr("All water orders for ") + toText
-                            + tr(" will be deleted?")))
+    if (!Messages().confirm(tr("Copy the users of %1 to %2?").arg(fromText, toText) + u'\n'
+                            + tr("All water orders for ") + toText + tr(" will be deleted?")))
         return;
     const int fromYr = Tdm::YearFromDescr(fromText);
     const int toYr = Tdm::YearFromDescr(toText);
@@ -428,16 +439,15 @@ void Tt_usersf::CopyBtnClick()
     }
     // Say what was done: a copy that found nothing to copy looks like success.
     if (copied > 0)
-        Messages().information(
-            (copied == 1 ? tr("1 user copied from %1 to %2")
-                         : tr("%1 users copied from %2 to %3").arg(copied))
-                .arg(fromText, toText));
-    else if (UsersTable(*dm).Count(scheme, fromYr) == 0)
-        Messages().information(tr("No users were copied: %1 has no users in this scheme")
-                                   .arg(fromText));
-    else
-        Messages().information(tr("No users were copied: every user of %1 is already in %2")
+        Messages().information((copied == 1 ? tr("1 user copied from %1 to %2")
+                                            : tr("%1 users copied from %2 to %3").arg(copied))
                                    .arg(fromText, toText));
+    else if (UsersTable(*dm).Count(scheme, fromYr) == 0)
+        Messages().information(
+            tr("No users were copied: %1 has no users in this scheme").arg(fromText));
+    else
+        Messages().information(
+            tr("No users were copied: every user of %1 is already in %2").arg(fromText, toText));
 }
 
 void Tt_usersf::ChartBtnClick()
@@ -464,11 +474,10 @@ void Tt_usersf::PrintStatements(bool currentUserOnly)
     }
     // The row's own scheme and year: with "*ALL*" the list holds every scheme.
     if (MasterdataHooks().UsersStatement)
-        MasterdataHooks().UsersStatement(this, q.field(QStringLiteral("SCHEME")).asInt(),
-                             q.field(QStringLiteral("YR")).asInt(),
-                             currentUserOnly ? std::optional<QString>(
-                                                   q.field(QStringLiteral("USERID")).asString())
-                                             : std::nullopt);
+        MasterdataHooks().UsersStatement(
+            this, q.field(QStringLiteral("SCHEME")).asInt(), q.field(QStringLiteral("YR")).asInt(),
+            currentUserOnly ? std::optional<QString>(q.field(QStringLiteral("USERID")).asString())
+                            : std::nullopt);
 }
 
 void Tt_usersf::Currentuser1Click()

@@ -22,12 +22,12 @@ public:
 
     QLineEdit *SchemeBox = nullptr;
     QLineEdit *YearBox = nullptr;
-    QTableView *DBGrid2 = nullptr;   // the totals row
+    QTableView *DBGrid2 = nullptr; // the totals row
     QToolButton *CopyBtn = nullptr;
     QToolButton *CalcBtn = nullptr;
     QToolButton *QuotaBtn = nullptr;
-    QToolButton *ChartBtn = nullptr;   // the allocation charts
-    QToolButton *StatementBtn = nullptr;   // the current user's statement; all users in its menu
+    QToolButton *ChartBtn = nullptr;     // the allocation charts
+    QToolButton *StatementBtn = nullptr; // the current user's statement; all users in its menu
     QAction *StatementUser1 = nullptr;
     QAction *StatementAll1 = nullptr;
     QAction *Currentuser1 = nullptr;

@@ -193,15 +193,13 @@ void Tt_weeksf::TakeKeyFromCurrentRow()
 void Tt_weeksf::FillDialog(QDialog *dialog, WriteMode mode)
 {
     auto *d = static_cast<Tcapt_weeksf *>(dialog);
-    d->MNTHBox->addItems(CommaTextToList(
-        dm->GetLookupItems(0, QStringLiteral("SHORTMONTHS"), QStringLiteral("ID"))));
+    d->MNTHBox->addItems(CommaTextToList(dm->GetLookupItems(0, QStringLiteral("SHORTMONTHS"),
+                                                            QStringLiteral("ID"))));
     d->MNTHBox->setCurrentIndex(-1);
     if (mode != wmUpdate)
         return;
     const fbsql::Query &q = List();
-    const auto field = [&q](const char *name) -> Value {
-        return q.field(QLatin1String(name));
-    };
+    const auto field = [&q](const char *name) -> Value { return q.field(QLatin1String(name)); };
     d->PERIODEBox->setText(field("PERIODE").asString());
     d->FROMDTEBox->setDate(field("FROMDTE").asDate());
     d->TODTEBox->setDate(field("TODTE").asDate());

@@ -25,7 +25,7 @@ public:
     QLineEdit *SKEMABox = nullptr;
     QLineEdit *JAARBox = nullptr;
     QLabel *StatusLine = nullptr;
-    QLabel *StartDayLbl = nullptr;   // weeks that do not begin on the scheme's start day
+    QLabel *StartDayLbl = nullptr; // weeks that do not begin on the scheme's start day
     QToolButton *GenerateBtn = nullptr;
     QToolButton *DownloadBtn = nullptr;
 

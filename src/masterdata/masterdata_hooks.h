@@ -21,8 +21,7 @@ struct MasterdataWindowHooks {
     std::function<void(fbsql::Query &list)> WeeksListReport;
     // The print preview of water users' statements for a scheme and water
     // year: one user's, or every user's without a user id.
-    std::function<void(QWidget *parent, int scheme, int year,
-                       const std::optional<QString> &userId)>
+    std::function<void(QWidget *parent, int scheme, int year, const std::optional<QString> &userId)>
         UsersStatement;
     // The time-available calculator, modal, its volume box preset to
     // `volume` (whole m3).

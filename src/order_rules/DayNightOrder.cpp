@@ -62,12 +62,13 @@ QString StartDayNote(const QList<WeekFrom> &weeks, bool weekStartsMonday)
     off.erase(std::unique(off.begin(), off.end(),
                           [](const WeekFrom &a, const WeekFrom &b) { return a.Week == b.Week; }),
               off.end());
-    const QString scheme = QStringLiteral("not on %1, the scheme's start day").arg(DayName(startDay));
+    const QString scheme =
+        QStringLiteral("not on %1, the scheme's start day").arg(DayName(startDay));
     if (off.size() == 1)
         return QStringLiteral("Week %1 starts on %2 %3, %4")
             .arg(off[0].Week)
-            .arg(DayName(off[0].From.dayOfWeek()), off[0].From.toString(QStringLiteral("dd/MM/yyyy")),
-                 scheme);
+            .arg(DayName(off[0].From.dayOfWeek()),
+                 off[0].From.toString(QStringLiteral("dd/MM/yyyy")), scheme);
     QList<int> numbers;
     bool sameDay = true;
     for (const WeekFrom &w : off) {
@@ -191,7 +192,7 @@ FlowRateCheck CountFlowRateChanges(const std::array<int, SlotCount> &q)
 QString FlowRateMessage(const FlowRateCheck &check)
 {
     return QLatin1StringView("Too many flow rate changes (") + check.FlowRateList
-        + QLatin1StringView("). A maximum of 3 is allowed.");
+           + QLatin1StringView("). A maximum of 3 is allowed.");
 }
 
 QString WeekRangeError(int week)

@@ -73,8 +73,8 @@ QStringList HalfDayTitles(bool weekStartsMonday);
 // One half-day. A slot is empty when Q is NULL; an empty slot is stored with
 // NULL hours as well. Q 0 is not empty (it counts its hours in TOTALH).
 struct OrderSlot {
-    std::optional<int> Q;   // m3/hour
-    std::optional<int> H;   // hours
+    std::optional<int> Q; // m3/hour
+    std::optional<int> H; // hours
 
     bool isEmpty() const { return !Q.has_value(); }
     bool operator==(const OrderSlot &) const = default;
@@ -155,10 +155,10 @@ QString StartDayNote(const QList<WeekFrom> &weeks, bool weekStartsMonday);
 
 // Result of the flow-rate rule for one order.
 struct FlowRateCheck {
-    bool Passed = true;                  // ChangeCount <= 3
+    bool Passed = true; // ChangeCount <= 3
     int ChangeCount = 0;
-    std::array<int, 3> FlowRates{0, 0, 0};   // first three rates, absolute, 0 if absent
-    QString FlowRateList;                // every counted value, joined by ", "
+    std::array<int, 3> FlowRates{0, 0, 0}; // first three rates, absolute, 0 if absent
+    QString FlowRateList;                  // every counted value, joined by ", "
 };
 
 // The rule alone, touching nothing else: an order may use at most three

@@ -12,7 +12,7 @@ class TCapFromToWeekF : public QDialog {
 public:
     explicit TCapFromToWeekF(QWidget *parent = nullptr);
 
-    QComboBox *FromWeekBox = nullptr;   // lists "1" to "53", accepts typed text
+    QComboBox *FromWeekBox = nullptr; // lists "1" to "53", accepts typed text
     QComboBox *ToWeekBox = nullptr;
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;

@@ -39,7 +39,7 @@ TWeekRangeF::TWeekRangeF(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);   // fixed dialog border
+    layout->setSizeConstraint(QLayout::SetFixedSize); // fixed dialog border
     FromWeekBox->setFocus();
     FromWeekBox->selectAll();
 }

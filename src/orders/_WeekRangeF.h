@@ -12,8 +12,8 @@ class TWeekRangeF : public QDialog {
 public:
     explicit TWeekRangeF(QWidget *parent = nullptr);
 
-    QLineEdit *FromWeekBox = nullptr;   // "1"
-    QLineEdit *ToWeekBox = nullptr;     // "53"
+    QLineEdit *FromWeekBox = nullptr; // "1"
+    QLineEdit *ToWeekBox = nullptr;   // "53"
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 };

@@ -94,8 +94,8 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
     NoteBox = new QLineEdit(head);
     NoteBox->setObjectName(QStringLiteral("NoteBox"));
     NoteBox->setMaxLength(35);
-    NoteBox->setMinimumWidth(
-        NoteBox->fontMetrics().horizontalAdvance(QString(35, QLatin1Char('n'))));
+    NoteBox->setMinimumWidth(NoteBox->fontMetrics().horizontalAdvance(QString(35,
+                                                                              QLatin1Char('n'))));
     label(tr("User id"), USERIDBox, 0, 0);
     label(tr("Week"), WEEKNOBox, 1, 0);
     label(tr("Order type"), ORDERTYPEBox, 2, 0);
@@ -178,7 +178,7 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
         auto *b = new QLineEdit(totals);
         b->setObjectName(QLatin1String(name));
         b->setReadOnly(true);
-        b->setFocusPolicy(Qt::NoFocus);   // skipped by Tab
+        b->setFocusPolicy(Qt::NoFocus); // skipped by Tab
         b->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         b->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("-9999999")) + 14);
         return b;
@@ -240,8 +240,8 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
 
     // Tab runs down the order's boxes, then left to right along the flow
     // rates, then along the hours.
-    std::vector<QWidget *> chain{USERIDBox, WEEKNOBox, ORDERTYPEBox, WaterTypeBox,
-                                 OPENTIMEBox, NoteBox};
+    std::vector<QWidget *> chain{USERIDBox,    WEEKNOBox,   ORDERTYPEBox,
+                                 WaterTypeBox, OPENTIMEBox, NoteBox};
     for (QLineEdit *q : QBox)
         chain.push_back(q);
     for (QLineEdit *h : HBox)
@@ -265,8 +265,7 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
 
     connect(TOTALQBox, &QLineEdit::textChanged, this, Guarded([this] { ShowBalance(); }));
     connect(USERIDBox, &QComboBox::currentTextChanged, this, Guarded([this] { ShowBalance(); }));
-    connect(WaterTypeBox, &QComboBox::currentTextChanged, this,
-            Guarded([this] { ShowBalance(); }));
+    connect(WaterTypeBox, &QComboBox::currentTextChanged, this, Guarded([this] { ShowBalance(); }));
     connect(WEEKNOBox, &QLineEdit::textChanged, this, Guarded([this] {
                 m_balance.Forget();
                 ShowBalance();
@@ -383,8 +382,8 @@ void Tcapt_ordersf::checkNumbers() const
     for (int k = 0; k < SlotCount; ++k) {
         if (QBox[size_t(k)]->text().trimmed().isEmpty())
             continue;
-        const QString slot = WeekdayLbl[size_t(k / 2)]->text() + (k % 2 ? QStringLiteral(" N")
-                                                                         : QStringLiteral(" D"));
+        const QString slot = WeekdayLbl[size_t(k / 2)]->text()
+                             + (k % 2 ? QStringLiteral(" N") : QStringLiteral(" D"));
         if (!number(QBox[size_t(k)], 0, 99999))
             throw InputError(QBox[size_t(k)], tr("The flow rate of %1 must be a whole number of "
                                                  "m3/hour from 0 to 99999")

@@ -27,23 +27,23 @@ public:
     QComboBox *WaterTypeBox = nullptr;
     QLineEdit *OPENTIMEBox = nullptr;
     QLineEdit *NoteBox = nullptr;
-    std::array<QLabel *, 8> DayLbl{};       // Day1Lbl .. Day8Lbl: "dd/mm"
-    std::array<QLabel *, 8> WeekdayLbl{};   // So1Lbl, MaLbl, ... So2Lbl
-    std::array<QLineEdit *, ovra::SlotCount> QBox{};   // SOD1QBox .. SON2QBox
-    std::array<QLineEdit *, ovra::SlotCount> HBox{};   // SOD1HBox .. SON2HBox
+    std::array<QLabel *, 8> DayLbl{};                // Day1Lbl .. Day8Lbl: "dd/mm"
+    std::array<QLabel *, 8> WeekdayLbl{};            // So1Lbl, MaLbl, ... So2Lbl
+    std::array<QLineEdit *, ovra::SlotCount> QBox{}; // SOD1QBox .. SON2QBox
+    std::array<QLineEdit *, ovra::SlotCount> HBox{}; // SOD1HBox .. SON2HBox
     QLineEdit *TOTALQBox = nullptr;
     QLineEdit *TOTALHBox = nullptr;
-    QLabel *StartDayLbl = nullptr;  // shown when the week does not begin on the scheme's start day
-    QLabel *BalanceLbl = nullptr;   // the user's available volume, before and after
+    QLabel *StartDayLbl = nullptr; // shown when the week does not begin on the scheme's start day
+    QLabel *BalanceLbl = nullptr;  // the user's available volume, before and after
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
-    QWidget *SlotPanel = nullptr;   // the slot boxes, in the order type's colour
-    QWidget *DayPanel = nullptr;    // the day labels, in the order type's colour
+    QWidget *SlotPanel = nullptr; // the slot boxes, in the order type's colour
+    QWidget *DayPanel = nullptr;  // the day labels, in the order type's colour
 
     // Handlers.
-    void SOD1QBoxChange();       // any slot box: the running totals
-    void ORDERTYPEBoxChange();   // the order type's colours
-    void WEEKNOBoxChange();      // the eight dates of the week
+    void SOD1QBoxChange();     // any slot box: the running totals
+    void ORDERTYPEBoxChange(); // the order type's colours
+    void WEEKNOBoxChange();    // the eight dates of the week
     // The balance line for the user, water type and total shown.
     void ShowBalance();
     // An edit: the stored order, whose total the user's use already counts.

@@ -107,7 +107,7 @@ Tcapt_qhf::Tcapt_qhf(QWidget *parent) : CaptureDialog(parent)
             }));
 
     ORDERTYPEBoxChange();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);   // fixed dialog border
+    layout()->setSizeConstraint(QLayout::SetFixedSize); // fixed dialog border
     USERIDBox->setFocus();
 }
 
@@ -254,8 +254,7 @@ void Tt_qhf::WriteRecord(WriteMode mode)
             throw;
         throw InputError(m_weekBox, DuplicateOrderMessage(m_row.USERID, m_orderTypeDescr,
                                                           m_waterTypeDescr, m_row.WEEKNO,
-                                                          State.YearDescr,
-                                                          tr("flow rate order")));
+                                                          State.YearDescr, tr("flow rate order")));
     }
 }
 

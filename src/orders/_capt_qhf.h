@@ -23,12 +23,12 @@ public:
     QLineEdit *QBox = nullptr;
     QLineEdit *HBox = nullptr;
     QLineEdit *VolumeBox = nullptr;
-    QLabel *BalanceLbl = nullptr;   // the user's available volume, before and after
+    QLabel *BalanceLbl = nullptr; // the user's available volume, before and after
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 
-    void ORDERTYPEBoxChange();   // recolours the group box
-    void QBoxChange();           // Q or Hours typed: the volume
+    void ORDERTYPEBoxChange(); // recolours the group box
+    void QBoxChange();         // Q or Hours typed: the volume
     // The balance line for the user, water type, order type and volume shown.
     void ShowBalance();
 

@@ -63,7 +63,7 @@ Tpreviewf::Tpreviewf(OrderPaging &paging, DrawPageFn drawPage, ChoosePrinterFn c
     StaticText1->setAlignment(Qt::AlignCenter);
     StaticText1->setAutoFillBackground(true);
     QPalette pal = StaticText1->palette();
-    pal.setColor(QPalette::Window, QColor(166, 202, 240));   // sky blue
+    pal.setColor(QPalette::Window, QColor(166, 202, 240)); // sky blue
     StaticText1->setPalette(pal);
     layout->addWidget(StaticText1);
 
@@ -96,9 +96,8 @@ void Tpreviewf::setImageSize(QSize size)
 
 void Tpreviewf::UpdateStatus()
 {
-    StaticText1->setText(QStringLiteral("Page %1 of %2")
-                             .arg(m_paging.CurrentPage)
-                             .arg(m_paging.PageCount));
+    StaticText1->setText(
+        QStringLiteral("Page %1 of %2").arg(m_paging.CurrentPage).arg(m_paging.PageCount));
 }
 
 void Tpreviewf::ShowPage(int page)
@@ -166,8 +165,7 @@ void Tpreviewf::FormResize()
     // Centred across the box; a page wider than the box starts at its left edge.
     const int left = qMax(0, ScrollBox1->viewport()->width() / 2 - Image1->width() / 2);
     Image1->move(left, 0);
-    m_pageHolder->resize(qMax(ScrollBox1->viewport()->width(), Image1->width()),
-                         Image1->height());
+    m_pageHolder->resize(qMax(ScrollBox1->viewport()->width(), Image1->width()), Image1->height());
 }
 
 void Tpreviewf::showEvent(QShowEvent *event)
@@ -195,5 +193,3 @@ void ShowOrderPreview(QWidget *parent, OrderPaging &paging, int pageCount,
     preview->FirstBtnClick();
     preview->exec();
 }
-
-

@@ -33,7 +33,7 @@ public:
     using ChoosePrinterFn = std::function<QPrinter *()>;
 
     static constexpr int PreviewWidth = 950;
-    static constexpr int PreviewHeight = 672;   // 950 x 210 / 297, rounded
+    static constexpr int PreviewHeight = 672; // 950 x 210 / 297, rounded
 
     Tpreviewf(OrderPaging &paging, DrawPageFn drawPage, ChoosePrinterFn choosePrinter,
               QWidget *parent = nullptr);

@@ -90,16 +90,15 @@ public:
         QStyleOptionViewItem cell(option);
         initStyleOption(&cell, index);
         const QString text = cell.text;
-        cell.text.clear();   // background, selection and focus only
+        cell.text.clear(); // background, selection and focus only
         const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
         const QRect room = option.rect.adjusted(2, 0, -2, 0);
         QFont font = cell.font;
-        while (QFontMetrics(font).horizontalAdvance(text) > room.width()
-               && font.pointSizeF() > 6)
+        while (QFontMetrics(font).horizontalAdvance(text) > room.width() && font.pointSizeF() > 6)
             font.setPointSizeF(font.pointSizeF() - 0.5);
-        const QPalette::ColorGroup group =
-            cell.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        const QPalette::ColorGroup group = cell.state & QStyle::State_Active ? QPalette::Active
+                                                                             : QPalette::Inactive;
         painter->save();
         painter->setClipRect(option.rect);
         painter->setFont(font);
@@ -128,7 +127,7 @@ protected:
     {
         QHeaderView::initStyleOptionForIndex(option, logicalIndex);
         if (!fits(option->text, sectionSize(logicalIndex)))
-            option->text.clear();   // drawn by paintSection
+            option->text.clear(); // drawn by paintSection
     }
 
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
@@ -139,8 +138,7 @@ protected:
             return;
         const QRect room = rect.adjusted(1, 0, -1, 0);
         QFont font = painter->font();
-        while (QFontMetrics(font).horizontalAdvance(title) > room.width()
-               && font.pointSizeF() > 6)
+        while (QFontMetrics(font).horizontalAdvance(title) > room.width() && font.pointSizeF() > 6)
             font.setPointSizeF(font.pointSizeF() - 0.5);
         painter->save();
         painter->setFont(font);
@@ -304,8 +302,7 @@ void Tt_ordersf::buildToolBar()
     connect(CopyBtn, &QToolButton::clicked, this, Guarded([this] { CopyBtnClick(); }));
     connect(UploadBtn, &QToolButton::clicked, this, Guarded([this] { UploadBtnClick(); }));
     connect(DownloadBtn, &QToolButton::clicked, this, Guarded([this] { DownloadBtnClick(); }));
-    connect(WeekDemandBtn, &QToolButton::clicked, this,
-            Guarded([this] { WeekDemandBtnClick(); }));
+    connect(WeekDemandBtn, &QToolButton::clicked, this, Guarded([this] { WeekDemandBtnClick(); }));
     connect(Currentrecord1, &QAction::triggered, this, Guarded([this] { Currentrecord1Click(); }));
     connect(Range1, &QAction::triggered, this, Guarded([this] { Range1Click(); }));
     connect(Waterorders1, &QAction::triggered, this, Guarded([this] { Waterorders1Click(); }));
@@ -500,8 +497,7 @@ QStringList Tt_ordersf::KeyFields() const
 
 std::vector<Value> Tt_ordersf::KeyValues() const
 {
-    return {Value::text(Buffer.USERID), Value::int32(Buffer.WEEKNO),
-            Value::text(Buffer.ORDERTYPE)};
+    return {Value::text(Buffer.USERID), Value::int32(Buffer.WEEKNO), Value::text(Buffer.ORDERTYPE)};
 }
 
 DayNightOrder Tt_ordersf::CurrentOrder() const
@@ -665,12 +661,12 @@ void Tt_ordersf::ReadDialog(QDialog *dialog)
     Buffer.SCHEME = State.SchemeId;
     Buffer.YR = State.YearIndex;
     Buffer.USERID = d->USERIDBox->currentText();
-    d->checkNumbers();   // the week and every slot's figures are whole numbers in range
+    d->checkNumbers(); // the week and every slot's figures are whole numbers in range
     Buffer.WEEKNO = fbsql::toInt(d->WEEKNOBox->text());
-    Buffer.ORDERTYPE =
-        dm->GetLookupStrId(QStringLiteral("ORDERTYPES"), d->ORDERTYPEBox->currentText());
-    Buffer.WATERTYPE =
-        dm->GetLookupStrId(QStringLiteral("WATERTYPES"), d->WaterTypeBox->currentText());
+    Buffer.ORDERTYPE = dm->GetLookupStrId(QStringLiteral("ORDERTYPES"),
+                                          d->ORDERTYPEBox->currentText());
+    Buffer.WATERTYPE = dm->GetLookupStrId(QStringLiteral("WATERTYPES"),
+                                          d->WaterTypeBox->currentText());
     Buffer.OPENTIME = d->OPENTIMEBox->text();
     for (int k = 0; k < SlotCount; ++k) {
         OrderSlot &s = Buffer.Slots[size_t(k)];
@@ -690,8 +686,7 @@ void Tt_ordersf::ReadDialog(QDialog *dialog)
     m_orderTypeDescr = d->ORDERTYPEBox->currentText();
     m_waterTypeDescr = d->WaterTypeBox->currentText();
     CheckCapturedOrder(Buffer.USERID, d->ORDERTYPEBox->currentText(), Buffer.ORDERTYPE,
-                       d->WaterTypeBox->currentText(), Buffer.WATERTYPE,
-                       OrderRangeError(Buffer));
+                       d->WaterTypeBox->currentText(), Buffer.WATERTYPE, OrderRangeError(Buffer));
 }
 
 Tt_ordersf::BulkWrite::~BulkWrite()
@@ -708,8 +703,8 @@ void Tt_ordersf::WriteRecord(WriteMode mode)
     OrdersTable &table = m_bulk && m_kept ? *m_kept : *fresh;
     if (m_bulk && !m_kept)
         m_kept = std::move(fresh);
-    const OrderKey oldKey{Buffer.OLDSCHEME,   Buffer.OLDYR,        Buffer.OLDUSERID,
-                          Buffer.OLDWEEKNO,   Buffer.OLDORDERTYPE, Buffer.OLDWATERTYPE};
+    const OrderKey oldKey{Buffer.OLDSCHEME, Buffer.OLDYR,        Buffer.OLDUSERID,
+                          Buffer.OLDWEEKNO, Buffer.OLDORDERTYPE, Buffer.OLDWATERTYPE};
     try {
         switch (mode) {
         case wmInsert:
@@ -733,7 +728,7 @@ void Tt_ordersf::WriteRecord(WriteMode mode)
     }
 
     if (m_bulk)
-        return;   // the caller recalculates the water used
+        return; // the caller recalculates the water used
     dm->UpdateWaterUsed(Buffer.SCHEME, Buffer.YR, Buffer.USERID);
     // An order moved to another user no longer counts for the user it came from.
     if (mode == wmUpdate
@@ -754,7 +749,7 @@ void Tt_ordersf::Currentrecord1Click()
     if (!Messages().confirm(tr("Delete record?")))
         return;
     if (!List().isOpen() || List().isEmpty())
-        return;   // nothing to delete
+        return; // nothing to delete
     TakeKeyFromCurrentRow();
     WriteAndCommit([this] { WriteRecord(wmDelete); });
     SortBoxChange();

@@ -16,7 +16,9 @@
 #include <QPointer>
 #include <functional>
 
-namespace ovra { class OrdersTable; }
+namespace ovra {
+class OrdersTable;
+}
 class QAction;
 class QComboBox;
 class QLabel;
@@ -73,12 +75,12 @@ public:
     OrderPaging Paging;
 
     // Handlers.
-    void SortBoxChange();   // the refresh
+    void SortBoxChange(); // the refresh
     void InsertBtnClick() override;
     void EditBtnClick() override;
-    void DeleteBtnClick() override;   // the button only drops down its menu
+    void DeleteBtnClick() override; // the button only drops down its menu
     void PrintBtnClick() override;
-    void HelpBtnClick() override;     // the button only drops down its menu
+    void HelpBtnClick() override; // the button only drops down its menu
     void Currentrecord1Click();
     void Range1Click();
     void CopyBtnClick();
@@ -87,7 +89,7 @@ public:
     void WeekTimeTableBtnClick();
     void UploadBtnClick();
     void DownloadBtnClick();
-    void WeekDemandBtnClick();   // the week demand of the week filter (or week 1)
+    void WeekDemandBtnClick(); // the week demand of the week filter (or week 1)
     void Waterorders1Click();
     void Upload1Click();
     void Download1Click();

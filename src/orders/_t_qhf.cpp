@@ -144,8 +144,8 @@ Tt_qhf::Tt_qhf(QWidget *parent) : TBrowseForm(parent)
         GridColumn{QStringLiteral("H"), tr("Hours"), {}, {}, 60},
         GridColumn{QStringLiteral("VOLUME"), tr("Volume (m3)"), QStringLiteral("### ### ### ##0"),
                    orders::kComputedColor, 120},
-        GridColumn{QStringLiteral("TIMEVAL"), tr("Date & Time"),
-                   QStringLiteral("dd.mm.yyyy hh:mm"), orders::kComputedColor, 130},
+        GridColumn{QStringLiteral("TIMEVAL"), tr("Date & Time"), QStringLiteral("dd.mm.yyyy hh:mm"),
+                   orders::kComputedColor, 130},
     });
     SizeToScreen(0.95, 0.9);
 
@@ -259,7 +259,7 @@ void Tt_qhf::OpenList()
         OpenOrderList(q, OrderList::FlowRate, m_row.SCHEME, m_row.YRDESCR, ListFilter());
         OpenTotal();
     } catch (...) {
-        Model().reload();   // the grid must not read rows that are gone
+        Model().reload(); // the grid must not read rows that are gone
         throw;
     }
 }
@@ -338,7 +338,7 @@ void Tt_qhf::Currentrecord1Click()
     if (!Messages().confirm(tr("Delete record?")))
         return;
     if (List().isEmpty())
-        return;   // nothing listed, nothing to delete
+        return; // nothing listed, nothing to delete
     TakeKeyFromCurrentRow();
     WriteAndCommit([this] { WriteRecord(wmDelete); });
     Refresh();

@@ -15,10 +15,16 @@ class QLineEdit;
 class QMenu;
 class QTabBar;
 
-namespace ovra { struct FlowRateOrder; }
-namespace ovra { class FlowRateTable; }
+namespace ovra {
+struct FlowRateOrder;
+}
+namespace ovra {
+class FlowRateTable;
+}
 class Tt_qhf;
-namespace ovra { struct OrderListFilter; }
+namespace ovra {
+struct OrderListFilter;
+}
 
 class Tt_qhf : public TBrowseForm {
     Q_OBJECT
@@ -31,8 +37,8 @@ public:
         QString YRDESCR;
         QString USERID;
         int WEEKNO = 0;
-        QString ORDERTYPE;   // code
-        QString WATERTYPE;   // code
+        QString ORDERTYPE; // code
+        QString WATERTYPE; // code
         int Q = 0;
         int H = 0;
         int OLDSCHEME = 0;
@@ -61,13 +67,13 @@ public:
     QComboBox *USERIDBox = nullptr;
     QComboBox *ORDERTYPEBox = nullptr;
     QLabel *StaticText1 = nullptr;
-    QTabBar *TabControl1 = nullptr;   // "*ALL*", "Quota", "Extra", "Flexy"
+    QTabBar *TabControl1 = nullptr; // "*ALL*", "Quota", "Extra", "Flexy"
     QLineEdit *TotalBox = nullptr;
 
     RowBuffer &Row() { return m_row; }
 
     // Handlers.
-    void WEEKNOBoxChange();   // the refresh, for every filter and the tabs
+    void WEEKNOBoxChange(); // the refresh, for every filter and the tabs
     void Currentrecord1Click();
     void Range1Click();
     void CopyBtnClick();
@@ -77,8 +83,8 @@ public:
     void UploadBtnClick();
     void Waterorders1Click();
     void Upload1Click();
-    void DeleteBtnClick() override;   // only drops its menu down
-    void HelpBtnClick() override;     // only drops its menu down
+    void DeleteBtnClick() override; // only drops its menu down
+    void HelpBtnClick() override;   // only drops its menu down
 
     // Window routines (the capture routines live with the entry dialog).
     void OpenList() override;
@@ -104,13 +110,14 @@ private:
     QPointer<QWidget> m_weekBox;
     QString m_orderTypeDescr;
     QString m_waterTypeDescr;
-    void writeFlowRate(ovra::FlowRateTable &table, ovra::WriteMode mode, const ovra::FlowRateOrder &order);
-    QString m_filterShown;   // the filters of the last refresh
+    void writeFlowRate(ovra::FlowRateTable &table, ovra::WriteMode mode,
+                       const ovra::FlowRateOrder &order);
+    QString m_filterShown; // the filters of the last refresh
     QString FilterSnapshot() const;
-    void FilterBoxChange();   // a box edited: refresh when the filters moved
+    void FilterBoxChange(); // a box edited: refresh when the filters moved
     // The filter lines and parameters shared by the list and the total.
     ovra::OrderListFilter ListFilter() const;
-    int WeekFilter() const;   // the week text as a number; raises when it is none
+    int WeekFilter() const; // the week text as a number; raises when it is none
     void OpenTotal();
 };
 

@@ -160,7 +160,7 @@ void Tweekdemandf::showChart()
     total.color = QColor(70, 130, 180);
     plot::Bars bars;
     bars.barWidth = 0.7;
-    bars.categoryLabelAngle = -90;   // sixteen labels side by side do not fit level
+    bars.categoryLabelAngle = -90; // sixteen labels side by side do not fit level
     qint64 low = 0;
     qint64 high = 0;
     for (const HalfDayDemand &h : m_demand.HalfDays) {
@@ -189,8 +189,8 @@ void Tweekdemandf::PrintBtnClick()
         return;
     HourglassCursor wait;
     print::PrinterCanvas printer(MainPrinter());
-    PrintWeekDemandReport(printer, m_demand, m_weekStartsMonday, State.SchemeName,
-                          State.YearDescr, MainFont());
+    PrintWeekDemandReport(printer, m_demand, m_weekStartsMonday, State.SchemeName, State.YearDescr,
+                          MainFont());
 }
 
 void Tweekdemandf::PdfBtnClick()

@@ -24,24 +24,24 @@ public:
     explicit Tweekdemandf(int week, QWidget *parent = nullptr);
 
     QComboBox *WEEKNOBox = nullptr;
-    QLabel *StaticText1 = nullptr;    // scheme and water year
-    QLabel *DatesLbl = nullptr;       // the week's first and last day
+    QLabel *StaticText1 = nullptr; // scheme and water year
+    QLabel *DatesLbl = nullptr;    // the week's first and last day
     QTableWidget *DemandGrid = nullptr;
-    QWidget *DemandChart = nullptr;   // the chart, or why it cannot be drawn
+    QWidget *DemandChart = nullptr; // the chart, or why it cannot be drawn
     QPushButton *PrintBtn = nullptr;
     QPushButton *PdfBtn = nullptr;
     QPushButton *CloseBtn = nullptr;
 
-    void WEEKNOBoxChange();   // reads and shows the week's demand
-    void PrintBtnClick();     // the print dialog, then the page printer
-    void PdfBtnClick();       // a PDF file of the same pages
+    void WEEKNOBoxChange(); // reads and shows the week's demand
+    void PrintBtnClick();   // the print dialog, then the page printer
+    void PdfBtnClick();     // a PDF file of the same pages
 
     const ovra::WeekDemand &Demand() const { return m_demand; }
 
 private:
     ovra::WeekDemand m_demand;
     bool m_weekStartsMonday = false;
-    plot::Plot *m_chart = nullptr;   // null without the chart library
+    plot::Plot *m_chart = nullptr; // null without the chart library
     void showTable();
     void showChart();
 };

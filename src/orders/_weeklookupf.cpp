@@ -75,10 +75,10 @@ Tweeklookupf::Tweeklookupf(QWidget *parent)
     // Columns in code; the week itself is the look-up key, so it is tinted.
     m_model->setColumns({
         GridColumn{QStringLiteral("PERIODE"), tr("Week"), {}, orders::kComputedColor, 50},
-        GridColumn{QStringLiteral("FROMDTE"), tr("From date"), QStringLiteral("ddd dd mmm yyyy"),
-                   {}, 130},
-        GridColumn{QStringLiteral("TODTE"), tr("To date"), QStringLiteral("ddd dd mmm yyyy"),
-                   {}, 130},
+        GridColumn{
+            QStringLiteral("FROMDTE"), tr("From date"), QStringLiteral("ddd dd mmm yyyy"), {}, 130},
+        GridColumn{
+            QStringLiteral("TODTE"), tr("To date"), QStringLiteral("ddd dd mmm yyyy"), {}, 130},
     });
     m_model->setQuery(m_list.get());
     for (int c = 0; c < m_model->columnCount(); ++c)

@@ -33,7 +33,7 @@ public:
     int CurrentRow() const;
 
     void FormShow();
-    void WaterYearBoxChange();   // reads the weeks of the chosen year
+    void WaterYearBoxChange(); // reads the weeks of the chosen year
     void OkBtnClick();
     void DBGrid1DblClick();
     void FormClose();

@@ -40,8 +40,8 @@ void BalanceLine::SetEditedOrder(const QString &userId, const QString &waterType
 
 QString BalanceLine::BalanceText(qint64 available, qint64 after)
 {
-    QString text = QStringLiteral("Available: %1, after this order: %2")
-                       .arg(volume(available), volume(after));
+    QString text =
+        QStringLiteral("Available: %1, after this order: %2").arg(volume(available), volume(after));
     if (after < 0)
         text += QStringLiteral(" (allocation exceeded by %1)").arg(volume(-after));
     return text;
@@ -74,8 +74,7 @@ void BalanceLine::Show(const QString &userId, const QString &waterTypeDescr, qin
         setText(UnknownUserText(userId), false);
         return;
     }
-    const std::optional<qint64> available =
-        m_available->OfWaterType(waterTypeCode(waterTypeDescr));
+    const std::optional<qint64> available = m_available->OfWaterType(waterTypeCode(waterTypeDescr));
     if (!available) {
         setText(QStringLiteral("Unknown water type: no allocation to show"), false);
         return;

@@ -18,8 +18,7 @@ public:
     // An edit: the stored order's user, water type description and the total
     // that the user's used volume already counts, to be given back before
     // this order's total is taken.
-    void SetEditedOrder(const QString &userId, const QString &waterTypeDescr,
-                        qint64 countedTotal);
+    void SetEditedOrder(const QString &userId, const QString &waterTypeDescr, qint64 countedTotal);
     // Reads the user's available volumes again at the next Show.
     void Forget() { m_readFor.reset(); }
     // Shows what an order of `total` m3 (negative for a cancel order) leaves.
@@ -34,7 +33,7 @@ private:
     QString m_editedUser;
     QString m_editedWaterType;
     qint64 m_editedTotal = 0;
-    std::optional<QString> m_readFor;   // the user id m_available was read for
+    std::optional<QString> m_readFor; // the user id m_available was read for
     std::optional<ovra::UserAvailable> m_available;
 
     void setText(const QString &text, bool exceeded);

@@ -8,7 +8,7 @@ class QComboBox;
 class QLineEdit;
 
 void ForceUpperCase(QLineEdit *edit);
-void ForceUpperCase(QComboBox *box);   // an editable box
+void ForceUpperCase(QComboBox *box); // an editable box
 
 // Sets the text of an editable drop-down: selects the item when the list has
 // it, else puts the text in the edit part. Emits no change signals.

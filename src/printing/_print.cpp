@@ -41,10 +41,9 @@ void TPrn::CheckLimits() const
                     .arg(i)
                     .arg(MaxCols));
     if (int(Widths.size()) < cols)
-        throw TableLayoutError(
-            QStringLiteral("The table has %1 columns but widths for only %2.")
-                .arg(cols - 1)
-                .arg(qMax(0, int(Widths.size()) - 1)));
+        throw TableLayoutError(QStringLiteral("The table has %1 columns but widths for only %2.")
+                                   .arg(cols - 1)
+                                   .arg(qMax(0, int(Widths.size()) - 1)));
 }
 
 int TPrn::CountColumns(const QString &Text)
@@ -171,8 +170,7 @@ void TPrn::PrintCentred(print::PageCanvas &Canvas, const QString &Text)
     Canvas.textOut(CentredX(Canvas.textWidth(Text)), Y, Text);
 }
 
-void TPrn::PrintHeadingRow(print::PageCanvas &Canvas,
-                           const std::array<QString, MaxCols + 1> &Head)
+void TPrn::PrintHeadingRow(print::PageCanvas &Canvas, const std::array<QString, MaxCols + 1> &Head)
 {
     for (int i = 1; i <= ColCount - 1; ++i)
         Canvas.textOut(HeadingX(i, WidthFor(Canvas, i, Head[i])), Y, Head[i]);

@@ -27,15 +27,15 @@ public:
 
 class TPrn {
 public:
-    static constexpr int MaxCols = 150;        // ColCount at most; 149 columns
+    static constexpr int MaxCols = 150; // ColCount at most; 149 columns
     static constexpr int MaxBlockRows = 15;
     static constexpr int MaxBlockCols = 5;
     static constexpr int MaxLines = 10;
-    static constexpr int MinFontSize = 4;      // FitColumns shrinks no further
+    static constexpr int MinFontSize = 4; // FitColumns shrinks no further
 
     int PageNo = 0;
-    int ColCount = 0;      // pieces of Headings: columns + 1
-    int FontSize = 0;      // base size in points; title lines use it
+    int ColCount = 0; // pieces of Headings: columns + 1
+    int FontSize = 0; // base size in points; title lines use it
     int TitleHeight = 0;
     int PageHeight = 0;
     int LineHeight = 0;
@@ -43,27 +43,27 @@ public:
     int TopMargin = 0;
     int BottomMargin = 0;
     int LeftMargin = 0;
-    int Pad = 0;           // half a character
+    int Pad = 0; // half a character
     int GridTop = 0;
-    int Y = 0;             // top of the next text line
-    std::bitset<256> LeftAligned;   // every other column is right-aligned
+    int Y = 0;                    // top of the next text line
+    std::bitset<256> LeftAligned; // every other column is right-aligned
     QString Title;
     QString SubTitle;
     QString SubTitle2;
-    QString Headings;      // "text;text;...;" (";" alone: no headings)
+    QString Headings; // "text;text;...;" (";" alone: no headings)
     QString Headings2;
     QString Headings3;
     QString Footer;
-    std::array<QString, MaxLines + 1> Lines;            // 1..10
-    std::vector<int> BlockWidths;                       // elements 1..4 used
-    std::vector<int> Widths;                            // element i: column i; 0 unused
-    std::array<int, MaxCols + 1> Positions{};           // 1..150
+    std::array<QString, MaxLines + 1> Lines;  // 1..10
+    std::vector<int> BlockWidths;             // elements 1..4 used
+    std::vector<int> Widths;                  // element i: column i; 0 unused
+    std::array<int, MaxCols + 1> Positions{}; // 1..150
     std::array<QString, MaxCols + 1> Head1;
     std::array<QString, MaxCols + 1> Head2;
-    std::array<QString, MaxCols + 1> Cells;             // 1..150, kept between lines
+    std::array<QString, MaxCols + 1> Cells; // 1..150, kept between lines
     std::array<QString, MaxCols + 1> Head3;
-    std::array<int, MaxBlockCols + 1> BlockX{};         // 1..5
-    std::array<std::array<QString, MaxBlockCols + 1>, MaxBlockRows + 1> Block;  // [1..15][1..5]
+    std::array<int, MaxBlockCols + 1> BlockX{};                                // 1..5
+    std::array<std::array<QString, MaxBlockCols + 1>, MaxBlockRows + 1> Block; // [1..15][1..5]
     bool NoHeadings = false;
     bool HasHeadings2 = false;
     bool HasHeadings3 = false;
@@ -105,7 +105,6 @@ private:
     // What HeadingX and CellX need of a text's width: none when left-aligned.
     int WidthFor(print::PageCanvas &Canvas, int Col, const QString &Text) const;
     void PrintCentred(print::PageCanvas &Canvas, const QString &Text);
-    void PrintHeadingRow(print::PageCanvas &Canvas,
-                         const std::array<QString, MaxCols + 1> &Head);
+    void PrintHeadingRow(print::PageCanvas &Canvas, const std::array<QString, MaxCols + 1> &Head);
     void Rule(print::PageCanvas &Canvas);
 };

@@ -43,7 +43,7 @@ void PrintListReport(print::PageCanvas &printer, const ListReportLayout &layout,
     prn.Headings = layout.Headings;
     prn.Headings2 = layout.Headings2;
     prn.Widths = layout.Widths;
-    prn.CheckLimits();   // a refused table prints no page at all
+    prn.CheckLimits(); // a refused table prints no page at all
 
     print::DocumentScope document(printer, layout.Orientation);
     prn.Setup(printer, ReportTitleSize, layout.TopLines, layout.BottomLines, layout.LeftLines,
@@ -78,7 +78,9 @@ const ListReportLayout &WeeksReportLayout()
                                          {},
                                          {0, 6, 12, 12, 80},
                                          {1, 2, 3, 4},
-                                         2, 2, 2,
+                                         2,
+                                         2,
+                                         2,
                                          false};
     return layout;
 }
@@ -92,7 +94,9 @@ const ListReportLayout &SchemesReportLayout()
         {},
         {0, 8, 35, 25, 25, 45, 12, 12, 12, 45},
         {1, 2, 3, 4, 5, 6, 7, 8, 9},
-        2, 3, 4,
+        2,
+        3,
+        4,
         false};
     return layout;
 }
@@ -107,7 +111,9 @@ const ListReportLayout &UsersReportLayout()
         QStringLiteral(";;(ha);(m3/ha);(m3);(m3);(m3);;;(m3);(m3);(m3);(m3);(m3);(m3);"),
         {0, 10, 35, 10, 10, 12, 12, 12, 8, 8, 12, 12, 12, 12, 12, 12},
         {1, 2},
-        2, 3, 4,
+        2,
+        3,
+        4,
         true};
     return layout;
 }
@@ -121,7 +127,9 @@ const ListReportLayout &FlowRateOrdersReportLayout()
         {},
         {0, 12, 8, 12, 12, 18, 8, 14, 20},
         {1, 3, 4, 8},
-        2, 3, 4,
+        2,
+        3,
+        4,
         true};
     return layout;
 }
@@ -146,9 +154,9 @@ void PrintSchemesReport(print::PageCanvas &printer, fbsql::Query &list, const QF
     const ReportTexts texts{QStringLiteral("Scheme setup"), {}, ReportTimestamp(moment)};
     PrintListReport(printer, SchemesReportLayout(), texts, list, font,
                     [](TPrn &prn, const fbsql::Query &q) {
-                        const char *fields[] = {"SCHEME", "NAME", "TELNR", "FAXNR", "EMAIL",
-                                                "STARTMNTHDESCR", "STARTDAYDESCR", "OPENTIME",
-                                                "FTPREMOTEPATH"};
+                        const char *fields[] = {"SCHEME",        "NAME",     "TELNR",
+                                                "FAXNR",         "EMAIL",    "STARTMNTHDESCR",
+                                                "STARTDAYDESCR", "OPENTIME", "FTPREMOTEPATH"};
                         int i = 1;
                         for (const char *f : fields)
                             prn.Cells[i++] = FieldText(q, f);
@@ -197,11 +205,11 @@ void PrintUsersReport(print::PageCanvas &printer, fbsql::Query &list, fbsql::Que
         });
 }
 
-void PrintFlowRateOrdersReport(print::PageCanvas &printer, fbsql::Query &list,
-                               qint64 totalVolume, const QFont &font, const QDateTime &moment)
+void PrintFlowRateOrdersReport(print::PageCanvas &printer, fbsql::Query &list, qint64 totalVolume,
+                               const QFont &font, const QDateTime &moment)
 {
-    const ReportTexts texts{QStringLiteral("Water orders (Flow rate & Hours)"), {},
-                            ReportTimestamp(moment)};
+    const ReportTexts texts{
+        QStringLiteral("Water orders (Flow rate & Hours)"), {}, ReportTimestamp(moment)};
     const QString twoSpaces = QStringLiteral("  ");
     PrintListReport(
         printer, FlowRateOrdersReportLayout(), texts, list, font,

@@ -25,8 +25,8 @@ struct ListReportLayout {
     print::Orientation Orientation = print::Orientation::Portrait;
     QString Headings;
     QString Headings2;
-    std::vector<int> Widths;          // element 0 unused
-    std::vector<int> LeftAligned;     // column numbers
+    std::vector<int> Widths;      // element 0 unused
+    std::vector<int> LeftAligned; // column numbers
     int TopLines = 2;
     int BottomLines = 3;
     int LeftLines = 4;
@@ -54,12 +54,11 @@ void PrintSchemesReport(print::PageCanvas &printer, fbsql::Query &list, const QF
 
 // totals: the users window's totals query, standing on its one row.
 void PrintUsersReport(print::PageCanvas &printer, fbsql::Query &list, fbsql::Query &totals,
-                      const QFont &font,
-                      const QDateTime &moment = QDateTime::currentDateTime());
+                      const QFont &font, const QDateTime &moment = QDateTime::currentDateTime());
 
 // totalVolume: the flow rate orders window's total of the listed volumes.
-void PrintFlowRateOrdersReport(print::PageCanvas &printer, fbsql::Query &list,
-                               qint64 totalVolume, const QFont &font,
+void PrintFlowRateOrdersReport(print::PageCanvas &printer, fbsql::Query &list, qint64 totalVolume,
+                               const QFont &font,
                                const QDateTime &moment = QDateTime::currentDateTime());
 
 } // namespace ovra

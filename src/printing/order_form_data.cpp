@@ -39,7 +39,7 @@ QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list, const SchemeYear &
     const OrderRowReader reader(list);
     const int totalQ = list.fieldIndex(QStringLiteral("TOTALQ"));
     const int totalH = list.fieldIndex(QStringLiteral("TOTALH"));
-    QHash<int, QDate> weekFrom;   // one look-up per week
+    QHash<int, QDate> weekFrom; // one look-up per week
     const QHash<QString, QString> names = UsersTable(*dm).Names(at.SchemeId, at.YearIndex);
     rows.reserve(list.rowCount());
     for (int i = 0; i < list.rowCount(); ++i) {
@@ -78,9 +78,7 @@ OrderFormHeader OrderFormHeaderOf(const fbsql::Query &list, const SchemeYear &at
     h.YearDescr = Tdm::YearToDescr(at.YearIndex);
     h.Today = QDate::currentDate();
     if (list.isOpen() && !list.isEmpty()) {
-        const auto field = [&list](const char *name) {
-            return list.field(QLatin1String(name));
-        };
+        const auto field = [&list](const char *name) { return list.field(QLatin1String(name)); };
         // A user that is not in the year's list gets no name, not the last one read.
         if (dm->GetUser(field("SCHEME").asInt(), field("YR").asInt(), field("USERID").asString()))
             h.UserName = dm->UserRec.NAME;

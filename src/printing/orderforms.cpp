@@ -149,8 +149,7 @@ int OrderFormPageCount(const QList<OrderFormRow> &rows)
     return int(OrderFormPageStarts(rows).size());
 }
 
-OrderFormGeometry::OrderFormGeometry(int W, int H)
-    : m_w(W), m_h(H)
+OrderFormGeometry::OrderFormGeometry(int W, int H) : m_w(W), m_h(H)
 {
     m_p[1] = Y(10);
     m_p[2] = Y(17);
@@ -214,15 +213,14 @@ OrderFormLayout OrderFormLayoutOf(const QList<OrderFormRow> &rows)
     return layout;
 }
 
-void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
-                   const OrderFormHeader &Header, const QList<OrderFormRow> &Rows)
+void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H, const OrderFormHeader &Header,
+                   const QList<OrderFormRow> &Rows)
 {
     DrawOrderPage(Canvas, Page, W, H, Header, Rows, OrderFormLayoutOf(Rows));
 }
 
-void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
-                   const OrderFormHeader &Header, const QList<OrderFormRow> &Rows,
-                   const OrderFormLayout &Layout)
+void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H, const OrderFormHeader &Header,
+                   const QList<OrderFormRow> &Rows, const OrderFormLayout &Layout)
 {
     Canvas.fillRect(QRect(0, 0, W, H));
     const OrderFormGeometry g(W, H);

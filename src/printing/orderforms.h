@@ -24,22 +24,22 @@ struct OrderFormRow {
     int WEEKNO = 0;
     QString USERID;
     QString OPENTIME;
-    int OrderTypeIndex = 0;                     // 0 Original, 1 Additional, 2 Cancel
-    std::array<std::optional<int>, 16> Q;       // slot order; nullopt is NULL
+    int OrderTypeIndex = 0;               // 0 Original, 1 Additional, 2 Cancel
+    std::array<std::optional<int>, 16> Q; // slot order; nullopt is NULL
     std::array<std::optional<int>, 16> H;
     std::optional<int> TOTALQ;
     std::optional<int> TOTALH;
-    QDate WeekFrom;                             // first date of the order's week
-    QString UserName;                           // the user's name, for the page's head
+    QDate WeekFrom;   // first date of the order's week
+    QString UserName; // the user's name, for the page's head
 };
 
 // What the head of every page names.
 struct OrderFormHeader {
     QString SchemeName;
     QString UserName;
-    QString YearDescr;                          // "2013/2014"
+    QString YearDescr; // "2013/2014"
     QDate Today;
-    bool WeekStartsMonday = false;              // scheme start day other than Sunday
+    bool WeekStartsMonday = false; // scheme start day other than Sunday
 };
 
 constexpr int OrdersPerFormPage = 12;
@@ -67,9 +67,9 @@ OrderFormLayout OrderFormLayoutOf(const QList<OrderFormRow> &rows);
 class OrderFormGeometry {
 public:
     OrderFormGeometry(int W, int H);
-    int X(int mm) const;          // trunc(mm * W / 297)
-    int Y(int mm) const;          // trunc(mm * H / 210)
-    int P(int n) const;           // horizontal line n, 1 to 30
+    int X(int mm) const; // trunc(mm * W / 297)
+    int Y(int mm) const; // trunc(mm * H / 210)
+    int P(int n) const;  // horizontal line n, 1 to 30
     int W() const { return m_w; }
     int H() const { return m_h; }
     // The 23 column boundaries in millimetres, left to right.
@@ -88,12 +88,11 @@ QStringList WeekdayHeadings(bool weekStartsMonday);
 // Draws page Page (from 1) of the forms: the head, then the orders of Rows
 // that OrderFormPageStarts puts on that page. The head names the page's user
 // when the list holds several, the header's user otherwise.
-void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
-                   const OrderFormHeader &Header, const QList<OrderFormRow> &Rows);
+void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H, const OrderFormHeader &Header,
+                   const QList<OrderFormRow> &Rows);
 // The same with the layout of Rows already worked out.
-void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H,
-                   const OrderFormHeader &Header, const QList<OrderFormRow> &Rows,
-                   const OrderFormLayout &Layout);
+void DrawOrderPage(print::Canvas &Canvas, int Page, int W, int H, const OrderFormHeader &Header,
+                   const QList<OrderFormRow> &Rows, const OrderFormLayout &Layout);
 
 // Draws page `page` of the forms on a canvas of w x h pixels.
 using OrderPageFn = std::function<void(print::Canvas &canvas, int page, int w, int h)>;

@@ -29,7 +29,8 @@ void PrintPdfFile(const QString &target, const std::function<void(QPrinter &prin
         body(printer);
     }
     // The file gets the rights a new file would get, or those of the file it replaces.
-    QFileDevice::Permissions rights = info.exists() ? info.permissions() : platform::NewFileRights();
+    QFileDevice::Permissions rights = info.exists() ? info.permissions()
+                                                    : platform::NewFileRights();
     if (info.exists() && !QFile::remove(target))
         throw std::runtime_error("cannot replace " + target.toStdString());
     if (!QFile::rename(part.fileName(), target))

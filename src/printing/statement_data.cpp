@@ -76,8 +76,7 @@ StatementUser StatementUserOf(const fbsql::Query &q)
     return u;
 }
 
-void OpenStatementUsers(fbsql::Query &q, int scheme, int year,
-                        const std::optional<QString> &userId)
+void OpenStatementUsers(fbsql::Query &q, int scheme, int year, const std::optional<QString> &userId)
 {
     q.clear();
     q.add(QStringLiteral("SELECT * FROM V_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
@@ -139,8 +138,7 @@ Statements ReadStatements(Tdm &dm, int scheme, int year, const std::optional<QSt
             continue;
         const int week = q->value(r, 1).asInt();
         s.Users[*found].Orders.append(
-            {week, {q->value(r, 2).asInt64(), q->value(r, 3).asInt64(),
-                    q->value(r, 4).asInt64()}});
+            {week, {q->value(r, 2).asInt64(), q->value(r, 3).asInt64(), q->value(r, 4).asInt64()}});
         orderWeeks.append(week);
     }
 

@@ -27,9 +27,9 @@ using WaterVolumes = std::array<qint64, StatementWaterTypes>;
 
 // One water type's line of the allocation table.
 struct StatementAllocation {
-    double Allocation = 0;   // m3; the quota part is area x quota + industrial
+    double Allocation = 0; // m3; the quota part is area x quota + industrial
     qint64 Used = 0;
-    qint64 Remaining = 0;    // whole m3, as the balance line gives it
+    qint64 Remaining = 0; // whole m3, as the balance line gives it
     // Used beyond the allocation, as the allocation chart marks it.
     bool Over() const { return double(Used) > Allocation; }
     qint64 OverBy() const;
@@ -48,9 +48,9 @@ struct StatementUser {
     QString SchemeName;
     QString UserId;
     QString Name;
-    double Area = 0;         // ha
-    int Quota = 0;           // m3/ha
-    qint64 Industrial = 0;   // m3
+    double Area = 0;       // ha
+    int Quota = 0;         // m3/ha
+    qint64 Industrial = 0; // m3
     std::array<StatementAllocation, StatementWaterTypes> Water;
     // Week number and that week's ordered volume per water type (cancel
     // orders count against it), only weeks with orders, in week order.
@@ -70,7 +70,7 @@ struct Statements {
     // The weeks every page lists: those of the time table and any other week
     // in which one of the users ordered, in week order.
     QList<StatementWeek> Weeks;
-    QList<StatementUser> Users;   // by user id
+    QList<StatementUser> Users; // by user id
 };
 
 // The statements of a scheme and water year: every user, or the one user

@@ -50,17 +50,17 @@ private:
 
 // Where the week table's rows go: the same on every page of a document.
 struct WeekTable {
-    double Top = 0;        // of the heading row
+    double Top = 0; // of the heading row
     double HeadHeight = 0;
     double RowHeight = 0;
     double TextHeight = 0;
-    int Rows = 0;          // weeks
+    int Rows = 0; // weeks
 };
 
 constexpr double Left = 14;
 constexpr double Right = 283;
-constexpr double PanelRight = 136;   // the allocation and the chart
-constexpr double TableLeft = 146;    // the weeks
+constexpr double PanelRight = 136; // the allocation and the chart
+constexpr double TableLeft = 146;  // the weeks
 constexpr double Bottom = 196;
 // Right edges of the week table's number columns, and the left of "From".
 constexpr double WeekRight = 157;
@@ -85,8 +85,7 @@ void Line(print::Canvas &c, int x1, int y1, int x2, int y2)
     c.lineTo(x2, y2);
 }
 
-void Font(print::Canvas &c, const Sheet &s, double mm, bool bold,
-          const QColor &color = Qt::black)
+void Font(print::Canvas &c, const Sheet &s, double mm, bool bold, const QColor &color = Qt::black)
 {
     c.setFontSize(s.Points(mm));
     c.setBold(bold);
@@ -123,8 +122,7 @@ double NiceStep(double span)
     return 10 * power;
 }
 
-void DrawHead(print::Canvas &c, const Sheet &s, const StatementUser &u,
-              const QString &yearDescr)
+void DrawHead(print::Canvas &c, const Sheet &s, const StatementUser &u, const QString &yearDescr)
 {
     Font(c, s, 5.2, true);
     c.textOut(s.X(Left), s.Y(9), QStringLiteral("Water statement"));
@@ -138,8 +136,8 @@ void DrawHead(print::Canvas &c, const Sheet &s, const StatementUser &u,
     Font(c, s, 2.8, false);
     c.textOut(s.X(Left), s.Y(22.5),
               QStringLiteral("Quota allocation: %1 ha at %2 m3/ha, with %3 m3 industrial: %4 m3")
-                  .arg(FormatFloat(QStringLiteral("0.000"), u.Area),
-                       StatementVolume(u.Quota), StatementVolume(double(u.Industrial)),
+                  .arg(FormatFloat(QStringLiteral("0.000"), u.Area), StatementVolume(u.Quota),
+                       StatementVolume(double(u.Industrial)),
                        StatementVolume(u.Water[0].Allocation)));
     c.setPenWidth(qMax(1, s.Y(0.3)));
     Line(c, s.X(Left), s.Y(28), s.X(Right), s.Y(28));
@@ -367,7 +365,8 @@ QStringList StatementWords(const StatementUser &u)
         const StatementAllocation &a = u.Water[size_t(i)];
         if (a.Over())
             words << QStringLiteral("%1: over the allocation by %2 m3")
-                         .arg(QLatin1String(WaterTypeNames[i]), StatementVolume(double(a.OverBy())));
+                         .arg(QLatin1String(WaterTypeNames[i]),
+                              StatementVolume(double(a.OverBy())));
     }
     if (words.isEmpty()) {
         const StatementAllocation t = u.Total();
@@ -405,8 +404,8 @@ void DrawPage(print::Canvas &canvas, int w, int h, const Statements &statements,
 
 } // namespace
 
-void DrawStatementPage(print::Canvas &canvas, int w, int h, const Statements &statements,
-                       int index, int page, int pages, const QDateTime &moment)
+void DrawStatementPage(print::Canvas &canvas, int w, int h, const Statements &statements, int index,
+                       int page, int pages, const QDateTime &moment)
 {
     DrawPage(canvas, w, h, statements, WeekTableFor(int(statements.Weeks.size())), index, page,
              pages, moment);

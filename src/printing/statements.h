@@ -27,8 +27,8 @@ QString StatementVolume(double m3);
 
 // Draws the statement of statements.Users[index] on a canvas of w x h pixels,
 // as page `page` of `pages`.
-void DrawStatementPage(print::Canvas &canvas, int w, int h, const Statements &statements,
-                       int index, int page, int pages, const QDateTime &moment);
+void DrawStatementPage(print::Canvas &canvas, int w, int h, const Statements &statements, int index,
+                       int page, int pages, const QDateTime &moment);
 
 // Page n (from 1) is the statement of the n-th user; for the forms' preview
 // and PrintOrderPages. The statements must outlive the function.

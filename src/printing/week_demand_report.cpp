@@ -8,8 +8,7 @@ namespace ovra {
 
 void PrintWeekDemandReport(print::PageCanvas &printer, const WeekDemand &demand,
                            bool weekStartsMonday, const QString &schemeName,
-                           const QString &yearDescr, const QFont &font,
-                           const QDateTime &moment)
+                           const QString &yearDescr, const QFont &font, const QDateTime &moment)
 {
     TPrn prn;
     prn.LeftAligned.set(1);
@@ -26,7 +25,7 @@ void PrintWeekDemandReport(print::PageCanvas &printer, const WeekDemand &demand,
                                   "Total;");
     prn.Headings2 = QStringLiteral(";;(m3/h);(m3/h);(m3/h);(m3/h);(m3);(m3);(m3);(m3);");
     prn.Widths = {0, 10, 12, 10, 10, 10, 10, 12, 12, 12, 12};
-    prn.CheckLimits();   // a refused table prints no page at all
+    prn.CheckLimits(); // a refused table prints no page at all
 
     print::DocumentScope document(printer, print::Orientation::Landscape);
     prn.Setup(printer, ReportTitleSize, 2, 3, 4, font);

@@ -30,12 +30,12 @@ public:
 
 TPassWordDlg::TPassWordDlg(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_group(new QGroupBox(this))
-    , m_label(new QLabel(QStringLiteral("Enter password"), m_group))
-    , m_password(new QLineEdit(m_group))
-    , m_okBtn(new QPushButton(QStringLiteral("OK"), this))
-    , m_cancelBtn(new QPushButton(QStringLiteral("Cancel"), this))
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_group(new QGroupBox(this)),
+      m_label(new QLabel(QStringLiteral("Enter password"), m_group)),
+      m_password(new QLineEdit(m_group)),
+      m_okBtn(new QPushButton(QStringLiteral("OK"), this)),
+      m_cancelBtn(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setObjectName(QStringLiteral("PassWordDlg"));
     setWindowTitle(QStringLiteral("Password"));

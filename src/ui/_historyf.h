@@ -18,7 +18,7 @@ public:
 
     QLabel *TitleLbl = nullptr;
     QTableWidget *HistoryGrid = nullptr;
-    QLabel *EmptyLbl = nullptr;   // when nothing of the row is recorded
+    QLabel *EmptyLbl = nullptr; // when nothing of the row is recorded
     QPushButton *CloseBtn = nullptr;
 };
 

@@ -166,8 +166,8 @@ protected:
             return;
         const QPoint c = rect.center();
         const QPoint left(c.x() - w / 2, c.y() - h / 2);
-        const QPolygon triangle(
-            {left, QPoint(left.x() + w, c.y()), QPoint(left.x(), left.y() + h)});
+        const QPolygon triangle({left, QPoint(left.x() + w, c.y()),
+                                 QPoint(left.x(), left.y() + h)});
         painter->save();
         // The style leaves the section's clip behind; the mark stays inside the section.
         painter->setClipRect(rect);
@@ -280,12 +280,13 @@ int EditWidthFor(const QLineEdit *box, const QString &sample)
     QStyleOptionFrame option;
     option.initFrom(box);
     option.rect = box->contentsRect();
-    option.lineWidth =
-        box->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.lineWidth = box->hasFrame()
+                           ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box)
+                           : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
-    const QSize size = style->sizeFromContents(
-        QStyle::CT_LineEdit, &option, QSize(inner, box->fontMetrics().height()), box);
+    const QSize size = style->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                               QSize(inner, box->fontMetrics().height()), box);
     return size.width();
 }
 
@@ -394,7 +395,8 @@ TBrowseForm::TBrowseForm(QWidget *parent)
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->setIconSize(QSize(20, 20));
-    const auto makeButton = [this](const char *name, const QString &caption, QStyle::StandardPixmap icon) {
+    const auto makeButton = [this](const char *name, const QString &caption,
+                                   QStyle::StandardPixmap icon) {
         auto *b = new QToolButton(ToolBar1);
         b->setObjectName(QLatin1String(name));
         b->setText(caption);
@@ -507,7 +509,7 @@ void TBrowseForm::SetColumns(std::vector<GridColumn> columns)
 
 void TBrowseForm::AddFilter(const QString &label, QWidget *box)
 {
-    const int at = m_filterBar->count() - 1;   // before the stretch
+    const int at = m_filterBar->count() - 1; // before the stretch
     if (!label.isEmpty()) {
         auto *l = new QLabel(label, box->parentWidget());
         l->setBuddy(box);

@@ -35,10 +35,10 @@ class QVBoxLayout;
 struct GridColumn {
     QString field;
     QString title;
-    QString format;          // display format, empty for the default
-    QColor color;            // background; invalid for none
+    QString format; // display format, empty for the default
+    QColor color;   // background; invalid for none
     int width = 80;
-    Qt::Alignment align = {};   // default: numbers right, the rest left
+    Qt::Alignment align = {}; // default: numbers right, the rest left
 };
 
 // Read-only model over the rows that a list query holds in memory. It
@@ -49,8 +49,8 @@ public:
     explicit ListModel(QObject *parent = nullptr);
     void setColumns(std::vector<GridColumn> columns);
     const std::vector<GridColumn> &columns() const { return m_columns; }
-    void setQuery(fbsql::Query *query);   // not owned
-    void reload();                        // after the query was opened again
+    void setQuery(fbsql::Query *query); // not owned
+    void reload();                      // after the query was opened again
     // Optional per-cell background (e.g. the order type colours).
     void setBackground(std::function<QVariant(int row, int column)> background);
 
@@ -80,7 +80,7 @@ void FillNavigator(QWidget *navigator, const std::function<int()> &rowCount,
 
 // The main window's print and font dialogs, shared by every report.
 QPrinter &MainPrinter();
-QFont &MainFont();   // starts as "Tahoma", 11 pixels high
+QFont &MainFont(); // starts as "Tahoma", 11 pixels high
 // Shows the print dialog alone; false when it is cancelled.
 bool RunPrintDialog(QWidget *parent);
 // Shows the print dialog, then the font dialog; false when either is cancelled.
@@ -144,8 +144,8 @@ public:
     QToolButton *DeleteBtn = nullptr;
     QToolButton *PrintBtn = nullptr;
     QToolButton *HelpBtn = nullptr;
-    QToolButton *ExportBtn = nullptr;   // at the end of the toolbar, after the window's own
-    QToolButton *HistoryBtn = nullptr;  // windows whose rows keep a history
+    QToolButton *ExportBtn = nullptr;  // at the end of the toolbar, after the window's own
+    QToolButton *HistoryBtn = nullptr; // windows whose rows keep a history
     QLabel *SortLabel = nullptr;
     QComboBox *SortBox = nullptr;
     QTableView *DBGrid1 = nullptr;
@@ -157,7 +157,7 @@ public:
 
     // The window routines.
     virtual void OpenList() = 0;
-    void Refresh();                       // OpenList, then locate the row buffer's key
+    void Refresh(); // OpenList, then locate the row buffer's key
     void CaptureRecord(ovra::WriteMode mode);
     virtual void FillDialog(QDialog *dialog, ovra::WriteMode mode) = 0;
     virtual void ReadDialog(QDialog *dialog) = 0;
@@ -186,11 +186,11 @@ public:
 protected:
     // What each window supplies.
     virtual std::unique_ptr<QDialog> CreateDialog() = 0;
-    virtual QStringList KeyFields() const = 0;           // located after every refresh
-    virtual std::vector<fbsql::Value> KeyValues() const = 0;   // from the row buffer
-    virtual void TakeOldKeyFromCurrentRow() {}           // update mode: the old key
-    virtual void TakeKeyFromCurrentRow() = 0;            // delete: the row buffer's key
-    virtual void PrintReport() {}                        // the window's list report
+    virtual QStringList KeyFields() const = 0;               // located after every refresh
+    virtual std::vector<fbsql::Value> KeyValues() const = 0; // from the row buffer
+    virtual void TakeOldKeyFromCurrentRow() {}               // update mode: the old key
+    virtual void TakeKeyFromCurrentRow() = 0;                // delete: the row buffer's key
+    virtual void PrintReport() {}                            // the window's list report
     virtual QString HelpDocument() const { return QString(); }
     // A capture dialog that is no CaptureDialog comes back after refused input.
     virtual bool ReadsDialogAgainOnBadInput() const { return false; }
@@ -206,7 +206,10 @@ protected:
     // Adds "History..." for the changes of the current row.
     void AddHistoryButton();
     // The history of the current row and its title; none without a row.
-    virtual std::optional<ovra::HistoryFilter> RowHistory(QString & /*title*/) { return std::nullopt; }
+    virtual std::optional<ovra::HistoryFilter> RowHistory(QString & /*title*/)
+    {
+        return std::nullopt;
+    }
 
     // Sets up the grid's columns.
     void SetColumns(std::vector<GridColumn> columns);

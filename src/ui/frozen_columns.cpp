@@ -32,10 +32,10 @@ FrozenColumns::FrozenColumns(QTableView *grid, int count)
     hideScrollingColumns();
 
     // Rows scroll together; a click or double-click acts on the list.
-    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged,
-            grid->verticalScrollBar(), &QScrollBar::setValue);
-    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged,
-            m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
+            &QScrollBar::setValue);
     connect(m_frozen, &QTableView::doubleClicked, grid, &QTableView::doubleClicked);
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int size) {
@@ -76,9 +76,8 @@ void FrozenColumns::place()
     for (int c = 0; c < m_count; ++c)
         width += m_grid->columnWidth(c);
     const int frame = m_grid->frameWidth();
-    const int left = frame + (m_grid->verticalHeader()->isVisible()
-                                  ? m_grid->verticalHeader()->width()
-                                  : 0);
+    const int left =
+        frame + (m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0);
     m_frozen->horizontalHeader()->setFixedHeight(m_grid->horizontalHeader()->height());
     m_frozen->setGeometry(left, frame, width,
                           m_grid->viewport()->height() + m_grid->horizontalHeader()->height());

@@ -117,8 +117,7 @@ void KeepCaptionReadable(QMessageBox &box)
         return;
     // A message box sizes itself to its text; this row keeps it wide enough
     // for its caption.
-    grid->addItem(new QSpacerItem(CaptionWidth(box), 0, QSizePolicy::Minimum,
-                                  QSizePolicy::Minimum),
+    grid->addItem(new QSpacerItem(CaptionWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
@@ -138,10 +137,7 @@ MessageBoxes &Messages()
     return *UiHooks().Boxes;
 }
 
-RecordingMessages::RecordingMessages()
-    : m_previous(std::exchange(UiHooks().Boxes, this))
-{
-}
+RecordingMessages::RecordingMessages() : m_previous(std::exchange(UiHooks().Boxes, this)) {}
 
 RecordingMessages::~RecordingMessages()
 {

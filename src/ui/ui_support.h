@@ -20,16 +20,16 @@ class QWidget;
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
-    virtual void message(const QString &text) = 0;       // plain message, OK
-    virtual void information(const QString &text) = 0;   // information, OK
-    virtual void error(const QString &text) = 0;         // error, OK
+    virtual void message(const QString &text) = 0;     // plain message, OK
+    virtual void information(const QString &text) = 0; // information, OK
+    virtual void error(const QString &text) = 0;       // error, OK
     // An error with a "Show Details" part: the text is what happened in
     // plain words, the details what the database said.
     virtual void errorWithDetails(const QString &text, const QString &details)
     {
         error(text + QStringLiteral("\n\n") + details);
     }
-    virtual bool confirm(const QString &text) = 0;       // Yes (true) or No
+    virtual bool confirm(const QString &text) = 0; // Yes (true) or No
 };
 
 MessageBoxes &Messages();
@@ -58,7 +58,7 @@ public:
     struct Entry {
         Kind kind;
         QString text;
-        QString details;   // the details part of an error box
+        QString details; // the details part of an error box
     };
 
     RecordingMessages();
@@ -66,10 +66,7 @@ public:
     RecordingMessages(const RecordingMessages &) = delete;
     RecordingMessages &operator=(const RecordingMessages &) = delete;
 
-    void message(const QString &text) override
-    {
-        m_entries.push_back({Kind::Message, text, {}});
-    }
+    void message(const QString &text) override { m_entries.push_back({Kind::Message, text, {}}); }
     void information(const QString &text) override
     {
         m_entries.push_back({Kind::Information, text, {}});

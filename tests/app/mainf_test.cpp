@@ -54,7 +54,7 @@ protected:
         SetSettingsFilePath(m_programDir.filePath(QStringLiteral("zivuvedura.cfg")));
         install::SetInstallSettingsPath(m_programDir.filePath(QStringLiteral("ovraclient.ini")));
         install::SetKeychainEnabled(false);
-        m_dm.CloseDatabase();   // the window opens it itself
+        m_dm.CloseDatabase(); // the window opens it itself
         State.DBFileName = m_file;
     }
     void TearDown() override
@@ -70,7 +70,7 @@ protected:
     }
     QTemporaryDir m_programDir;
     RecordingMessages m_messages;
-    MainWindowHooks m_main = MainHooks();   // the desktop's, given back after each test
+    MainWindowHooks m_main = MainHooks(); // the desktop's, given back after each test
 };
 
 } // namespace
@@ -111,12 +111,15 @@ TEST_F(MainfTest, ShowLoadsTheDefaultsAndCloseStoresThem)
     reopen();
     EXPECT_EQ(m_dm.GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME_NAME")),
               QStringLiteral("O'Neill's scheme"));
-    EXPECT_EQ(m_dm.GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME")), QStringLiteral("4"));
-    EXPECT_EQ(m_dm.GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFYEAR")), QStringLiteral("33"));
+    EXPECT_EQ(m_dm.GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME")),
+              QStringLiteral("4"));
+    EXPECT_EQ(m_dm.GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFYEAR")),
+              QStringLiteral("33"));
     QFile cfg(SettingsFilePath());
     ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
     EXPECT_TRUE(cfg.readAll().startsWith("DBFileName," + m_file.toUtf8() + "\r\n"));
-    EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_messages.texts().isEmpty())
+        << m_messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(MainfTest, StoredYearOutsideTheListIsStillShown)
@@ -144,14 +147,14 @@ TEST_F(MainfTest, SetupScriptsRunOnceAndAFailureLeavesOnlyWhatHasNotRun)
               "INSERT INTO T_LOOKUPSTR (GRP, IDSTR, DESCR) VALUES ('U', 'A', 'ok')\n"
               "INSERT INTO NO_SUCH_TABLE VALUES (1)\n"
               "INSERT INTO T_LOOKUPSTR (GRP, IDSTR, DESCR) VALUES ('U', 'B', 'later')\n");
-    dir.mkdir(QStringLiteral("ovraclientsetup3.txt"));   // a folder is not a script
+    dir.mkdir(QStringLiteral("ovraclientsetup3.txt")); // a folder is not a script
     {
         Tmainf w;
         w.show();
         ASSERT_EQ(m_messages.texts(RecordingMessages::Kind::Error).size(), 1);
         // The engine's words stay in the box's details.
         EXPECT_TRUE(m_messages.entries().front().details.contains(QStringLiteral("NO_SUCH_TABLE")));
-        EXPECT_TRUE(w.StatusText().isEmpty());   // the show stopped at the failing statement
+        EXPECT_TRUE(w.StatusText().isEmpty()); // the show stopped at the failing statement
         w.close();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ovraclientsetup1.txt"))));
@@ -160,7 +163,9 @@ TEST_F(MainfTest, SetupScriptsRunOnceAndAFailureLeavesOnlyWhatHasNotRun)
     EXPECT_TRUE(rest.readAll().startsWith("INSERT INTO NO_SUCH_TABLE"));
     rest.close();
     reopen();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR WHERE GRP IN ('T', 'U')")).asInt(), 4);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR WHERE GRP IN ('T', 'U')")).asInt(),
+        4);
 
     // Next start: the mended script finishes without running its first statement twice.
     writeFile(dir.filePath(QStringLiteral("ovraclientsetup2.txt")),
@@ -170,12 +175,15 @@ TEST_F(MainfTest, SetupScriptsRunOnceAndAFailureLeavesOnlyWhatHasNotRun)
     {
         Tmainf w;
         w.show();
-        EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(m_messages.texts().isEmpty())
+            << m_messages.texts().join(QLatin1Char('|')).toStdString();
         w.close();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ovraclientsetup2.txt"))));
     reopen();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR WHERE GRP IN ('T', 'U')")).asInt(), 5);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR WHERE GRP IN ('T', 'U')")).asInt(),
+        5);
 }
 
 TEST_F(MainfTest, FailedOpenThenOpenAnotherFile)
@@ -198,7 +206,7 @@ TEST_F(MainfTest, FailedOpenThenOpenAnotherFile)
         w.OpenBtnClick();
     }
     EXPECT_EQ(w.StatusText(), m_file);
-    EXPECT_EQ(State.DBFileName, m_file);   // the next start opens it
+    EXPECT_EQ(State.DBFileName, m_file); // the next start opens it
     EXPECT_TRUE(w.SchemesBtn->isEnabled());
     EXPECT_EQ(w.YearBox->count(), 0);
     EXPECT_EQ(State.SchemeId, 0);
@@ -209,7 +217,8 @@ TEST_F(MainfTest, FailedOpenThenOpenAnotherFile)
 TEST_F(MainfTest, AnOlderFileIsUpgradedOnlyWithTheAdministratorsYes)
 {
     const QString file = m_programDir.filePath(QStringLiteral("office.fdb"));
-    testschema::CreateFromScript(file, testschema::FixtureScript(QStringLiteral("unrecorded_version1.sql")));
+    testschema::CreateFromScript(
+        file, testschema::FixtureScript(QStringLiteral("unrecorded_version1.sql")));
     testschema::Run(file, testschema::SeedStatements());
     const QString first = QStringLiteral("version 1 (the first release; recognised by its tables, "
                                          "no version recorded)");
@@ -247,8 +256,11 @@ TEST_F(MainfTest, AnOlderFileIsUpgradedOnlyWithTheAdministratorsYes)
         // Refused or cancelled, nothing more is said and nothing is written.
         EXPECT_EQ(m_messages.entries().size(), c.upgraded ? 2u : 1u);
         if (c.upgraded) {
-            EXPECT_TRUE(m_messages.texts(RecordingMessages::Kind::Information).value(0).contains(
-                QStringLiteral("was upgraded from %1 to version %2").arg(first).arg(schema::CurrentVersion())));
+            EXPECT_TRUE(m_messages.texts(RecordingMessages::Kind::Information)
+                            .value(0)
+                            .contains(QStringLiteral("was upgraded from %1 to version %2")
+                                          .arg(first)
+                                          .arg(schema::CurrentVersion())));
             EXPECT_EQ(w.SchemeBox->text(), QStringLiteral("Riet Rivier"));
         }
         w.close();
@@ -264,25 +276,28 @@ TEST_F(MainfTest, AnOlderFileIsUpgradedOnlyWithTheAdministratorsYes)
 TEST_F(MainfTest, RowsThatKeepAnUpgradeBackAreCorrectedOnTheFileAsItIs)
 {
     const QString file = m_programDir.filePath(QStringLiteral("office.fdb"));
-    testschema::CreateFromScript(file, testschema::FixtureScript(QStringLiteral("unrecorded_version1.sql")));
-    testschema::Run(file, testschema::SeedStatements()
-                              << QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, 54)"));
+    testschema::CreateFromScript(
+        file, testschema::FixtureScript(QStringLiteral("unrecorded_version1.sql")));
+    testschema::Run(file, testschema::SeedStatements() << QStringLiteral(
+                              "INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, 54)"));
     State.DBFileName = file;
     for (const bool correct : {false, true}) {
         SCOPED_TRACE(correct ? "opened to correct" : "left closed");
         m_messages.clear();
-        m_messages.answerNext(true);      // upgrade
+        m_messages.answerNext(true); // upgrade
         AnswerPassword(QStringLiteral("Admin@01"));
-        m_messages.answerNext(correct);   // open as it is
+        m_messages.answerNext(correct); // open as it is
         Tmainf w;
         w.show();
         const QStringList asked = m_messages.texts(RecordingMessages::Kind::Confirm);
         ASSERT_EQ(asked.size(), 2);
-        EXPECT_TRUE(asked[1].contains(QStringLiteral("T_WEEKS scheme 1, year 2026/2027, week 54: the "
-                                                     "week is 54; it must be from 1 to 53")))
+        EXPECT_TRUE(
+            asked[1].contains(QStringLiteral("T_WEEKS scheme 1, year 2026/2027, week 54: the "
+                                             "week is 54; it must be from 1 to 53")))
             << asked[1].toStdString();
-        EXPECT_TRUE(asked[1].endsWith(QStringLiteral("Open the database as it is to correct these "
-                                                     "rows? Open it again afterwards to upgrade it.")));
+        EXPECT_TRUE(
+            asked[1].endsWith(QStringLiteral("Open the database as it is to correct these "
+                                             "rows? Open it again afterwards to upgrade it.")));
         EXPECT_EQ(m_messages.entries().size(), 2u);
         EXPECT_EQ(w.SchemesBtn->isEnabled(), correct);
         EXPECT_EQ(w.SchemeBox->text(), correct ? QStringLiteral("Riet Rivier") : QString());
@@ -305,7 +320,8 @@ TEST_F(MainfTest, ANewerFileIsRefusedWithBothVersionsAndNoOffer)
     EXPECT_EQ(m_messages.texts()[0].section(u'\n', 0, 0),
               QStringLiteral("Could not open ZivuVedura database!"));
     EXPECT_TRUE(m_messages.texts()[0].contains(
-        QStringLiteral("holds version 7 of the schema, newer than version %1").arg(schema::CurrentVersion())))
+        QStringLiteral("holds version 7 of the schema, newer than version %1")
+            .arg(schema::CurrentVersion())))
         << m_messages.texts()[0].toStdString();
     EXPECT_FALSE(w.SchemesBtn->isEnabled());
     w.close();
@@ -320,7 +336,8 @@ TEST_F(MainfTest, ClosingWithoutADatabaseStillWritesTheSettings)
         m_messages.clear();
         w.close();
     }
-    EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_messages.texts().isEmpty())
+        << m_messages.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QFile::exists(SettingsFilePath()));
 }
 
@@ -332,7 +349,7 @@ TEST_F(MainfTest, EmptyDatabaseNeedsTheExactPassword)
         const char *typed;
         bool asked;
     } cases[] = {{"Water", false}, {"water ", false}, {"", false}, {"water", true}};
-    m_messages.setDefaultAnswer(false);   // No to "Empty tables?"
+    m_messages.setDefaultAnswer(false); // No to "Empty tables?"
     for (const auto &c : cases) {
         m_messages.clear();
         AnswerPassword(QString::fromUtf8(c.typed));
@@ -368,9 +385,10 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
     w.show();
     m_messages.clear();
     ASSERT_FALSE(w.PopupMenu1->actions().isEmpty());
-    const auto backup = std::find_if(
-        w.PopupMenu1->actions().cbegin(), w.PopupMenu1->actions().cend(),
-        [](const QAction *a) { return a->objectName() == QLatin1String("BackupDatabase1"); });
+    const auto backup = std::find_if(w.PopupMenu1->actions().cbegin(),
+                                     w.PopupMenu1->actions().cend(), [](const QAction *a) {
+                                         return a->objectName() == QLatin1String("BackupDatabase1");
+                                     });
     ASSERT_NE(backup, w.PopupMenu1->actions().cend());
     EXPECT_EQ((*backup)->text(), QStringLiteral("Back up database..."));
 
@@ -389,7 +407,8 @@ TEST_F(MainfTest, BackUpDatabaseAsksTheAdministratorAndTellsTheResult)
 
     AnswerPassword(QStringLiteral("Admin@01"));
     w.BackupDatabase1Click();
-    EXPECT_EQ(proposed, QFileInfo(m_file).absolutePath() + QStringLiteral("/zivuvedura-2026-12-13.fbk"));
+    EXPECT_EQ(proposed,
+              QFileInfo(m_file).absolutePath() + QStringLiteral("/zivuvedura-2026-12-13.fbk"));
     EXPECT_EQ(m_messages.texts(RecordingMessages::Kind::Information),
               QStringList{QStringLiteral("The database was backed up to %1.").arg(chosen)});
 
@@ -429,12 +448,14 @@ TEST_F(MainfTest, RemoveHistoryOfTheYearSavesItFirstAndWaitsForTheYearsEnd)
     w.show();
     reopen();
     // Two changes in 2021/2022, one in 2026/2027.
-    Exec(QStringLiteral("INSERT INTO T_USERS (SCHEME, YR, USERID, NAME) VALUES (1, 28, 'OLD1', 'x')"));
+    Exec(QStringLiteral(
+        "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME) VALUES (1, 28, 'OLD1', 'x')"));
     Exec(QStringLiteral("UPDATE T_USERS SET NAME = 'y' WHERE YR = 28"));
     Exec(QStringLiteral("UPDATE T_USERS SET NAME = 'z' WHERE YR = 33 AND USERID = 'A001'"));
     m_dm.CommitAll();
     const auto entries = [this](int yr) {
-        return Scalar(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE YR = %1").arg(yr)).asInt();
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE YR = %1").arg(yr))
+            .asInt();
     };
     const int year33 = entries(33);
     int chosen = 0;
@@ -449,9 +470,9 @@ TEST_F(MainfTest, RemoveHistoryOfTheYearSavesItFirstAndWaitsForTheYearsEnd)
     // The year shown is not over: nothing is asked for and nothing goes.
     AnswerPassword(QStringLiteral("Admin@01"));
     w.RemoveYearHistory1Click();
-    EXPECT_EQ(m_messages.texts(), QStringList{QStringLiteral(
-                                      "The history of 2026/2027 is kept until the year is over: "
-                                      "it can be removed from 10/10/2027.")});
+    EXPECT_EQ(m_messages.texts(),
+              QStringList{QStringLiteral("The history of 2026/2027 is kept until the year is over: "
+                                         "it can be removed from 10/10/2027.")});
     EXPECT_EQ(chosen, 0);
 
     w.YearBox->setCurrentText(QStringLiteral("2021/2022"));
@@ -472,7 +493,7 @@ TEST_F(MainfTest, RemoveHistoryOfTheYearSavesItFirstAndWaitsForTheYearsEnd)
     EXPECT_EQ(entries(28), 2);
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll().count("\r\n"), 3);   // the titles and the two changes
+    EXPECT_EQ(saved.readAll().count("\r\n"), 3); // the titles and the two changes
     saved.close();
 
     m_messages.clear();

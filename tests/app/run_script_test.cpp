@@ -40,7 +40,7 @@ protected:
             env.insert(it.key(), it.value());
         QProcess script;
         script.setProcessEnvironment(env);
-        script.setWorkingDirectory(QDir::tempPath());   // the script finds its tree itself
+        script.setWorkingDirectory(QDir::tempPath()); // the script finds its tree itself
         script.start(QStringLiteral("bash"), QStringList{path("scripts/start")} + args);
         script.closeWriteChannel();
         EXPECT_TRUE(script.waitForFinished(240000));
@@ -55,8 +55,8 @@ protected:
 
 TEST_F(StartScript, WithoutADisplayPreparesTheDatabaseAndListsTheDemoUsersAsPdf)
 {
-    for (const auto &platform : {QMap<QString, QString>{},
-                                 QMap<QString, QString>{{"QT_QPA_PLATFORM", "offscreen"}}}) {
+    for (const auto &platform :
+         {QMap<QString, QString>{}, QMap<QString, QString>{{"QT_QPA_PLATFORM", "offscreen"}}}) {
         ASSERT_EQ(run(platform), 0) << m_out.toStdString() << m_err.toStdString();
         EXPECT_TRUE(QFile::exists(path("zivuvedura.fdb")));
         EXPECT_FALSE(m_out.contains("client started")) << m_out.toStdString();

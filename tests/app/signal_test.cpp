@@ -34,9 +34,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_database = m_dir.filePath(QStringLiteral("zivuvedura.fdb"));
         m_settings = m_dir.filePath(QStringLiteral("ovraclient.ini"));
-        const testprog::Run created =
-            testprog::Ovractl({QStringLiteral("create-database"), m_database,
-                               QStringLiteral("--demo")});
+        const testprog::Run created = testprog::Ovractl({QStringLiteral("create-database"),
+                                                         m_database, QStringLiteral("--demo")});
         ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -55,8 +54,8 @@ class EndingOnASignal : public ClientProcess, public ::testing::WithParamInterfa
 // start that shows the main window and opens the database does without them.
 TEST_F(ClientProcess, StartsWithoutTheFtpAndArchiveLibraries)
 {
-    testprog::Background client(testprog::ClientPath(),
-                                {QStringLiteral("--settings"), m_settings}, m_env, m_dir.path());
+    testprog::Background client(testprog::ClientPath(), {QStringLiteral("--settings"), m_settings},
+                                m_env, m_dir.path());
     ASSERT_TRUE(client.started());
     ASSERT_TRUE(client.waitHolding(m_database, 60000)) << client.output().toStdString();
     const QStringList loaded = client.loadedLibraries();
@@ -70,8 +69,8 @@ TEST_F(ClientProcess, StartsWithoutTheFtpAndArchiveLibraries)
 // proposes no server, since none holds the file.
 TEST_F(ClientProcess, AFileAnotherProgramHasOpenIsNamedAsSuch)
 {
-    testprog::Background client(testprog::ClientPath(),
-                                {QStringLiteral("--settings"), m_settings}, m_env, m_dir.path());
+    testprog::Background client(testprog::ClientPath(), {QStringLiteral("--settings"), m_settings},
+                                m_env, m_dir.path());
     ASSERT_TRUE(client.waitHolding(m_database, 60000)) << client.output().toStdString();
     const testprog::Run run = testprog::Ovractl(
         {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"),
@@ -89,8 +88,8 @@ TEST_P(EndingOnASignal, TheClientClosesAsOnExitWritesItsSettingsAndLetsGoOfTheDa
 {
     const QString settingsFile = m_dir.filePath(QStringLiteral("zivuvedura.cfg"));
     ASSERT_FALSE(QFile::exists(settingsFile));
-    testprog::Background client(testprog::ClientPath(),
-                                {QStringLiteral("--settings"), m_settings}, m_env, m_dir.path());
+    testprog::Background client(testprog::ClientPath(), {QStringLiteral("--settings"), m_settings},
+                                m_env, m_dir.path());
     ASSERT_TRUE(client.started());
     ASSERT_TRUE(client.waitHolding(m_database, 60000)) << client.output().toStdString();
 
@@ -108,12 +107,12 @@ TEST_P(EndingOnASignal, TheClientEndsWhileABoxOfItsStartWaits)
 {
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
-    testprog::Background holder(testprog::ClientPath(),
-                                {QStringLiteral("--settings"), m_settings}, m_env, m_dir.path());
+    testprog::Background holder(testprog::ClientPath(), {QStringLiteral("--settings"), m_settings},
+                                m_env, m_dir.path());
     ASSERT_TRUE(holder.waitHolding(m_database, 60000)) << holder.output().toStdString();
     struct Case {
         const char *name;
-        QString folder;   // where zivuvedura.fdb is looked for
+        QString folder; // where zivuvedura.fdb is looked for
     };
     const Case cases[] = {{"a missing database", empty.path()},
                           {"a database another client has open", m_dir.path()}};
@@ -139,7 +138,8 @@ TEST_P(EndingOnASignal, OvractlStopsItsCommandAtOnceWithAFailure)
     QFile ini(m_settings);
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(QStringLiteral("[ftp]\nhost=127.0.0.1:%1\nuser=scheme\ntimeout=60\n")
-                  .arg(silent.serverPort()).toUtf8());
+                  .arg(silent.serverPort())
+                  .toUtf8());
     ini.close();
 
     testprog::Background ovractl(testprog::OvractlPath(),

@@ -86,7 +86,7 @@ protected:
     }
     std::unique_ptr<DatabaseOrderWriter> m_writer;
     OrderPaging m_paging;
-    RecordingMessages m_messages;   // no box may wait for an answer
+    RecordingMessages m_messages; // no box may wait for an answer
 };
 
 TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
@@ -139,11 +139,10 @@ TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
         EXPECT_LE(frame.height(), Room().height());
         // With OVRA_SCREENSHOTS set, each window is kept as a picture to look at.
         if (const QString dir = qEnvironmentVariable("OVRA_SCREENSHOTS"); !dir.isEmpty())
-            w->grab().save(QDir(dir).filePath(
-                QStringLiteral("%1x%2 %3.png")
-                    .arg(OfficeScreen().width())
-                    .arg(OfficeScreen().height())
-                    .arg(QString::fromLatin1(c.name))));
+            w->grab().save(QDir(dir).filePath(QStringLiteral("%1x%2 %3.png")
+                                                  .arg(OfficeScreen().width())
+                                                  .arg(OfficeScreen().height())
+                                                  .arg(QString::fromLatin1(c.name))));
         for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
             if (!b->isVisible())
                 continue;

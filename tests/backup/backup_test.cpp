@@ -100,9 +100,9 @@ TEST_F(BackupTest, ABackupHasTheModeOfItsDatabase)
 TEST_F(BackupTest, ARestoreReplacesAFileOnlyWhenAskedAndOnlyWhenItSucceeds)
 {
     const QString backup = path(QStringLiteral("demo.fbk"));
-    ASSERT_EQ(ovractl({QStringLiteral("backup"), backup, QStringLiteral("--database"), m_file})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        ovractl({QStringLiteral("backup"), backup, QStringLiteral("--database"), m_file}).exitCode,
+        0);
     // A backup cut short, as a full disk or a broken copy leaves it.
     const QString cut = path(QStringLiteral("cut.fbk"));
     {
@@ -124,13 +124,22 @@ TEST_F(BackupTest, ARestoreReplacesAFileOnlyWhenAskedAndOnlyWhenItSucceeds)
         bool replaced;
     };
     const Case cases[] = {
-        {"an existing file without --replace", {backup, target}, 1,
-         QStringLiteral("already exists; give --replace to replace it"), false},
+        {"an existing file without --replace",
+         {backup, target},
+         1,
+         QStringLiteral("already exists; give --replace to replace it"),
+         false},
         {"a backup cut short", {cut, target, QStringLiteral("--replace")}, 1, QString(), false},
-        {"no backup file", {path(QStringLiteral("none.fbk")), target, QStringLiteral("--replace")},
-         1, QString(), false},
-        {"a whole backup with --replace", {backup, target, QStringLiteral("--replace")}, 0,
-         QString(), true},
+        {"no backup file",
+         {path(QStringLiteral("none.fbk")), target, QStringLiteral("--replace")},
+         1,
+         QString(),
+         false},
+        {"a whole backup with --replace",
+         {backup, target, QStringLiteral("--replace")},
+         0,
+         QString(),
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -68,10 +68,12 @@ TEST(Csv, FileHasAByteOrderMarkCrlfAndReadsBackInPython)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" "User id,Name,Area(ha)\r\n"));
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"
+                                 "User id,Name,Area(ha)\r\n"));
     EXPECT_TRUE(bytes.endsWith("B010,,0\r\n"));
     // The line break inside the name stays as written, inside its quotes.
-    EXPECT_TRUE(bytes.contains("\"Van der Merwe, \"\"Oom\"\" Koos\nPlaas Ren\xC3\xA9" "e\""));
+    EXPECT_TRUE(bytes.contains("\"Van der Merwe, \"\"Oom\"\" Koos\nPlaas Ren\xC3\xA9"
+                               "e\""));
 
     const QList<QStringList> read = testprog::ReadCsvWithPython(path, &error);
     EXPECT_EQ(read, QList<QStringList>({header, rows[0], rows[1]})) << error.toStdString();

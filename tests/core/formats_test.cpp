@@ -31,7 +31,7 @@ TEST(Formats, NumbersAsTheOfficeReadsThem)
         {"0", 1.5, "2"},
         {"0", -3360, "-3360"},
         {"0", 1234567, "1234567"},
-        {"0.00", 2.675, "2.68"},      // decided on the value's 15 digits, as shown
+        {"0.00", 2.675, "2.68"}, // decided on the value's 15 digits, as shown
         {"0.00", 1.005, "1.01"},
         {"0.00", 3, "3.00"},
         {"0.000", 0.0004, "0.000"},
@@ -45,9 +45,9 @@ TEST(Formats, NumbersAsTheOfficeReadsThem)
         {"#,##0.00", 0.001, "0.00"},
         {"0.00", 1e-20, "0.00"},
         {"0", 1e20, "100000000000000000000"},
-        {"0.0", 123456789012345.6, "123456789012346.0"},   // 15 digits
+        {"0.0", 123456789012345.6, "123456789012346.0"}, // 15 digits
         {"0;(0);'nil'", 5, "5"},
-        {"0.00", -0.0, "0.00"},   // a zero computed from a negative number
+        {"0.00", -0.0, "0.00"}, // a zero computed from a negative number
         {"0;(0);'nil'", -0.0, "nil"},
     };
     for (const NumberCase &c : cases) {
@@ -62,14 +62,8 @@ TEST(Formats, DecimalsOfANumberFormat)
         const char *format;
         int decimals;
     } cases[] = {
-        {"", -1},
-        {"### ### ### ##0", 0},
-        {"### ### ### ##0.000", 3},
-        {"0.0", 1},
-        {"#.## %", 2},
-        {"0.0;-0.00;\"nil\"", 1},
-        {"dd.mm.yyyy", -1},
-        {"0.0 \"m3\"", 1},
+        {"", -1},      {"### ### ### ##0", 0},   {"### ### ### ##0.000", 3}, {"0.0", 1},
+        {"#.## %", 2}, {"0.0;-0.00;\"nil\"", 1}, {"dd.mm.yyyy", -1},         {"0.0 \"m3\"", 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.format);
@@ -82,8 +76,7 @@ TEST(Formats, WholeNumbersStayExact)
     EXPECT_EQ(FormatFloat(QStringLiteral("### ### ### ##0"), qint64(9007199254740993)),
               "9 007 199 254 740 993");
     EXPECT_EQ(FormatFloat(QStringLiteral("### ### ### ##0.0"), qint64(-12)), "-12.0");
-    EXPECT_EQ(FormatDisplay(QVariant(qint64(-3360)), QStringLiteral("### ### ### ##0")),
-              "-3 360");
+    EXPECT_EQ(FormatDisplay(QVariant(qint64(-3360)), QStringLiteral("### ### ### ##0")), "-3 360");
 }
 
 struct DateCase {
@@ -117,7 +110,7 @@ TEST(Formats, DatesAndTimes)
 TEST(Formats, DisplayOfGridValues)
 {
     EXPECT_EQ(FormatDisplay(QVariant()), "");
-    EXPECT_EQ(FormatDisplay(QVariant(QMetaType(QMetaType::Int))), "");   // NULL
+    EXPECT_EQ(FormatDisplay(QVariant(QMetaType(QMetaType::Int))), ""); // NULL
     EXPECT_EQ(FormatDisplay(QVariant(3360)), "3360");
     EXPECT_EQ(FormatDisplay(QVariant(1.5)), "1.5");
     EXPECT_EQ(FormatDisplay(QVariant(12.5), QStringLiteral("### ### ### ##0.000")), "12.500");

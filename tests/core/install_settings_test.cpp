@@ -45,7 +45,7 @@ TEST_F(InstallSettings, DefaultsWithoutFile)
     EXPECT_TRUE(CheckPassword(PasswordKind::Admin, QStringLiteral("Admin@01")));
     EXPECT_FALSE(CheckPassword(PasswordKind::Edit, QStringLiteral("water")));
     EXPECT_TRUE(IsDefaultPassword(PasswordKind::Admin));
-    EXPECT_FALSE(QFile::exists(iniPath()));   // reading never creates the file
+    EXPECT_FALSE(QFile::exists(iniPath())); // reading never creates the file
 }
 
 TEST_F(InstallSettings, IniOverridesEveryKey)
@@ -82,8 +82,8 @@ TEST_F(InstallSettings, HostPortAndTlsForms)
         {"ftp.example:notaport", "require", "ftp.example", 21, TlsMode::Require},
     };
     for (const Case &c : cases) {
-        writeIni(iniPath(), QByteArray("[ftp]\nhost=\"") + c.host + "\"\ntls=" + c.tls
-                                + "\ntimeout=-4\n");
+        writeIni(iniPath(),
+                 QByteArray("[ftp]\nhost=\"") + c.host + "\"\ntls=" + c.tls + "\ntimeout=-4\n");
         const FtpSettings ftp = ReadFtpSettings();
         EXPECT_EQ(ftp.host, c.expectedHost) << c.host;
         EXPECT_EQ(ftp.port, c.expectedPort) << c.host;
@@ -134,7 +134,7 @@ TEST_F(InstallSettings, SetPasswordStoresOnlyAFreshSaltedHash)
 TEST_F(InstallSettings, MalformedStoredHashRefusesEverything)
 {
     const char *stored[] = {
-        "water",                                   // an answer in clear is not accepted
+        "water", // an answer in clear is not accepted
         "pbkdf2-sha256$0$AAAA$AAAA",
         "pbkdf2-sha256$99999999$c2FsdA==$AAAA",
         "pbkdf2-sha1$30000$c2FsdA==$AAAA",
@@ -142,8 +142,7 @@ TEST_F(InstallSettings, MalformedStoredHashRefusesEverything)
     };
     for (const char *hash : stored) {
         writeIni(iniPath(), QByteArray("[passwords]\nempty_database=\"") + hash + "\"\n");
-        EXPECT_FALSE(CheckPassword(PasswordKind::EmptyDatabase, QStringLiteral("water")))
-            << hash;
+        EXPECT_FALSE(CheckPassword(PasswordKind::EmptyDatabase, QStringLiteral("water"))) << hash;
     }
 }
 
@@ -158,9 +157,9 @@ TEST_F(InstallSettings, SecretWithoutKeychainGoesToOwnerOnlyIni)
     ASSERT_TRUE(StoreSecret(Secret::DatabasePassword, QStringLiteral("fb pass"), &error));
     const auto perms = QFile::permissions(iniPath());
     EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                          | QFileDevice::ReadOther | QFileDevice::WriteOther
-                          | QFileDevice::ExeOwner));
+    EXPECT_FALSE(perms
+                 & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                    | QFileDevice::WriteOther | QFileDevice::ExeOwner));
     EXPECT_EQ(ReadFtpSettings().password, "s3cret,with;marks");
     EXPECT_EQ(ReadFtpSettings().host, "ftp.scheme.example");
     EXPECT_EQ(ReadDatabaseLogin().password, "fb pass");

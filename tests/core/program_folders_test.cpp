@@ -42,7 +42,8 @@ TEST_F(ProgramFolders, AWritableProgramFolderKeepsEverythingBesideIt)
     const QString dir = office.path() + u'/';
     EXPECT_EQ(folders::ExchangeBase(office.path()), dir);
     EXPECT_EQ(folders::HelpFolder(office.path()), office.filePath("docs") + u'/');
-    EXPECT_EQ(folders::DefaultInstallSettingsFile(office.path()), office.filePath("ovraclient.ini"));
+    EXPECT_EQ(folders::DefaultInstallSettingsFile(office.path()),
+              office.filePath("ovraclient.ini"));
     EXPECT_FALSE(QFile::exists(m_home.filePath("config/ovraclient")));
 }
 

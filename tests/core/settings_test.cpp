@@ -43,7 +43,7 @@ protected:
 
 struct ReadCase {
     const char *name;
-    std::optional<QByteArray> content;   // nullopt: no file at all
+    std::optional<QByteArray> content; // nullopt: no file at all
     const char *key;
     const char *defaultValue;
     const char *expected;
@@ -52,23 +52,22 @@ struct ReadCase {
 const ReadCase kReadCases[] = {
     {"no file", std::nullopt, "DBFileName", "zivuvedura.fdb", "zivuvedura.fdb"},
     {"empty file", QByteArray(), "PDFReader", "SumatraPDF.exe", "SumatraPDF.exe"},
-    {"written week key found by prefix",
-     "DBFileName,x.fdb\r\nPDFReader,r.exe\r\nDefWeekStr,12\r\n", "DefWeek", "*ALL*", "12"},
+    {"written week key found by prefix", "DBFileName,x.fdb\r\nPDFReader,r.exe\r\nDefWeekStr,12\r\n",
+     "DefWeek", "*ALL*", "12"},
     {"blanks trimmed", "DBFileName,   my.fdb   \r\n", "DBFileName", "d", "my.fdb"},
     {"tabs and controls trimmed", "DBFileName,\t\x01my.fdb\t\r\n", "DBFileName", "d", "my.fdb"},
     {"key is case-sensitive", "dbfilename,lower.fdb\r\n", "DBFileName", "d", "d"},
-    {"longer key earlier wins", "DBFileNameOld,old.fdb\r\nDBFileName,new.fdb\r\n",
-     "DBFileName", "d", "old.fdb"},
+    {"longer key earlier wins", "DBFileNameOld,old.fdb\r\nDBFileName,new.fdb\r\n", "DBFileName",
+     "d", "old.fdb"},
     {"empty value passed over", "DBFileName,\r\nPDFReader,r\r\nDBFileName,later.fdb\r\n",
      "DBFileName", "d", "later.fdb"},
     {"blank value passed over", "DBFileName,    \r\nDBFileName,b.fdb\r\n", "DBFileName", "d",
      "b.fdb"},
     {"only empty value gives default", "PDFReader,\r\n", "PDFReader", "SumatraPDF.exe",
      "SumatraPDF.exe"},
-    {"only the first comma separates", "DBFileName,C:\\data,2024\\a,b.fdb\r\n", "DBFileName",
-     "d", "C:\\data,2024\\a,b.fdb"},
-    {"line without comma is its own value", "DBFileName\r\n", "DBFileName", "d",
-     "DBFileName"},
+    {"only the first comma separates", "DBFileName,C:\\data,2024\\a,b.fdb\r\n", "DBFileName", "d",
+     "C:\\data,2024\\a,b.fdb"},
+    {"line without comma is its own value", "DBFileName\r\n", "DBFileName", "d", "DBFileName"},
     {"key must start the line", " DBFileName,x.fdb\r\n", "DBFileName", "d", "d"},
     {"LF line ends", "DBFileName,a.fdb\nPDFReader,r.exe\n", "PDFReader", "d", "r.exe"},
     {"last line without line end", "DefUserId,A12", "DefUserId", "*ALL*", "A12"},
@@ -77,8 +76,7 @@ const ReadCase kReadCases[] = {
      "Andr\u00e9"},
 };
 
-class ReadSettingTable : public SettingsFile,
-                         public ::testing::WithParamInterface<ReadCase> {};
+class ReadSettingTable : public SettingsFile, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadSettingTable, ValueOrDefault)
 {
@@ -100,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadSettingTable, ::testing::ValuesIn(kReadCases
 
 TEST_F(SettingsFile, UnreadableFileGivesDefaults)
 {
-    QDir(m_dir.path()).mkdir(QStringLiteral("zivuvedura.cfg"));   // a folder, not a file
+    QDir(m_dir.path()).mkdir(QStringLiteral("zivuvedura.cfg")); // a folder, not a file
     LoadProgramState();
     EXPECT_EQ(State.DBFileName, "zivuvedura.fdb");
     EXPECT_EQ(State.PDFReader, "SumatraPDF.exe");
@@ -140,7 +138,7 @@ TEST_F(SettingsFile, WriteGivesFiveLinesThatReadBack)
     ResetProgramState();
     LoadProgramState();
     EXPECT_EQ(State.DBFileName, "data base.fdb");
-    EXPECT_EQ(State.PDFReader, "SumatraPDF.exe");   // written empty, read as default
+    EXPECT_EQ(State.PDFReader, "SumatraPDF.exe"); // written empty, read as default
     EXPECT_EQ(State.DefWeek, "12");
     EXPECT_EQ(State.DefUserId, "A12");
     EXPECT_EQ(State.DefOrderType, "Original");

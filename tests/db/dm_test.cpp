@@ -10,7 +10,8 @@ using fbsql::Value;
 
 TEST(YearConversion, BothWays)
 {
-    const std::pair<int, const char *> cases[] = {{0, "1993/1994"}, {20, "2013/2014"}, {33, "2026/2027"}};
+    const std::pair<int, const char *> cases[] = {
+        {0, "1993/1994"}, {20, "2013/2014"}, {33, "2026/2027"}};
     for (const auto &[index, descr] : cases) {
         EXPECT_EQ(Tdm::YearToDescr(index), QLatin1String(descr));
         EXPECT_EQ(Tdm::YearFromDescr(QLatin1String(descr)), index);
@@ -70,32 +71,40 @@ TEST_F(DmTest, LookupInitialisationWrites68RowsOnceAndRestoresDescriptions)
 {
     EXPECT_EQ(LookupsTable::InitStatements().size(), 68);
     EXPECT_EQ(LookupsTable::InitStatements().first(),
-              QStringLiteral("UPDATE OR INSERT INTO T_LOOKUP (GRP,ID,DESCR) VALUES ('STARTDAY',0,'Sunday')"));
-    m_dm.ExecSql(QStringLiteral("UPDATE T_LOOKUPSTR SET DESCR = 'More' WHERE GRP = 'ORDERTYPES' AND IDSTR = 'A'"));
-    m_dm.ExecSql(QStringLiteral("INSERT INTO T_LOOKUPSTR (GRP, IDSTR, DESCR) VALUES ('ORDERTYPES', 'Z', 'Own')"));
+              QStringLiteral(
+                  "UPDATE OR INSERT INTO T_LOOKUP (GRP,ID,DESCR) VALUES ('STARTDAY',0,'Sunday')"));
+    m_dm.ExecSql(QStringLiteral(
+        "UPDATE T_LOOKUPSTR SET DESCR = 'More' WHERE GRP = 'ORDERTYPES' AND IDSTR = 'A'"));
+    m_dm.ExecSql(QStringLiteral(
+        "INSERT INTO T_LOOKUPSTR (GRP, IDSTR, DESCR) VALUES ('ORDERTYPES', 'Z', 'Own')"));
     QStringList logged;
     LookupsTable(m_dm).Init([&](const QString &s) { logged << s; });
     EXPECT_EQ(logged.size(), 68);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUP")).asInt(), 51);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR")).asInt(), 18);
-    EXPECT_EQ(m_dm.GetLookupStrDescr(QStringLiteral("ORDERTYPES"), QStringLiteral("A")), QStringLiteral("Additional"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT DESCR FROM T_LOOKUPSTR WHERE IDSTR = 'DEFSCHEME_NAME'")).isNull(), false);
+    EXPECT_EQ(m_dm.GetLookupStrDescr(QStringLiteral("ORDERTYPES"), QStringLiteral("A")),
+              QStringLiteral("Additional"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DESCR FROM T_LOOKUPSTR WHERE IDSTR = 'DEFSCHEME_NAME'"))
+                  .isNull(),
+              false);
 }
 
 TEST_F(DmTest, ExecSqlCommitsAndAFailingStatementCommitsNothing)
 {
     m_dm.ExecSql(QStringLiteral("INSERT INTO T_SCHEME (SCHEME, NAME) VALUES (7, 'Seven')"));
     Exec(QStringLiteral("INSERT INTO T_SCHEME (SCHEME, NAME) VALUES (8, 'Pending')"));
-    EXPECT_THROW(m_dm.ExecSql(QStringLiteral("INSERT INTO T_SCHEME (SCHEME, NAME) VALUES (7, 'Twice')")),
-                 fbsql::DatabaseError);
-    m_dm.IBTransaction1.rollback();   // only what ExecSql committed survives
+    EXPECT_THROW(
+        m_dm.ExecSql(QStringLiteral("INSERT INTO T_SCHEME (SCHEME, NAME) VALUES (7, 'Twice')")),
+        fbsql::DatabaseError);
+    m_dm.IBTransaction1.rollback(); // only what ExecSql committed survives
     m_dm.IBTransaction1.start();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_SCHEME")).asInt(), 1);
 }
 
 TEST_F(DmTest, LoadSchemeMapsStartDayAndKeepsTheRecordWhenMissing)
 {
-    Exec(QStringLiteral("INSERT INTO T_SCHEME (SCHEME, NAME, STARTMNTH, STARTDAY) VALUES (3, 'Mon', 10, 1)"));
+    Exec(QStringLiteral(
+        "INSERT INTO T_SCHEME (SCHEME, NAME, STARTMNTH, STARTDAY) VALUES (3, 'Mon', 10, 1)"));
     ASSERT_TRUE(m_dm.LoadScheme(3));
     EXPECT_EQ(m_dm.SchemeRec().STARTDAY, 2);
     EXPECT_EQ(m_dm.SchemeRec().STARTDAYDESCR, QStringLiteral("Monday"));
@@ -109,8 +118,10 @@ TEST_F(DmTest, LoadSchemeMapsStartDayAndKeepsTheRecordWhenMissing)
 // and a LoadScheme before that takes the put-off load's place.
 TEST_F(DmTest, APutOffSchemeLoadIsDoneByTheFirstRead)
 {
-    Exec(QStringLiteral("INSERT INTO T_SCHEME (SCHEME, NAME, STARTMNTH, STARTDAY) VALUES (3, 'Mon', 10, 1)"));
-    Exec(QStringLiteral("INSERT INTO T_SCHEME (SCHEME, NAME, STARTMNTH, STARTDAY) VALUES (4, 'Sun', 10, 0)"));
+    Exec(QStringLiteral(
+        "INSERT INTO T_SCHEME (SCHEME, NAME, STARTMNTH, STARTDAY) VALUES (3, 'Mon', 10, 1)"));
+    Exec(QStringLiteral(
+        "INSERT INTO T_SCHEME (SCHEME, NAME, STARTMNTH, STARTDAY) VALUES (4, 'Sun', 10, 0)"));
     m_dm.LoadSchemeWhenRead(3);
     EXPECT_TRUE(m_dm.SchemeLoadWaits());
     EXPECT_EQ(m_dm.SchemeRec().NAME, QStringLiteral("Mon"));
@@ -140,21 +151,26 @@ TEST_F(DmDemoTest, WeekDatesAndMissingWeekGivesZeros)
 
 TEST_F(DmDemoTest, DemoDefaultsAndUsers)
 {
-    EXPECT_EQ(m_dm.GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME")), QStringLiteral("1"));
-    EXPECT_EQ(m_dm.GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFYEAR")), QStringLiteral("33"));
+    EXPECT_EQ(m_dm.GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME")),
+              QStringLiteral("1"));
+    EXPECT_EQ(m_dm.GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFYEAR")),
+              QStringLiteral("33"));
     EXPECT_EQ(CommaTextToList(m_dm.GetUsers(1, 33, 1)).first(), QStringLiteral("*ALL*"));
     EXPECT_EQ(CommaTextToList(m_dm.GetUsers(1, 33, 0)).size(), 6);
     EXPECT_EQ(m_dm.GetLookupId(QStringLiteral("MONTHS"), QStringLiteral("October")), 10);
-    EXPECT_EQ(m_dm.GetLookupStrId(QStringLiteral("ORDERTYPES"), QStringLiteral("Cancel")), QStringLiteral("K"));
+    EXPECT_EQ(m_dm.GetLookupStrId(QStringLiteral("ORDERTYPES"), QStringLiteral("Cancel")),
+              QStringLiteral("K"));
 }
 
 TEST_F(DmDemoTest, GetUserRoundsVolumesAndUpdateWaterUsedFollowsOrders)
 {
     // Area 12.5 ha at 12000 m3/ha: 150000 m3.
-    Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, TOTALQ)"
-                        " VALUES (1, 33, 'A001', 1, 'O', 'K', 1200)"));
-    Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, TOTALQ)"
-                        " VALUES (1, 33, 'A001', 1, 'K', 'K', -200)"));
+    Exec(QStringLiteral(
+        "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, TOTALQ)"
+        " VALUES (1, 33, 'A001', 1, 'O', 'K', 1200)"));
+    Exec(QStringLiteral(
+        "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, TOTALQ)"
+        " VALUES (1, 33, 'A001', 1, 'K', 'K', -200)"));
     m_dm.UpdateWaterUsedAll(1, 33);
     ASSERT_TRUE(m_dm.GetUser(1, 33, QStringLiteral("A001")));
     EXPECT_EQ(m_dm.UserRec.QUOTAVOL, 150000);
@@ -170,8 +186,11 @@ TEST_F(DmDemoTest, DeleteOrdersForOneUserOrAll)
     State.YearIndex = 33;
     for (int week : {1, 5, 53})
         for (const char *user : {"A001", "A002"})
-            Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE)"
-                                " VALUES (1, 33, '%1', %2, 'O', 'K')").arg(QLatin1String(user)).arg(week));
+            Exec(QStringLiteral(
+                     "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE)"
+                     " VALUES (1, 33, '%1', %2, 'O', 'K')")
+                     .arg(QLatin1String(user))
+                     .arg(week));
     m_dm.DeleteOrders(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("A001"), 1, 5);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS")).asInt(), 4);
     m_dm.DeleteOrders(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("*ALL*"), 1, 53);

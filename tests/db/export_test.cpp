@@ -63,19 +63,23 @@ TEST_F(OvractlExport, ListsOfTheDefaultSchemeAndYearReadBackInPython)
     const struct {
         QStringList args;
         ExportKind kind;
-        QList<QStringList> firstRows;   // leading fields of the first data rows
+        QList<QStringList> firstRows; // leading fields of the first data rows
         int rows;
     } cases[] = {
         {{"schemes"}, ExportKind::Schemes, {{"1", "Demo irrigation scheme"}}, 1},
         {{"users"}, ExportKind::Users, {{"A001"}, {"A002"}, {"A003", Awkward, "8.2"}}, 6},
         {{"weeks"}, ExportKind::Weeks, {{"1", "2026-10-04", "2026-10-10"}}, 53},
-        {{"orders"}, ExportKind::Orders,
+        {{"orders"},
+         ExportKind::Orders,
          {{"1", "A001", "Original", "Quota", "", "100", "10"},
-          {"2", "B010", "Cancel", "Extra", "", "", ""}}, 2},
+          {"2", "B010", "Cancel", "Extra", "", "", ""}},
+         2},
         {{"orders", "--week", "2"}, ExportKind::Orders, {{"2", "B010"}}, 1},
         {{"orders", "--user", "a001"}, ExportKind::Orders, {{"1", "A001"}}, 1},
-        {{"flowrate"}, ExportKind::FlowRate,
-         {{"1", "A002", "Quota", "Original", "1500", "24", "36000"}}, 1},
+        {{"flowrate"},
+         ExportKind::FlowRate,
+         {{"1", "A002", "Quota", "Original", "1500", "24", "36000"}},
+         1},
         // Another water year, and the scheme named as the default is.
         {{"users", "--year", "2027/2028"}, ExportKind::Users, {{"N001", "Next year"}}, 1},
         {{"orders", "--scheme", "1", "--year", "2027/2028"}, ExportKind::Orders, {}, 0},
@@ -85,8 +89,8 @@ TEST_F(OvractlExport, ListsOfTheDefaultSchemeAndYearReadBackInPython)
         const QString file = m_out.filePath(c.args.join('_').replace('/', '-') + ".csv");
         const testprog::Run run = Export(c.args + QStringList{"--csv", file});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_EQ(run.out, QStringLiteral("Exported %1 %2 to %3\n")
-                               .arg(c.rows).arg(c.args.first(), file));
+        EXPECT_EQ(run.out,
+                  QStringLiteral("Exported %1 %2 to %3\n").arg(c.rows).arg(c.args.first(), file));
         QString error;
         const QList<QStringList> rows = testprog::ReadCsvWithPython(file, &error);
         ASSERT_EQ(rows.size(), c.rows + 1) << error.toStdString();
@@ -110,8 +114,8 @@ TEST_F(OvractlExport, UsersCarryTheGridsDecimals)
     const QList<QStringList> rows = testprog::ReadCsvWithPython(file, &error);
     ASSERT_GE(rows.size(), 4) << error.toStdString();
     // Area, quota, industrial, allocation, used, available, % used, % available.
-    EXPECT_EQ(rows[3].mid(2, 8), (QStringList{"8.2", "12000", "0", "98400", "16914", "81486",
-                                              "17.2", "82.8"}));
+    EXPECT_EQ(rows[3].mid(2, 8),
+              (QStringList{"8.2", "12000", "0", "98400", "16914", "81486", "17.2", "82.8"}));
 }
 
 TEST_F(OvractlExport, RefusedArgumentsWriteNothing)

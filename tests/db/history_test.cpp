@@ -17,9 +17,9 @@ using namespace ovra;
 
 namespace {
 
-const QString OrderA001 =
-    QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, "
-                   "DIDQ, DIDH, TOTALQ, TOTALH) VALUES (1, 33, 'A001', 4, 'O', 'K', 50, 12, 600, 12)");
+const QString OrderA001 = QStringLiteral(
+    "INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, "
+    "DIDQ, DIDH, TOTALQ, TOTALH) VALUES (1, 33, 'A001', 4, 'O', 'K', 50, 12, 600, 12)");
 
 class HistoryTest : public testdb::DemoDbTest {
 protected:
@@ -37,12 +37,11 @@ TEST_F(HistoryTest, EachChangeIsOneEntryInTheWindowsWords)
     const struct {
         const char *name;
         QString sql;
-        QString what;   // empty: no entry
+        QString what; // empty: no entry
         QString table;
     } cases[] = {
         {"an order taken", OrderA001,
-         "added: Tue D flow rate 50, Tue D hours 12, volume (m3) 600, total hours 12",
-         "T_ORDERS"},
+         "added: Tue D flow rate 50, Tue D hours 12, volume (m3) 600, total hours 12", "T_ORDERS"},
         {"an order's hours changed",
          "UPDATE T_ORDERS SET DIDH = 6, NOTE = 'phoned' WHERE USERID = 'A001' AND WEEKNO = 4",
          "Tue D hours 12 → 6, note (none) → phoned", "T_ORDERS"},
@@ -118,9 +117,9 @@ TEST_F(HistoryTest, IsqlChangesAreRecorded)
     script.write("UPDATE T_USERS SET NAME = 'Changed by hand' WHERE USERID = 'A002';\nCOMMIT;\n");
     script.close();
     const testprog::Run run = testprog::RunProgram(
-        QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                    QStringLiteral("-password"), QStringLiteral("masterkey"),
-                                    m_file, QStringLiteral("-i"), script.fileName()});
+        QStringLiteral("isql-fb"),
+        {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
+         QStringLiteral("masterkey"), m_file, QStringLiteral("-i"), script.fileName()});
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     ASSERT_TRUE(m_dm.OpenDatabase(m_file));
     const HistoryEntry e = newest();
@@ -165,19 +164,23 @@ TEST_F(HistoryTest, AnImportIsOneEntryPerUser)
 TEST_F(HistoryTest, AYearsHistoryGoesOnlyOnceTheYearIsOver)
 {
     // 2013/2014 of a scheme whose year starts in October.
-    Exec(QStringLiteral("INSERT INTO T_USERS (SCHEME, YR, USERID, NAME) VALUES (1, 20, 'OLD1', 'x')"));
+    Exec(QStringLiteral(
+        "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME) VALUES (1, 20, 'OLD1', 'x')"));
     Exec(QStringLiteral("UPDATE T_USERS SET NAME = 'y' WHERE YR = 20"));
     Exec(OrderA001);
     EXPECT_EQ(HistoryYearEnd(m_dm, 1, 20), QDate(2014, 9, 30));
     // The time table of 2026/2027 runs to 09/10/2027, past the year's end.
     EXPECT_EQ(HistoryYearEnd(m_dm, 1, 33), QDate(2027, 10, 9));
 
-    const int year33 = Scalar(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE YR = 33")).asInt();
+    const int year33 =
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE YR = 33")).asInt();
     EXPECT_THROW(RemoveYearHistory(m_dm, 1, 33), fbsql::DatabaseError);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE YR = 33")).asInt(), year33);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE YR = 33")).asInt(),
+              year33);
     EXPECT_EQ(RemoveYearHistory(m_dm, 1, 20), 2);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE YR = 20")).asInt(), 0);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE YR = 33")).asInt(), year33);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE YR = 33")).asInt(),
+              year33);
 }
 
 class OvractlHistory : public HistoryTest {
@@ -215,9 +218,10 @@ TEST_F(OvractlHistory, ExportsTheChangesAsAskedNewestFirst)
     const struct {
         QStringList args;
         int rows;
-        QStringList changes;   // the last column of the newest rows
+        QStringList changes; // the last column of the newest rows
     } cases[] = {
-        {{"--user", "a001", "--week", "4"}, 2,
+        {{"--user", "a001", "--week", "4"},
+         2,
          {"Tue D hours 12 → 6",
           "added: Tue D flow rate 50, Tue D hours 12, volume (m3) 600, total hours 12"}},
         // The demo user was added today too, when the demo database was made.

@@ -91,7 +91,8 @@ protected:
             {{"S", Int(scheme)}, {"Y", Int(yr)}, {"U", Txt(id)}});
         for (const auto &[column, value] : more)
             Sql(QStringLiteral("UPDATE T_USERS SET %1 = :V WHERE SCHEME = :S AND YR = :Y"
-                               " AND USERID = :U").arg(column),
+                               " AND USERID = :U")
+                    .arg(column),
                 {{"V", value}, {"S", Int(scheme)}, {"Y", Int(yr)}, {"U", Txt(id)}});
     }
 
@@ -104,8 +105,14 @@ protected:
         Sql(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE,"
                            " WATERTYPE, OPENTIME, SOD1Q, SOD1H, TOTALQ, TOTALH, NOTE)"
                            " VALUES (:S, :Y, :U, :W, :OT, :WT, '08:00', :Q, 12, :TQ, 12, :NOTE)"),
-            {{"S", Int(scheme)}, {"Y", Int(yr)}, {"U", Txt(user)}, {"W", Int(week)},
-             {"OT", Txt(orderType)}, {"WT", Txt(waterType)}, {"Q", Int(q)}, {"TQ", Int(total)},
+            {{"S", Int(scheme)},
+             {"Y", Int(yr)},
+             {"U", Txt(user)},
+             {"W", Int(week)},
+             {"OT", Txt(orderType)},
+             {"WT", Txt(waterType)},
+             {"Q", Int(q)},
+             {"TQ", Int(total)},
              {"NOTE", Txt(note)}});
     }
 
@@ -114,8 +121,14 @@ protected:
     {
         Sql(QStringLiteral("INSERT INTO T_QH (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE,"
                            " Q, H) VALUES (:S, :Y, :U, :W, :OT, :WT, :Q, :H)"),
-            {{"S", Int(scheme)}, {"Y", Int(yr)}, {"U", Txt(user)}, {"W", Int(week)},
-             {"OT", Txt(orderType)}, {"WT", Txt(waterType)}, {"Q", q}, {"H", h}});
+            {{"S", Int(scheme)},
+             {"Y", Int(yr)},
+             {"U", Txt(user)},
+             {"W", Int(week)},
+             {"OT", Txt(orderType)},
+             {"WT", Txt(waterType)},
+             {"Q", q},
+             {"H", h}});
     }
 };
 
@@ -159,12 +172,14 @@ TEST_F(SchemaTest, TablesAndViewsHaveTheColumnsAndKeysTheClientUses)
          ""},
         {"T_ORDERS",
          "SCHEME SMALLINT,YR SMALLINT,USERID VARCHAR(10),WEEKNO SMALLINT,ORDERTYPE VARCHAR(1),"
-         "WATERTYPE VARCHAR(1),OPENTIME VARCHAR(5)," + slotColumns,
+         "WATERTYPE VARCHAR(1),OPENTIME VARCHAR(5),"
+             + slotColumns,
          orderKey},
         {"V_ORDERS",
          "SCHEME SMALLINT,YR SMALLINT,YRDESCR VARCHAR(60),USERID VARCHAR(10),WEEKNO SMALLINT,"
          "ORDERTYPE VARCHAR(1),ORDERTYPEDESCR VARCHAR(60),WATERTYPE VARCHAR(1),"
-         "WATERTYPEDESCR VARCHAR(60),OPENTIME VARCHAR(5)," + slotColumns,
+         "WATERTYPEDESCR VARCHAR(60),OPENTIME VARCHAR(5),"
+             + slotColumns,
          ""},
         {"T_QH",
          "SCHEME SMALLINT,YR SMALLINT,USERID VARCHAR(10),WEEKNO SMALLINT,ORDERTYPE VARCHAR(1),"
@@ -188,24 +203,25 @@ TEST_F(SchemaTest, TablesAndViewsHaveTheColumnsAndKeysTheClientUses)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.relation);
-        const QStringList columns = Rows(QStringLiteral(
-            "SELECT TRIM(RF.RDB$FIELD_NAME) || ' ' ||"
-            " CASE F.RDB$FIELD_TYPE WHEN 7 THEN 'SMALLINT' WHEN 8 THEN 'INTEGER'"
-            "  WHEN 16 THEN 'BIGINT' WHEN 27 THEN 'DOUBLE' WHEN 12 THEN 'DATE'"
-            "  WHEN 35 THEN 'TIMESTAMP'"
-            "  WHEN 37 THEN 'VARCHAR(' || F.RDB$CHARACTER_LENGTH || ')'"
-            "  ELSE 'TYPE ' || F.RDB$FIELD_TYPE END"
-            " FROM RDB$RELATION_FIELDS RF"
-            " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
-            " WHERE RF.RDB$RELATION_NAME = :R ORDER BY RF.RDB$FIELD_POSITION"),
+        const QStringList columns = Rows(
+            QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME) || ' ' ||"
+                           " CASE F.RDB$FIELD_TYPE WHEN 7 THEN 'SMALLINT' WHEN 8 THEN 'INTEGER'"
+                           "  WHEN 16 THEN 'BIGINT' WHEN 27 THEN 'DOUBLE' WHEN 12 THEN 'DATE'"
+                           "  WHEN 35 THEN 'TIMESTAMP'"
+                           "  WHEN 37 THEN 'VARCHAR(' || F.RDB$CHARACTER_LENGTH || ')'"
+                           "  ELSE 'TYPE ' || F.RDB$FIELD_TYPE END"
+                           " FROM RDB$RELATION_FIELDS RF"
+                           " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+                           " WHERE RF.RDB$RELATION_NAME = :R ORDER BY RF.RDB$FIELD_POSITION"),
             {{"R", Txt(c.relation)}});
         EXPECT_EQ(columns.join(QLatin1Char(',')), c.columns);
-        const QStringList key = Rows(QStringLiteral(
-            "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC"
-            " JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME"
-            " WHERE RC.RDB$RELATION_NAME = :R AND RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
-            " ORDER BY S.RDB$FIELD_POSITION"),
-            {{"R", Txt(c.relation)}});
+        const QStringList key =
+            Rows(QStringLiteral(
+                     "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC"
+                     " JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME"
+                     " WHERE RC.RDB$RELATION_NAME = :R AND RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"
+                     " ORDER BY S.RDB$FIELD_POSITION"),
+                 {{"R", Txt(c.relation)}});
         EXPECT_EQ(key.join(QLatin1Char(',')), c.key);
     }
 }
@@ -232,10 +248,10 @@ TEST_F(SchemaTest, ProceduresHaveTheParametersTheClientNames)
         {"COPY_ORDERS", "SCHEME,YR,FROMWEEK,TOWEEK", ""},
         {"COPY_ORDERSQH", "SCHEME,YR,FROMWEEK,TOWEEK", ""},
     };
-    const QString sql = QStringLiteral(
-        "SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS"
-        " WHERE RDB$PROCEDURE_NAME = :P AND RDB$PARAMETER_TYPE = :K"
-        " ORDER BY RDB$PARAMETER_NUMBER");
+    const QString sql =
+        QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS"
+                       " WHERE RDB$PROCEDURE_NAME = :P AND RDB$PARAMETER_TYPE = :K"
+                       " ORDER BY RDB$PARAMETER_NUMBER");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.procedure);
         EXPECT_EQ(Rows(sql, {{"P", Txt(c.procedure)}, {"K", Int(0)}}).join(QLatin1Char(',')),
@@ -264,7 +280,8 @@ TEST_F(SchemaTest, YearDescriptionIsTheTwoCalendarYears)
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(view)).arg(c.yr).toStdString());
             // The windows select a year by its description.
             EXPECT_EQ(Rows(QStringLiteral("SELECT YR, YRDESCR FROM %1 WHERE SCHEME = 7"
-                                          " AND YRDESCR = :D").arg(QLatin1String(view)),
+                                          " AND YRDESCR = :D")
+                               .arg(QLatin1String(view)),
                            {{"D", Txt(c.descr)}}),
                       QStringList{QStringLiteral("%1|%2").arg(c.yr).arg(QLatin1String(c.descr))});
         }
@@ -292,8 +309,8 @@ TEST_F(SchemaTest, ListsFindTheirWaterYearByIndex)
         {"flow rate orders",
          [&](fbsql::Query &q) { OpenOrderList(q, OrderList::FlowRate, 1, year, {}); },
          "IX_T_QH_YRDESCR"},
-        {"flow rate total",
-         [&](fbsql::Query &q) { FlowRateOrderTotal(q, 1, year, {}); }, "IX_T_QH_YRDESCR"},
+        {"flow rate total", [&](fbsql::Query &q) { FlowRateOrderTotal(q, 1, year, {}); },
+         "IX_T_QH_YRDESCR"},
         {"users", [&](fbsql::Query &q) { OpenUserList(q, ListAll, year, QStringLiteral("NAME")); },
          "IX_T_USERS_YRDESCR"},
         {"users of a scheme",
@@ -334,25 +351,33 @@ TEST_F(SchemaTest, LookupListsAreCommaListsInTheirOrder)
         const char *call;
         QString result;
         QStringList items;
-        const char *text = nullptr;   // the exact text, where it matters
+        const char *text = nullptr; // the exact text, where it matters
     } cases[] = {
-        {"ORDERTYPES, all", m_dm.GetLookupStrItems(1, QStringLiteral("ORDERTYPES")),
-         {"*ALL*", "Additional", "Cancel", "Original"}, "*ALL*,Additional,Cancel,Original"},
-        {"ORDERTYPES", m_dm.GetLookupStrItems(0, QStringLiteral("ORDERTYPES")),
-         {"Additional", "Cancel", "Original"}, "Additional,Cancel,Original"},
-        {"WATERTYPES", m_dm.GetLookupStrItems(0, QStringLiteral("WATERTYPES")),
+        {"ORDERTYPES, all",
+         m_dm.GetLookupStrItems(1, QStringLiteral("ORDERTYPES")),
+         {"*ALL*", "Additional", "Cancel", "Original"},
+         "*ALL*,Additional,Cancel,Original"},
+        {"ORDERTYPES",
+         m_dm.GetLookupStrItems(0, QStringLiteral("ORDERTYPES")),
+         {"Additional", "Cancel", "Original"},
+         "Additional,Cancel,Original"},
+        {"WATERTYPES",
+         m_dm.GetLookupStrItems(0, QStringLiteral("WATERTYPES")),
          {"Extra", "Flexy", "Quota"}},
-        {"ORDERFORM", m_dm.GetLookupStrItems(0, QStringLiteral("ORDERFORM")),
+        {"ORDERFORM",
+         m_dm.GetLookupStrItems(0, QStringLiteral("ORDERFORM")),
          {"Q&T (m3/hour)", "Non standard", "Standard", "Q&T (m3/s)"},
          "\"Q&T (m3/hour)\",\"Non standard\",Standard,\"Q&T (m3/s)\""},
-        {"TEST", m_dm.GetLookupStrItems(0, QStringLiteral("TEST")),
+        {"TEST",
+         m_dm.GetLookupStrItems(0, QStringLiteral("TEST")),
          {"a,b", "say \"hi\"", "", "tab\there", "Grünfontein"},
          "\"a,b\",\"say \"\"hi\"\"\",\"\",\"tab\there\",Grünfontein"},
         {"no such group", m_dm.GetLookupStrItems(0, QStringLiteral("NOSUCH")), {}, ""},
         {"no such group, all", m_dm.GetLookupStrItems(1, QStringLiteral("NOSUCH")), {"*ALL*"}},
-        {"MONTHS by ID", m_dm.GetLookupItems(0, QStringLiteral("MONTHS"), QStringLiteral("ID")),
-         {"January", "February", "March", "April", "May", "June", "July", "August",
-          "September", "October", "November", "December"}},
+        {"MONTHS by ID",
+         m_dm.GetLookupItems(0, QStringLiteral("MONTHS"), QStringLiteral("ID")),
+         {"January", "February", "March", "April", "May", "June", "July", "August", "September",
+          "October", "November", "December"}},
         {"STARTDAY by DESCR, all",
          m_dm.GetLookupItems(1, QStringLiteral("STARTDAY"), QStringLiteral("DESCR")),
          {"*ALL*", "Monday", "Sunday"}},
@@ -360,7 +385,9 @@ TEST_F(SchemaTest, LookupListsAreCommaListsInTheirOrder)
          m_dm.GetLookupItems(0, QStringLiteral("STARTDAY"),
                              QStringLiteral("DESCR; DELETE FROM T_LOOKUP")),
          {"Sunday", "Monday"}},
-        {"users, all", m_dm.GetUsers(7, 20, 1), {"*ALL*", "A12", "B1", "C 3", "Q\"X"},
+        {"users, all",
+         m_dm.GetUsers(7, 20, 1),
+         {"*ALL*", "A12", "B1", "C 3", "Q\"X"},
          "*ALL*,A12,B1,\"C 3\",\"Q\"\"X\""},
         {"users", m_dm.GetUsers(7, 20, 0), {"A12", "B1", "C 3", "Q\"X"}},
         {"no users", m_dm.GetUsers(7, 22, 0), {}},
@@ -398,7 +425,7 @@ TEST_F(SchemaTest, SingleLookupsAnswerTheRowOrNull)
 {
     const struct {
         const char *call;
-        const char *result;   // nullptr: NULL
+        const char *result; // nullptr: NULL
     } cases[] = {
         {"GETT_LOOKUPID('MONTHS', 'October')", "10"},
         {"GETT_LOOKUPID('SHORTMONTHS', 'Oct')", "10"},
@@ -459,23 +486,25 @@ TEST_F(SchemaTest, UsersShowAllocationAvailabilityAndPercentages)
         const char *derived;
     } cases[] = {
         {"PLAIN", Value::real(10.5), Int(8000), Int(1000), Int(17000), Int(5000), Int(500),
-         Int(300), Int(400),
-         "85000|68000|20|80|4500|-100"},
+         Int(300), Int(400), "85000|68000|20|80|4500|-100"},
         {"NULLS", null, null, null, null, null, null, null, null, "0|0|0|0|0|0"},
         {"INDONLY", null, Int(8000), Int(2000), Int(500), null, Int(10), Int(7), null,
          "2000|1500|25|75|-10|7"},
         {"NOALLOC", Int(0), Int(8000), Int(0), Int(100), Int(0), Int(0), Int(0), Int(0),
          "0|-100|0|0|0|0"},
         {"WIDE", Int(1), Int(1), Int(0), Int(0), Int(2147483647), Int(-2147483647),
-         Int(-2147483647),
-         Int(2147483647), "1|1|0|100|4294967294|-4294967294"},
+         Int(-2147483647), Int(2147483647), "1|1|0|100|4294967294|-4294967294"},
     };
     AddScheme(7, "Vaalharts");
     for (const auto &c : cases)
         AddUser(7, 20, c.user,
-                {{"AREA", c.area}, {"QUOTA", c.quota}, {"INDQUOTAVOL", c.ind},
-                 {"QUOTAUSED", c.quotaUsed}, {"EXTRAVOL", c.extraVol},
-                 {"EXTRAUSED", c.extraUsed}, {"FLEXYVOL", c.flexyVol},
+                {{"AREA", c.area},
+                 {"QUOTA", c.quota},
+                 {"INDQUOTAVOL", c.ind},
+                 {"QUOTAUSED", c.quotaUsed},
+                 {"EXTRAVOL", c.extraVol},
+                 {"EXTRAUSED", c.extraUsed},
+                 {"FLEXYVOL", c.flexyVol},
                  {"FLEXYUSED", c.flexyUsed}});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.user);
@@ -497,15 +526,15 @@ TEST_F(SchemaTest, WaterUsedSumsTheOrdersOfEachWaterType)
     for (const char *u : {"A12", "B1", "C3"})
         AddUser(7, 20, u,
                 {{"QUOTAUSED", Int(111)}, {"EXTRAUSED", Int(222)}, {"FLEXYUSED", Int(333)}});
-    AddOrder(7, 20, "A12", 1, "O", "K", 200);   // 2400
-    AddOrder(7, 20, "A12", 1, "K", "K", 100);   // cancel: -1200
-    AddOrder(7, 20, "A12", 2, "A", "K", 50);    // 600
-    AddOrder(7, 20, "A12", 2, "O", "E", 25);    // 300
-    AddOrder(7, 20, "A12", 3, "O", "F", 10);    // 120
-    AddOrder(7, 21, "A12", 1, "O", "K", 999);   // another year
-    AddOrder(8, 20, "A12", 1, "O", "K", 999);   // another scheme
-    AddOrder(7, 20, "A1", 1, "O", "E", 999);    // another user
-    AddOrder(7, 20, "C3", 4, "K", "F", 20);     // only a cancel: -240
+    AddOrder(7, 20, "A12", 1, "O", "K", 200); // 2400
+    AddOrder(7, 20, "A12", 1, "K", "K", 100); // cancel: -1200
+    AddOrder(7, 20, "A12", 2, "A", "K", 50);  // 600
+    AddOrder(7, 20, "A12", 2, "O", "E", 25);  // 300
+    AddOrder(7, 20, "A12", 3, "O", "F", 10);  // 120
+    AddOrder(7, 21, "A12", 1, "O", "K", 999); // another year
+    AddOrder(8, 20, "A12", 1, "O", "K", 999); // another scheme
+    AddOrder(7, 20, "A1", 1, "O", "E", 999);  // another user
+    AddOrder(7, 20, "C3", 4, "K", "F", 20);   // only a cancel: -240
     // User by user, and every user of the year in one call.
     const std::function<void()> recalculations[] = {
         [&] {
@@ -530,33 +559,33 @@ TEST_F(SchemaTest, WaterUsedKeepsTheRestOfTheUsersRow)
 {
     const struct {
         const char *user;
-        const char *argument;   // the user id the procedure is given
-        const char *used;       // QUOTAUSED, EXTRAUSED, FLEXYUSED before
-        const char *orders;     // water types of one 100 m3/hour order each
+        const char *argument; // the user id the procedure is given
+        const char *used;     // QUOTAUSED, EXTRAUSED, FLEXYUSED before
+        const char *orders;   // water types of one 100 m3/hour order each
         const char *after;
     } cases[] = {
-        {"N1", "N1", "null|null|null", "K", "1200|0|0"},    // as the user window stores it
+        {"N1", "N1", "null|null|null", "K", "1200|0|0"}, // as the user window stores it
         {"Z1", "Z1", "0|0|0", "KEF", "1200|1200|1200"},
-        {"E1", "E1", "1200|0|0", "KE", "1200|1200|0"},     // extra water first ordered
-        {"S1", "S1", "1200|0|0", "KK", "2400|0|0"},        // grows in place
-        {"D1", "D1", "1200|0|0", "", "0|0|0"},             // orders gone
-        {"B1", "B1 ", "0|0|0", "F", "0|0|1200"},           // trailing blank matches the row
+        {"E1", "E1", "1200|0|0", "KE", "1200|1200|0"}, // extra water first ordered
+        {"S1", "S1", "1200|0|0", "KK", "2400|0|0"},    // grows in place
+        {"D1", "D1", "1200|0|0", "", "0|0|0"},         // orders gone
+        {"B1", "B1 ", "0|0|0", "F", "0|0|1200"},       // trailing blank matches the row
     };
     AddScheme(7);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.user);
         const QStringList used = QString::fromUtf8(c.used).split(QLatin1Char('|'));
-        Params more = {{"NAME", Txt("Name of a user")}, {"AREA", Value::real(12.345)},
-                       {"QUOTA", Int(7000)}, {"INDQUOTAVOL", Int(15)},
-                       {"EXTRAVOL", Int(900)}, {"FLEXYVOL", Int(800)}};
+        Params more = {
+            {"NAME", Txt("Name of a user")}, {"AREA", Value::real(12.345)}, {"QUOTA", Int(7000)},
+            {"INDQUOTAVOL", Int(15)},        {"EXTRAVOL", Int(900)},        {"FLEXYVOL", Int(800)}};
         const char *columns[] = {"QUOTAUSED", "EXTRAUSED", "FLEXYUSED"};
         for (int i = 0; i < 3; ++i)
             if (used[i] != QLatin1String("null"))
                 more.push_back({QString::fromLatin1(columns[i]), Int(used[i].toInt())});
         AddUser(7, 20, c.user, more);
         for (const char *type = c.orders; *type; ++type)
-            AddOrder(7, 20, c.user, int(type - c.orders) + 1, "O",
-                     QByteArray(1, *type).constData(), 100);
+            AddOrder(7, 20, c.user, int(type - c.orders) + 1, "O", QByteArray(1, *type).constData(),
+                     100);
         m_dm.UpdateWaterUsed(7, 20, QString::fromUtf8(c.argument));
         EXPECT_EQ(Rows(QStringLiteral("SELECT '[' || USERID || ']', NAME, AREA, QUOTA,"
                                       " INDQUOTAVOL, EXTRAVOL, FLEXYVOL FROM T_USERS"
@@ -614,7 +643,7 @@ TEST_F(SchemaTest, WaterUsedOfAWholeSchemeWritesNoPagesAtOnce)
     };
     commit();
     ordersOfWeek(1);
-    m_dm.UpdateWaterUsedAll(7, 20);   // every user's first orders
+    m_dm.UpdateWaterUsedAll(7, 20); // every user's first orders
     commit();
     for (int week = 2; week <= 3; ++week) {
         SCOPED_TRACE(week);
@@ -636,7 +665,7 @@ struct WeeksCase {
     QDate start;
     int offset;
     int weeks;
-    const char *firstMonth;   // of week 1, as the week list shows it
+    const char *firstMonth; // of week 1, as the week list shows it
 };
 
 // Every year holds 52 weeks and a day or two, so a 53rd week always starts
@@ -644,7 +673,7 @@ struct WeeksCase {
 const WeeksCase WeeksCases[] = {
     {"from 1 October 2013", QDate(2013, 10, 1), 5, 53, "Oct"},
     {"over 29 February 2016", QDate(2015, 10, 4), 0, 53, "Oct"},
-    {"from 29 February 2024", QDate(2024, 2, 29), 3, 53, "Feb"},   // a year later: 28 February
+    {"from 29 February 2024", QDate(2024, 2, 29), 3, 53, "Feb"}, // a year later: 28 February
     {"from 27 December 2026", QDate(2026, 12, 27), 7, 53, "Dec"},
 };
 
@@ -655,7 +684,7 @@ TEST_P(GeneratedWeeks, RunFromTheStartDateForAYearAndReplaceTheOldOnes)
     const WeeksCase &c = GetParam();
     AddScheme(7);
     AddScheme(8);
-    m_dm.GenerateWeeks(8, 20, QDate(2013, 10, 6), 1);   // another scheme keeps its weeks
+    m_dm.GenerateWeeks(8, 20, QDate(2013, 10, 6), 1); // another scheme keeps its weeks
     m_dm.GenerateWeeks(7, 20, QDate(2013, 10, 6), 1);
     Sql(QStringLiteral("UPDATE T_WEEKS SET NOTE = 'old' WHERE SKEMA = 7"));
     m_dm.GenerateWeeks(7, 20, c.start, c.offset);
@@ -684,7 +713,9 @@ TEST_P(GeneratedWeeks, RunFromTheStartDateForAYearAndReplaceTheOldOnes)
     EXPECT_EQ(month, last.month());
     EXPECT_EQ(year, last.year());
     EXPECT_EQ(Sql(QStringLiteral("SELECT * FROM GET_WEEK_DATES(7, 20, :W)"),
-                  {{"W", Int(c.weeks + 1)}})->rowCount(), 0);
+                  {{"W", Int(c.weeks + 1)}})
+                  ->rowCount(),
+              0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_WEEKS WHERE SKEMA = 8")), 53);
     EXPECT_EQ(Rows(QStringLiteral("SELECT MNTHDESCR FROM V_WEEKS"
                                   " WHERE SKEMA = 7 AND PERIODE = 1")),
@@ -708,28 +739,27 @@ TEST_F(SchemaTest, CopiedUsersKeepTheirAllocationsButNotTheirUse)
     AddScheme(7);
     AddScheme(8);
     const Params alloc = {{"NAME", Txt("Smith")}, {"AREA", Value::real(10.5)},
-                          {"QUOTA", Int(8000)},
-                          {"INDQUOTAVOL", Int(1000)}, {"EXTRAVOL", Int(500)},
-                          {"FLEXYVOL", Int(300)},
-                          {"QUOTAUSED", Int(11)}, {"EXTRAUSED", Int(22)}, {"FLEXYUSED", Int(33)}};
+                          {"QUOTA", Int(8000)},   {"INDQUOTAVOL", Int(1000)},
+                          {"EXTRAVOL", Int(500)}, {"FLEXYVOL", Int(300)},
+                          {"QUOTAUSED", Int(11)}, {"EXTRAUSED", Int(22)},
+                          {"FLEXYUSED", Int(33)}};
     for (const char *u : {"A12", "B1", "C3"})
         AddUser(7, 20, u, alloc);
     AddUser(7, 21, "B1", {{"NAME", Txt("Already there")}, {"QUOTAUSED", Int(42)}});
     AddUser(8, 20, "X9", alloc);
-    AddOrder(7, 21, "C3", 1, "O", "E", 10);   // already ordered in the new year: 120
+    AddOrder(7, 21, "C3", 1, "O", "E", 10); // already ordered in the new year: 120
     const auto copy = [&] {
         Sql(QStringLiteral("EXECUTE PROCEDURE COPY_USERS(:SCHEME, :FROMYR, :TOYR)"),
             {{"SCHEME", Int(7)}, {"FROMYR", Int(20)}, {"TOYR", Int(21)}});
     };
     copy();
-    copy();   // a second copy changes nothing
+    copy(); // a second copy changes nothing
     const QString sql = QStringLiteral(
         "SELECT SCHEME, YR, USERID, NAME, AREA, QUOTA, INDQUOTAVOL, QUOTAUSED, EXTRAVOL,"
         " EXTRAUSED, FLEXYVOL, FLEXYUSED FROM T_USERS WHERE YR = 21 ORDER BY SCHEME, USERID");
-    EXPECT_EQ(Rows(sql),
-              (QStringList{"7|21|A12|Smith|10.5|8000|1000|0|500|0|300|0",
-                           "7|21|B1|Already there|null|null|null|42|null|null|null|null",
-                           "7|21|C3|Smith|10.5|8000|1000|0|500|120|300|0"}));
+    EXPECT_EQ(Rows(sql), (QStringList{"7|21|A12|Smith|10.5|8000|1000|0|500|0|300|0",
+                                      "7|21|B1|Already there|null|null|null|42|null|null|null|null",
+                                      "7|21|C3|Smith|10.5|8000|1000|0|500|120|300|0"}));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_USERS WHERE YR = 20")), 4);
 }
 
@@ -763,26 +793,26 @@ TEST_P(CopyWeek, ReplacesTheOrdersOfTheTargetWeek)
     };
     add(7, 20, "A12", 1, "O", "K", 100);
     add(7, 20, "A12", 1, "K", "E", 110);
-    add(7, 20, "NOUSER", 1, "A", "F", 120);   // orders need no user row
-    add(7, 20, "A12", 2, "O", "K", 900);      // overwritten
-    add(7, 20, "B1", 2, "O", "K", 910);       // removed: B1 has nothing in week 1
-    add(7, 21, "A12", 2, "O", "K", 920);      // another year
-    add(8, 20, "A12", 2, "O", "K", 930);      // another scheme
+    add(7, 20, "NOUSER", 1, "A", "F", 120); // orders need no user row
+    add(7, 20, "A12", 2, "O", "K", 900);    // overwritten
+    add(7, 20, "B1", 2, "O", "K", 910);     // removed: B1 has nothing in week 1
+    add(7, 21, "A12", 2, "O", "K", 920);    // another year
+    add(8, 20, "A12", 2, "O", "K", 930);    // another scheme
     const auto copy = [&](int from, int to) {
         Sql(QStringLiteral("EXECUTE PROCEDURE %1(:SCHEME, :YR, :FROMWEEK, :TOWEEK)")
                 .arg(QLatin1String(c.procedure)),
             {{"SCHEME", Int(7)}, {"YR", Int(20)}, {"FROMWEEK", Int(from)}, {"TOWEEK", Int(to)}});
     };
     copy(1, 2);
-    copy(1, 1);   // onto itself: nothing lost
+    copy(1, 1); // onto itself: nothing lost
     const QString sql =
         QStringLiteral("SELECT SCHEME, YR, WEEKNO, USERID, ORDERTYPE, WATERTYPE, %1 FROM %2"
                        " ORDER BY SCHEME, YR, WEEKNO, USERID, ORDERTYPE")
             .arg(QLatin1String(c.flowColumn), QLatin1String(c.table));
-    EXPECT_EQ(Rows(sql), (QStringList{"7|20|1|A12|K|E|110", "7|20|1|A12|O|K|100",
-                                      "7|20|1|NOUSER|A|F|120", "7|20|2|A12|K|E|110",
-                                      "7|20|2|A12|O|K|100", "7|20|2|NOUSER|A|F|120",
-                                      "7|21|2|A12|O|K|920", "8|20|2|A12|O|K|930"}));
+    EXPECT_EQ(Rows(sql),
+              (QStringList{"7|20|1|A12|K|E|110", "7|20|1|A12|O|K|100", "7|20|1|NOUSER|A|F|120",
+                           "7|20|2|A12|K|E|110", "7|20|2|A12|O|K|100", "7|20|2|NOUSER|A|F|120",
+                           "7|21|2|A12|O|K|920", "8|20|2|A12|O|K|930"}));
     if (qh) {
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_QH WHERE TIMEVAL IS NULL")), 0);
     } else {
@@ -806,10 +836,8 @@ TEST_F(SchemaTest, FlowRateOrdersShowVolumeAndTheirWriteTime)
         Value q, h;
         const char *volume;
     } cases[] = {
-        {"A", Int(150), Int(24), "3600"},
-        {"B", null, Int(10), "0"},
-        {"C", Int(100), null, "0"},
-        {"D", Int(2147483647), Int(168), "360777252696"},
+        {"A", Int(150), Int(24), "3600"},   {"B", null, Int(10), "0"},
+        {"C", Int(100), null, "0"},         {"D", Int(2147483647), Int(168), "360777252696"},
         {"E", Int(-120), Int(12), "-1440"},
     };
     AddScheme(7);
@@ -818,14 +846,16 @@ TEST_F(SchemaTest, FlowRateOrdersShowVolumeAndTheirWriteTime)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.user);
         EXPECT_EQ(Rows(QStringLiteral("SELECT VOLUME, ORDERTYPEDESCR, WATERTYPEDESCR FROM V_QH"
-                                      " WHERE USERID = :U"), {{"U", Txt(c.user)}}),
+                                      " WHERE USERID = :U"),
+                       {{"U", Txt(c.user)}}),
                   QStringList{QStringLiteral("%1|Original|Quota").arg(QLatin1String(c.volume))});
     }
 
     // The database stamps every write; what a statement puts there is ignored.
     const auto stamp = [&] {
         return Sql(QStringLiteral("SELECT TIMEVAL FROM V_QH WHERE USERID = 'A'"))
-            ->value(0, 0).asDateTime();
+            ->value(0, 0)
+            .asDateTime();
     };
     const QDateTime old(QDate(2000, 1, 1), QTime(0, 0));
     const QDateTime inserted = stamp();

@@ -123,7 +123,8 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
         SCOPED_TRACE(found);
         const int later = fixture.size() == 1 ? fixture.toInt() : 0;
         const QString file = later ? laterFile(later) : oldFile(fixture);
-        EXPECT_TRUE(VersionOf(file).startsWith(QLatin1String(found))) << VersionOf(file).toStdString();
+        EXPECT_TRUE(VersionOf(file).startsWith(QLatin1String(found)))
+            << VersionOf(file).toStdString();
         const QString dump = TableDump(file);
         // The rows of the tables every version has.
         const QString rows = later ? rowsWithoutVersions(file) : dump;
@@ -133,7 +134,8 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
         ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
         EXPECT_TRUE(run.out.contains(QStringLiteral("was upgraded from ") + QLatin1String(found)))
             << run.out.toStdString();
-        EXPECT_TRUE(run.out.contains(QStringLiteral("to version %1").arg(schema::CurrentVersion())));
+        EXPECT_TRUE(
+            run.out.contains(QStringLiteral("to version %1").arg(schema::CurrentVersion())));
 
         EXPECT_EQ(Metadata(file).toStdString(), newMetadata().toStdString());
         EXPECT_EQ(rowsWithoutVersions(file).toStdString(), rows.toStdString());
@@ -153,8 +155,8 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
         EXPECT_TRUE(again.out.contains(QStringLiteral("already"))) << again.out.toStdString();
         EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.fbk")}).size(), 1);
 
-        for (const QString &f : QDir(m_dir.path()).entryList({QStringLiteral("office*"),
-                                                             QStringLiteral("restored*")}))
+        for (const QString &f :
+             QDir(m_dir.path()).entryList({QStringLiteral("office*"), QStringLiteral("restored*")}))
             QFile::remove(path(f));
     }
 }
@@ -208,17 +210,19 @@ TEST_F(UpgradeTest, AStepThatFailsLeavesTheFileAtTheLastCompleteVersion)
 {
     struct Case {
         const char *name;
-        QString obstacle;   // what an office's own change left in the way of a step
+        QString obstacle; // what an office's own change left in the way of a step
         int failingStep;
         QString versionAfter;
-        QString undo;       // the office taking its change back
+        QString undo; // the office taking its change back
     };
     const Case cases[] = {
-        {"the first statement of step 2 kept", QStringLiteral("CREATE INDEX IX_T_QH_YRDESCR ON T_QH (YR)"),
-         2, QStringLiteral("version 1 (the first release)"),
+        {"the first statement of step 2 kept",
+         QStringLiteral("CREATE INDEX IX_T_QH_YRDESCR ON T_QH (YR)"), 2,
+         QStringLiteral("version 1 (the first release)"),
          QStringLiteral("DROP INDEX IX_T_QH_YRDESCR")},
         {"step 2 whole, step 3 refused",
-         QStringLiteral("ALTER TABLE T_WEEKS ADD CONSTRAINT CK_T_WEEKS_PERIODE CHECK (PERIODE > 0)"),
+         QStringLiteral(
+             "ALTER TABLE T_WEEKS ADD CONSTRAINT CK_T_WEEKS_PERIODE CHECK (PERIODE > 0)"),
          3, QStringLiteral("version 2 (with the week and hour checks of the orders)"),
          QStringLiteral("ALTER TABLE T_WEEKS DROP CONSTRAINT CK_T_WEEKS_PERIODE")},
         {"steps 2 and 3 whole, the week index of step 4 refused",
@@ -268,19 +272,22 @@ TEST_F(UpgradeTest, TheProgramsRefuseAFileOfAnotherVersionAndWriteNothingToIt)
         QString error;
     };
     const QString csv = path(QStringLiteral("users.csv"));
-    const QString newerWords = QStringLiteral("holds version 99 of the schema, newer than version %1")
-                                   .arg(schema::CurrentVersion());
+    const QString newerWords =
+        QStringLiteral("holds version 99 of the schema, newer than version %1")
+            .arg(schema::CurrentVersion());
     const QString olderWords =
         QStringLiteral("holds version 1 (the first release; recognised by its tables, no version "
                        "recorded) of the schema; this program needs version %1. Upgrade it with "
                        "'ovractl upgrade-database'")
             .arg(schema::CurrentVersion());
     const Case cases[] = {
-        {newer, {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"), csv},
+        {newer,
+         {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"), csv},
          newerWords},
         {newer, {QStringLiteral("upgrade-database")}, newerWords},
         {newer, {QStringLiteral("demand"), QStringLiteral("5")}, newerWords},
-        {older, {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"), csv},
+        {older,
+         {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"), csv},
          olderWords},
         {older, {QStringLiteral("demand"), QStringLiteral("5")}, olderWords},
     };
@@ -313,7 +320,7 @@ bool breakFirstDataPage(const QString &file, int relationId)
     for (qsizetype page = 0; (page + 1) * pageSize <= data.size(); ++page) {
         char *p = data.data() + page * pageSize;
         const int relation = uchar(p[20]) | (uchar(p[21]) << 8);
-        if (p[0] != 5 || relation != relationId)   // 5: a data page
+        if (p[0] != 5 || relation != relationId) // 5: a data page
             continue;
         for (int i = 24; i < 120; ++i)
             p[i] = char(0xff);
@@ -333,18 +340,24 @@ TEST_F(UpgradeTest, TheCheckFindsDamagedPagesOldSchemasAndRowsBreakingARule)
               0);
     const testprog::Run ok = ovractl({QStringLiteral("check-database")}, clean);
     EXPECT_EQ(ok.exitCode, 0) << ok.out.toStdString() << ok.err.toStdString();
-    EXPECT_TRUE(ok.out.contains(QStringLiteral("Validation of every page, record and index: no errors")))
+    EXPECT_TRUE(
+        ok.out.contains(QStringLiteral("Validation of every page, record and index: no errors")))
         << ok.out.toStdString();
-    EXPECT_TRUE(ok.out.contains(QStringLiteral("Schema: version %1").arg(schema::CurrentVersion())));
+    EXPECT_TRUE(
+        ok.out.contains(QStringLiteral("Schema: version %1").arg(schema::CurrentVersion())));
     EXPECT_TRUE(ok.out.contains(QStringLiteral("All is well with ") + clean));
 
     // A week stored past its rule while the rule was dropped (isql-fb can).
     const QString ruleBroken = path(QStringLiteral("rule.fdb"));
     ASSERT_TRUE(QFile::copy(clean, ruleBroken));
-    testschema::Run(ruleBroken, {QStringLiteral("ALTER TABLE T_WEEKS DROP CONSTRAINT CK_T_WEEKS_PERIODE")});
-    testschema::Run(ruleBroken, {QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, 54)")});
-    testschema::Run(ruleBroken, {QStringLiteral("ALTER TABLE T_WEEKS ADD CONSTRAINT CK_T_WEEKS_PERIODE "
-                                                "CHECK (PERIODE BETWEEN 1 AND 53)")});
+    testschema::Run(ruleBroken,
+                    {QStringLiteral("ALTER TABLE T_WEEKS DROP CONSTRAINT CK_T_WEEKS_PERIODE")});
+    testschema::Run(
+        ruleBroken,
+        {QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, 54)")});
+    testschema::Run(ruleBroken,
+                    {QStringLiteral("ALTER TABLE T_WEEKS ADD CONSTRAINT CK_T_WEEKS_PERIODE "
+                                    "CHECK (PERIODE BETWEEN 1 AND 53)")});
 
     // The damaged copy is never opened in this process: an engine that has
     // had it open may write its cached pages over the damage.
@@ -355,7 +368,8 @@ TEST_F(UpgradeTest, TheCheckFindsDamagedPagesOldSchemasAndRowsBreakingARule)
         fbsql::Transaction tr(db);
         tr.start();
         fbsql::Query q(db, tr);
-        q.add(QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_USERS'"));
+        q.add(QStringLiteral(
+            "SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_USERS'"));
         q.open();
         const int id = q.value(0, 0).asInt();
         q.close();
@@ -379,9 +393,10 @@ TEST_F(UpgradeTest, TheCheckFindsDamagedPagesOldSchemasAndRowsBreakingARule)
                         "is 54; it must be from 1 to 53")},
         // The engine's counts depend on how it meets the damage; its summary does not.
         {"a damaged page", damaged, QStringLiteral("Validation: Summary of validation errors")},
-        {"an old schema", oldFile(Version2), QStringLiteral("This program needs version %1: run "
-                                                            "'ovractl upgrade-database'")
-                                                 .arg(schema::CurrentVersion())},
+        {"an old schema", oldFile(Version2),
+         QStringLiteral("This program needs version %1: run "
+                        "'ovractl upgrade-database'")
+             .arg(schema::CurrentVersion())},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,7 +17,7 @@ struct UserWriteCase {
     WriteMode mode;
     UserRow row;
     bool refused;
-    QStringList users;   // "USERID NAME" of the demo scheme and year afterwards
+    QStringList users; // "USERID NAME" of the demo scheme and year afterwards
 };
 
 void PrintTo(const UserWriteCase &c, std::ostream *os)
@@ -56,10 +56,10 @@ std::vector<UserWriteCase> Cases()
     withoutB010.removeAt(3);
     return {
         {"DeleteTakesOnlyItsUser", wmDelete, Key(testdb::DemoYear, "B010"), false, withoutB010},
-        {"DeleteOfAnotherYearLeavesThisYear", wmDelete, Key(testdb::DemoYear - 1, "B010"),
-         false, DemoUsers},
-        {"InsertOfAnIdLongerThanTenIsRefused", wmInsert, Key(testdb::DemoYear, "A0000000001"),
-         true, DemoUsers},
+        {"DeleteOfAnotherYearLeavesThisYear", wmDelete, Key(testdb::DemoYear - 1, "B010"), false,
+         DemoUsers},
+        {"InsertOfAnIdLongerThanTenIsRefused", wmInsert, Key(testdb::DemoYear, "A0000000001"), true,
+         DemoUsers},
         {"UpdateToANameLongerThan45IsRefused", wmUpdate,
          Renamed("A001", QString(46, QLatin1Char('N'))), true, DemoUsers},
     };

@@ -16,7 +16,7 @@ using namespace ovra;
 namespace {
 
 struct TestSlot {
-    int slot;   // 1 to 16
+    int slot; // 1 to 16
     int q;
     int h;
 };
@@ -35,8 +35,11 @@ protected:
     void Store(const TestOrder &o)
     {
         QStringList cols{"SCHEME", "YR", "USERID", "WEEKNO", "ORDERTYPE", "WATERTYPE"};
-        QStringList vals{"1", QString::number(o.yr), QStringLiteral("'%1'").arg(o.user),
-                         QString::number(o.week), QStringLiteral("'%1'").arg(o.orderType),
+        QStringList vals{"1",
+                         QString::number(o.yr),
+                         QStringLiteral("'%1'").arg(o.user),
+                         QString::number(o.week),
+                         QStringLiteral("'%1'").arg(o.orderType),
                          QStringLiteral("'%1'").arg(o.waterType)};
         for (const TestSlot &s : o.halfDays) {
             cols << QString(SlotColumnNames[size_t(s.slot - 1)].Q)
@@ -125,10 +128,10 @@ TEST_F(WeekDemandTest, AWeekWithoutOrdersHasItsSixteenHalfDaysAtNought)
     struct Case {
         int yr;
         int week;
-        QDate first;   // invalid: the week is not in the time table
+        QDate first; // invalid: the week is not in the time table
     };
-    for (const Case &c : {Case{testdb::DemoYear, 5, QDate(2026, 11, 1)},
-                          Case{testdb::DemoYear + 1, 5, QDate()}}) {
+    for (const Case &c :
+         {Case{testdb::DemoYear, 5, QDate(2026, 11, 1)}, Case{testdb::DemoYear + 1, 5, QDate()}}) {
         SCOPED_TRACE(c.yr);
         const WeekDemand d = ReadWeekDemand(*dm, testdb::DemoScheme, c.yr, c.week);
         for (int k = 0; k < 16; ++k) {

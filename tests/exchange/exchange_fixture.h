@@ -38,8 +38,8 @@ inline void WriteZip(const QString &path, const Entries &entries)
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(zip, nullptr) << "zip_open " << error;
     for (const auto &[name, data] : entries) {
-        zip_source_t *source =
-            zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
+        zip_source_t *source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()),
+                                                 0);
         ASSERT_NE(source, nullptr);
         ASSERT_GE(zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8), 0)
             << zip_strerror(zip);
@@ -64,7 +64,7 @@ inline QByteArray ReadFile(const QString &path)
 // What a run of a built program printed, and how it ended.
 struct ProgramRun {
     int exitCode = -1;
-    QStringList out;  // standard output's lines
+    QStringList out; // standard output's lines
     QString err;
 };
 
@@ -87,8 +87,7 @@ inline ProgramRun RunOvractl(const QString &appDir, QStringList args, const QStr
 // Puts the built ovractl into a program directory, as its installation would.
 inline void CopyOvractl(const QString &appDir)
 {
-    const QString built =
-        qEnvironmentVariable("OVRA_TEST_BINARY") + QStringLiteral("/bin/ovractl");
+    const QString built = qEnvironmentVariable("OVRA_TEST_BINARY") + QStringLiteral("/bin/ovractl");
     ASSERT_TRUE(QFile::copy(built, QDir(appDir).filePath(QStringLiteral("ovractl"))))
         << built.toStdString();
 }

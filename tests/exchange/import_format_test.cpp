@@ -42,17 +42,12 @@ TEST(PickField, Cases)
         int n;
         const char *field;
     } cases[] = {
-        {"a,b,c", ",", 0, "a"},
-        {"a,b,c", ",", 1, "b"},
-        {"a,b,c", ",", 2, ""},   // no delimiter closes the last field
-        {",a, b ,c,", ",", 2, "b"},
-        {",a,,c,", ",", 2, ""},
-        {",a,b,", ",", 7, ""},
-        {",a,b,", ",", -1, ""},
-        {"x\ty\tz", "Tab", 1, "y"},
-        {"x y z", "Space", 1, "y"},
-        {"x||y||z", "||", 1, "y"},
-        {"abc", ",", 0, ""},
+        {"a,b,c", ",", 0, "a"},        {"a,b,c", ",", 1, "b"},
+        {"a,b,c", ",", 2, ""}, // no delimiter closes the last field
+        {",a, b ,c,", ",", 2, "b"},    {",a,,c,", ",", 2, ""},
+        {",a,b,", ",", 7, ""},         {",a,b,", ",", -1, ""},
+        {"x\ty\tz", "Tab", 1, "y"},    {"x y z", "Space", 1, "y"},
+        {"x||y||z", "||", 1, "y"},     {"abc", ",", 0, ""},
         {",A12   \r,", ",", 1, "A12"},
     };
     for (const auto &c : cases) {
@@ -100,14 +95,14 @@ TEST(OrderFromLine, SlotLetters)
         {"other letter", 10, "D", {}},
         {"empty letter", 10, "", {}},
         {"letter with blanks", 10, " B ", {80, 12}},
-        {"rate C", 10, "C", {}},   // rate C is 0 on this line
+        {"rate C", 10, "C", {}}, // rate C is 0 on this line
         {"rate A of 0", 7, "0", {}},
         {"hours 0 stay 0", 11, "0", {120, 0}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const DayNightOrder order =
-            OrderFromLine(withField(c.field, QString::fromLatin1(c.value)), 3, 20);
+        const DayNightOrder order = OrderFromLine(withField(c.field, QString::fromLatin1(c.value)),
+                                                  3, 20);
         EXPECT_EQ(order.Slots[0], c.slot1);
         // An empty slot keeps no hours even though its field says 12.
         EXPECT_EQ(order.Slots[0].isEmpty(), !order.Slots[0].H.has_value());
@@ -216,10 +211,10 @@ TEST(OrderFromLine, UploadedLineComesBackAsTheSameOrder)
 TEST(OrderFileIndex, LinesOfEachUserInFileOrder)
 {
     const QByteArray file = withField(3, QStringLiteral("A12  ")).toLatin1() + "\r\n"
-        + withField(3, QStringLiteral("B7")).toLatin1() + "\n"
-        + withField(4, QStringLiteral("15")).toLatin1() + "\r\n"
-        + withField(3, QStringLiteral("a12")).toLatin1() + "\r\n"
-        + withField(4, QStringLiteral("16")).toLatin1();   // no line end
+                            + withField(3, QStringLiteral("B7")).toLatin1() + "\n"
+                            + withField(4, QStringLiteral("15")).toLatin1() + "\r\n"
+                            + withField(3, QStringLiteral("a12")).toLatin1() + "\r\n"
+                            + withField(4, QStringLiteral("16")).toLatin1(); // no line end
     const OrderFileIndex index = OrderFileIndex::fromBytes(file);
     EXPECT_EQ(index.lineCount(), 5);
 
@@ -257,7 +252,8 @@ TEST(OrderFileIndex, FromTheFileAsFromItsBytes)
         {"many lines, users back again",
          (a12 + "\r\n" + b7 + "\n").repeated(40000) + a12 + "\r\n\r\n"},
         {"a byte-order mark before UTF-8",
-         "\xEF\xBB\xBF" + (withField(3, QStringLiteral("\u00C912")).toUtf8() + "\r\n").repeated(20000)},
+         "\xEF\xBB\xBF"
+             + (withField(3, QStringLiteral("\u00C912")).toUtf8() + "\r\n").repeated(20000)},
         {"a byte-order mark alone", "\xEF\xBB\xBF"},
         {"nothing", ""},
     };
@@ -309,9 +305,13 @@ TEST(OrderFileIndex, LineEnds)
         {"every kind mixed", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
         {"CR then CR LF", "a\r\r\nb", {"a", "", "b"}},
         {"LF then CR", "a\n\rb", {"a", "", "b"}},
-        {"a byte-order mark", "\xEF\xBB\xBF" "a\r\nb", {"a", "b"}},
+        {"a byte-order mark",
+         "\xEF\xBB\xBF"
+         "a\r\nb",
+         {"a", "b"}},
         {"a byte-order mark before UTF-8", "\xEF\xBB\xBF\xC3\x89", {QStringLiteral("\u00C9")}},
-        {"a byte-order mark before what is no UTF-8", "\xEF\xBB\xBF\xC9",
+        {"a byte-order mark before what is no UTF-8",
+         "\xEF\xBB\xBF\xC9",
          {QStringLiteral("\u00C9")}},
         {"a byte-order mark alone", "\xEF\xBB\xBF", {}},
         {"the mark inside a line stays", "a\xEF\xBB\xBF", {QStringLiteral("a\u00EF\u00BB\u00BF")}},

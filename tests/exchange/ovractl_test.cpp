@@ -64,24 +64,44 @@ struct CommandCase {
     const char *name;
     QStringList args;
     int exitCode;
-    QString lastLine;     // of standard output
-    QString error;        // standard error holds it
-    QStringList users;    // whose orders the year holds afterwards
-    QString uploaded;     // the name of the file sent, below ovractl's directory and on the server
+    QString lastLine;  // of standard output
+    QString error;     // standard error holds it
+    QStringList users; // whose orders the year holds afterwards
+    QString uploaded;  // the name of the file sent, below ovractl's directory and on the server
 };
 
 const CommandCase CommandCases[] = {
-    {"upload a week", {"upload", "--kind", "daynight", "--week", "50", "--user", "a001"}, 0,
-     QStringLiteral("Finished uploading water orders!"), QString(), {"A001"},
+    {"upload a week",
+     {"upload", "--kind", "daynight", "--week", "50", "--user", "a001"},
+     0,
+     QStringLiteral("Finished uploading water orders!"),
+     QString(),
+     {"A001"},
      QStringLiteral("wco_1_A001_2026_50_*.txt")},
-    {"a week out of range", {"upload", "--kind", "daynight", "--week", "54"}, 1, QString(),
-     QStringLiteral("ovractl: --week takes a week from 1 to 53"), {"A001"}},
-    {"a year that is none", {"download-orders", "--year", "2026/2028"}, 1, QString(),
-     QStringLiteral("ovractl: '2026/2028' is not a water year such as 2013/2014"), {"A001"}},
-    {"download the orders", {"download-orders"}, 0, QStringLiteral("Finished . . ."), QString(),
+    {"a week out of range",
+     {"upload", "--kind", "daynight", "--week", "54"},
+     1,
+     QString(),
+     QStringLiteral("ovractl: --week takes a week from 1 to 53"),
+     {"A001"}},
+    {"a year that is none",
+     {"download-orders", "--year", "2026/2028"},
+     1,
+     QString(),
+     QStringLiteral("ovractl: '2026/2028' is not a water year such as 2013/2014"),
+     {"A001"}},
+    {"download the orders",
+     {"download-orders"},
+     0,
+     QStringLiteral("Finished . . ."),
+     QString(),
      {"B011"}},
-    {"no time table on the server", {"download-timetable", "--scheme", "1", "--year",
-     "2026/2027"}, 1, QStringLiteral("Reason: "), QString(), {"A001"}},
+    {"no time table on the server",
+     {"download-timetable", "--scheme", "1", "--year", "2026/2027"},
+     1,
+     QStringLiteral("Reason: "),
+     QString(),
+     {"A001"}},
 };
 
 class OvractlCommand : public OvractlTest, public ::testing::WithParamInterface<CommandCase> {};
@@ -90,12 +110,12 @@ TEST_P(OvractlCommand, ExchangesAsTheWindowsDo)
 {
     const CommandCase &c = GetParam();
     WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
-             {{QStringLiteral("wo_1_20262027.txt"),
-               "1,33,B011,2,O,K,40,0,0,A,6" + QByteArray(",,12").repeated(15)
-                   + ",240,6,07:00,SYSDBA, 4.5E+004\r\n"}});
+             {{QStringLiteral("wo_1_20262027.txt"), "1,33,B011,2,O,K,40,0,0,A,6"
+                                                        + QByteArray(",,12").repeated(15)
+                                                        + ",240,6,07:00,SYSDBA, 4.5E+004\r\n"}});
     const ProgramRun run = Ovractl(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
-    const QStringList lines = run.out.mid(0, run.out.size() - 1);   // after the last "\n"
+    const QStringList lines = run.out.mid(0, run.out.size() - 1); // after the last "\n"
     if (!c.lastLine.isEmpty())
         EXPECT_TRUE(lines.value(lines.size() - 1).startsWith(c.lastLine))
             << run.out.join(u'\n').toStdString();
@@ -109,8 +129,7 @@ TEST_P(OvractlCommand, ExchangesAsTheWindowsDo)
     ASSERT_EQ(uploaded.size(), c.uploaded.isEmpty() ? 0 : 1) << uploaded.join(u' ').toStdString();
     for (const QString &file : uploaded) {
         EXPECT_TRUE(QDir::match(c.uploaded, file)) << file.toStdString();
-        EXPECT_TRUE(
-            QFileInfo::exists(m_server->localPath(QStringLiteral("demo/orders/") + file)));
+        EXPECT_TRUE(QFileInfo::exists(m_server->localPath(QStringLiteral("demo/orders/") + file)));
     }
 }
 
@@ -121,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, OvractlCommand, ::testing::ValuesIn(CommandCa
 // exit status, which its help explains.
 struct UploadStatusCase {
     const char *name;
-    QStringList users;   // --user, or none for every user
+    QStringList users; // --user, or none for every user
     int exitCode;
     bool warned;
 };
@@ -138,10 +157,10 @@ class OvractlUploadStatus : public OvractlTest,
 TEST_P(OvractlUploadStatus, SaysWhetherSlotsWentWithoutALetter)
 {
     const UploadStatusCase &c = GetParam();
-    const QString insert = QStringLiteral(
-        "INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,OPENTIME,"
-        "SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,TOTALQ,TOTALH) "
-        "VALUES (1,33,'%1',9,'O','K','08:00',100,12,200,12,300,12,%2,12,%3,48)");
+    const QString insert =
+        QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,OPENTIME,"
+                       "SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,TOTALQ,TOTALH) "
+                       "VALUES (1,33,'%1',9,'O','K','08:00',100,12,200,12,300,12,%2,12,%3,48)");
     Exec(insert.arg(QStringLiteral("A001")).arg(400).arg(12000));
     Exec(insert.arg(QStringLiteral("A002")).arg(100).arg(8400));
     dm->CommitAll();
@@ -191,15 +210,15 @@ TEST_F(OvractlTest, EveryCommandOfTheHelpExplainsItsOptions)
         EXPECT_EQ(one.out.first(), QStringLiteral("Usage: ovractl ") + usage);
         for (const QRegularExpressionMatch &m : optionWord.globalMatch(usage)) {
             const QString explained = QStringLiteral("  ") + m.captured();
-            EXPECT_TRUE(std::any_of(one.out.begin(), one.out.end(),
-                                    [&](const QString &l) { return l.startsWith(explained); }))
-                << m.captured().toStdString();
+            EXPECT_TRUE(std::any_of(one.out.begin(), one.out.end(), [&](const QString &l) {
+                return l.startsWith(explained);
+            })) << m.captured().toStdString();
         }
     }
-    EXPECT_EQ(names, (QStringList{"create-database", "set-password", "set-secret", "print",
-                                  "export", "demand", "history", "upload", "download-orders",
-                                  "download-timetable", "backup", "restore", "upgrade-database",
-                                  "check-database"}));
+    EXPECT_EQ(names,
+              (QStringList{"create-database", "set-password", "set-secret", "print", "export",
+                           "demand", "history", "upload", "download-orders", "download-timetable",
+                           "backup", "restore", "upgrade-database", "check-database"}));
 }
 
 } // namespace
@@ -217,8 +236,8 @@ TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
                                              ? QByteArray("960000000,192")
                                              : QByteArray("0,192")
                                        : QByteArray::number(rate.toLongLong() * 6) + ",6";
-        return QByteArray("1,33,") + user + "," + QByteArray::number(week) + ",O,K," + rate
-               + ",0,0" + pairs + "," + totals + "," + openTime + ",SYSDBA, 4.5E+004\r\n";
+        return QByteArray("1,33,") + user + "," + QByteArray::number(week) + ",O,K," + rate + ",0,0"
+               + pairs + "," + totals + "," + openTime + ",SYSDBA, 4.5E+004\r\n";
     };
     const QByteArray fullWeek = QByteArray(",A,12").repeated(16);
     const QByteArray oneSlot = ",A,6" + QByteArray(",,12").repeated(15);
@@ -231,10 +250,10 @@ TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
     const Case cases[] = {
         // Three weeks of 960 million m3 each: the user's water used does not fit.
         {"water used past its column",
-         line("A001", 1, "5000000", fullWeek, "07:00") + line("A001", 2, "5000000", fullWeek,
-                                                               "07:00")
-             + line("A001", 3, "5000000", fullWeek, "07:00") + line("A002", 2, "40", oneSlot,
-                                                                   "07:00"),
+         line("A001", 1, "5000000", fullWeek, "07:00")
+             + line("A001", 2, "5000000", fullWeek, "07:00")
+             + line("A001", 3, "5000000", fullWeek, "07:00")
+             + line("A002", 2, "40", oneSlot, "07:00"),
          QStringLiteral("Import of A001 stopped: arithmetic exception"), 2},
         // A002 keeps the order of the download before; A001 has none any more.
         {"an open time longer than its column", line("A002", 2, "40", oneSlot, "08:00:00"),
@@ -269,11 +288,12 @@ TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
 // user's orders went and came and from which file; its orders say nothing.
 TEST_F(OvractlTest, ADownloadIsOneHistoryEntryPerUserItChanged)
 {
-    const QByteArray rest = ",A,6" + QByteArray(",,12").repeated(15) + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
+    const QByteArray rest = ",A,6" + QByteArray(",,12").repeated(15)
+                            + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
     WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
-             {{QStringLiteral("wo_1_20262027.txt"),
-               "1,33,A001,2,O,K,40,0,0" + rest + "1,33,A001,3,O,K,40,0,0" + rest
-                   + "1,33,A002,2,O,K,40,0,0" + rest}});
+             {{QStringLiteral("wo_1_20262027.txt"), "1,33,A001,2,O,K,40,0,0" + rest
+                                                        + "1,33,A001,3,O,K,40,0,0" + rest
+                                                        + "1,33,A002,2,O,K,40,0,0" + rest}});
     const auto orderEntries = [this] {
         return Count(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY WHERE TABLENAME = 'T_ORDERS' "
                                     "AND ACTION <> 'M'"));
@@ -309,7 +329,7 @@ TEST_F(OvractlTest, AnArchivePastTheLimitIsRefusedBeforeItComes)
     QFile huge(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")));
     QDir().mkpath(QFileInfo(huge).absolutePath());
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(huge.resize(MaxOrderArchiveBytes + 1));  // sparse: no room taken
+    ASSERT_TRUE(huge.resize(MaxOrderArchiveBytes + 1)); // sparse: no room taken
     huge.close();
     const ProgramRun run = Ovractl({"download-orders"});
     EXPECT_EQ(run.exitCode, 1);
@@ -362,8 +382,8 @@ TEST_F(OvractlTest, SetSecretNeverWritesIntoTheSharedTemplate)
     env.insert(QStringLiteral("OVRA_NO_KEYCHAIN"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
     process.start(m_appDir.filePath(QStringLiteral("ovractl")),
-                  {QStringLiteral("set-secret"), QStringLiteral("ftp"), QStringLiteral("--settings"),
-                   shared});
+                  {QStringLiteral("set-secret"), QStringLiteral("ftp"),
+                   QStringLiteral("--settings"), shared});
     ASSERT_TRUE(process.waitForStarted());
     process.write("Secret-Of-The-Office\n");
     process.closeWriteChannel();
@@ -389,7 +409,7 @@ TEST_F(OvractlTest, SetPasswordAsksForTheCurrentAnswerFirst)
         const char *name;
         QByteArray input;
         int exitCode;
-        QString admin;   // the answer the prompt takes afterwards
+        QString admin; // the answer the prompt takes afterwards
     };
     const Case cases[] = {
         {"a wrong current answer", "Wrong@01\nNew@Answer2\n", 1, QStringLiteral("Admin@01")},
@@ -412,4 +432,3 @@ TEST_F(OvractlTest, SetPasswordAsksForTheCurrentAnswerFirst)
         install::SetInstallSettingsPath(QString());
     }
 }
-

@@ -122,7 +122,7 @@ struct ModeCase {
     QString tls;
     Trust trust;
     bool works;
-    bool unencrypted;  // the log says the login and files went unencrypted
+    bool unencrypted; // the log says the login and files went unencrypted
 };
 
 const ModeCase ModeCases[] = {
@@ -130,10 +130,10 @@ const ModeCase ModeCases[] = {
      true},
     {"TLS required, certificate in cafile", VsftpdServer::Mode::Tls, QStringLiteral("require"),
      Trust::CaFile, true, false},
-    {"TLS tried, key pinned", VsftpdServer::Mode::Tls, QStringLiteral("Try "),
-     Trust::PinnedKey, true, false},
-    {"TLS required, certificate not trusted", VsftpdServer::Mode::Tls,
-     QStringLiteral("require"), Trust::None, false, false},
+    {"TLS tried, key pinned", VsftpdServer::Mode::Tls, QStringLiteral("Try "), Trust::PinnedKey,
+     true, false},
+    {"TLS required, certificate not trusted", VsftpdServer::Mode::Tls, QStringLiteral("require"),
+     Trust::None, false, false},
     {"TLS required, another key pinned", VsftpdServer::Mode::Tls, QStringLiteral("require"),
      Trust::WrongPin, false, false},
 };
@@ -148,9 +148,9 @@ TEST_P(VsftpdModes, EveryExchangeWorksOrIsRefusedWithWhatToDo)
     ASSERT_NO_FATAL_FAILURE(StartServer(c.mode));
     SetFtp(c.tls, c.trust);
     WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
-             {{QStringLiteral("wo_1_20262027.txt"),
-               "1,33,B011,2,O,K,40,0,0,A,6" + QByteArray(",,12").repeated(15)
-                   + ",240,6,07:00,SYSDBA, 4.5E+004\r\n"}});
+             {{QStringLiteral("wo_1_20262027.txt"), "1,33,B011,2,O,K,40,0,0,A,6"
+                                                        + QByteArray(",,12").repeated(15)
+                                                        + ",240,6,07:00,SYSDBA, 4.5E+004\r\n"}});
     WriteFile(m_server->localPath(QStringLiteral("demo/demo_weektimetable_20262027.sql")),
               "INSERT INTO T_WEEKS (SKEMA,JAAR,PERIODE,FROMDTE,TODTE,NOTE,POSTDTE,MNTH,YR) "
               "VALUES (1,33,1,'2026-10-04','2026-10-10','Week 1','2026-09-29',10,2026);\r\n");
@@ -160,7 +160,7 @@ TEST_P(VsftpdModes, EveryExchangeWorksOrIsRefusedWithWhatToDo)
 
     const struct {
         QStringList args;
-        QString remoteFolder;  // where the upload's file lands
+        QString remoteFolder; // where the upload's file lands
     } commands[] = {
         {{"upload", "--kind", "daynight", "--week", "50"}, QStringLiteral("demo/orders")},
         {{"upload", "--kind", "flowrate", "--week", "50"}, QStringLiteral("demo/orders_qh")},
@@ -197,16 +197,15 @@ TEST_P(VsftpdModes, EveryExchangeWorksOrIsRefusedWithWhatToDo)
             << m_server->protocolLog().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, VsftpdModes, ::testing::ValuesIn(ModeCases),
-                         testcase::CaseName());
+INSTANTIATE_TEST_SUITE_P(Modes, VsftpdModes, ::testing::ValuesIn(ModeCases), testcase::CaseName());
 
 // A misspelt mode never means "try": nothing connects, and the command says
 // which setting is wrong.
 TEST_F(VsftpdTest, AMisspeltTlsModeConnectsToNothing)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer(VsftpdServer::Mode::Plain));
-    for (const QString &tls : {QStringLiteral("required"), QStringLiteral("yes"),
-                              QStringLiteral("on")}) {
+    for (const QString &tls :
+         {QStringLiteral("required"), QStringLiteral("yes"), QStringLiteral("on")}) {
         SCOPED_TRACE(tls.toStdString());
         SetFtp(tls);
         const ProgramRun run = Ovractl({"upload", "--kind", "daynight", "--week", "50"});
@@ -233,12 +232,12 @@ TEST_F(VsftpdTest, AnUploadNeverReplacesAFileOnTheServer)
     ASSERT_EQ(Ovractl(upload).exitCode, 0);
     const QList<QByteArray> first = RawNames(QStringLiteral("demo/orders"));
     ASSERT_EQ(first.size(), 1);
-    const QString firstPath = m_server->localPath(QStringLiteral("demo/orders/")
-                                                  + QString::fromLatin1(first.front()));
+    const QString firstPath =
+        m_server->localPath(QStringLiteral("demo/orders/") + QString::fromLatin1(first.front()));
     WriteFile(firstPath, "sent before the restore\r\n");
     // The restored database hands out the first number again.
-    const int counter = QString::fromLatin1(first.front()).section(u'_', -1).section(u'.', 0, 0)
-                            .toInt();
+    const int counter =
+        QString::fromLatin1(first.front()).section(u'_', -1).section(u'.', 0, 0).toInt();
     ASSERT_TRUE(m_dm.OpenDatabase(m_file));
     Exec(QStringLiteral("ALTER SEQUENCE UPLOAD_COUNTER RESTART WITH %1").arg(counter - 1));
     dm->CommitAll();
@@ -272,9 +271,9 @@ TEST_F(VsftpdTest, TheRemoteNameHasTheEncodingOfTheLines)
     const QList<QByteArray> names = RawNames(QStringLiteral("demo/orders"));
     ASSERT_EQ(names.size(), 1);
     EXPECT_TRUE(names.front().startsWith("wco_1_JOS\xC9_2026_50_")) << names.front().constData();
-    std::ifstream sent(QFile::encodeName(m_server->localPath(QStringLiteral("demo/orders/")))
-                           .toStdString()
-                       + names.front().toStdString());
+    std::ifstream sent(
+        QFile::encodeName(m_server->localPath(QStringLiteral("demo/orders/"))).toStdString()
+        + names.front().toStdString());
     std::string line;
     ASSERT_TRUE(std::getline(sent, line));
     EXPECT_EQ(line.rfind("1,33,JOS\xC9,50,", 0), 0u) << line;

@@ -34,19 +34,26 @@ TEST(TimetableScript, AcceptedLines)
         {u"INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE, FROMDTE, TODTE, NOTE, POSTDTE, MNTH, YR) "
          u"VALUES (3, 20, 1, '2013-10-01', '2013-10-07', 'Week 1, ''early''', '2013-09-28', "
          u"10, 2013);",
-         {{"SKEMA", integer(3)}, {"JAAR", integer(20)}, {"PERIODE", integer(1)},
-          {"FROMDTE", text(u"2013-10-01")}, {"TODTE", text(u"2013-10-07")},
-          {"NOTE", text(u"Week 1, 'early'")}, {"POSTDTE", text(u"2013-09-28")},
-          {"MNTH", integer(10)}, {"YR", integer(2013)}}},
+         {{"SKEMA", integer(3)},
+          {"JAAR", integer(20)},
+          {"PERIODE", integer(1)},
+          {"FROMDTE", text(u"2013-10-01")},
+          {"TODTE", text(u"2013-10-07")},
+          {"NOTE", text(u"Week 1, 'early'")},
+          {"POSTDTE", text(u"2013-09-28")},
+          {"MNTH", integer(10)},
+          {"YR", integer(2013)}}},
         {u"  insert into t_weeks(jaar,skema,periode)values(20,3,+2)  ",
          {{"JAAR", integer(20)}, {"SKEMA", integer(3)}, {"PERIODE", integer(2)}}},
         {u"Insert Into T_Weeks (SKEMA,JAAR,FROMDTE,NOTE,MNTH) "
          u"Values ('3',+20,DATE '15.10.2013',NULL,NULL) ;",
-         {{"SKEMA", integer(3)}, {"JAAR", integer(20)}, {"FROMDTE", text(u"15.10.2013")},
-          {"NOTE", Null}, {"MNTH", Null}}},
+         {{"SKEMA", integer(3)},
+          {"JAAR", integer(20)},
+          {"FROMDTE", text(u"15.10.2013")},
+          {"NOTE", Null},
+          {"MNTH", Null}}},
         {u"INSERT INTO T_WEEKS (SKEMA,JAAR,NOTE) VALUES (3,20,'x; DELETE FROM T_WEEKS')",
-         {{"SKEMA", integer(3)}, {"JAAR", integer(20)},
-          {"NOTE", text(u"x; DELETE FROM T_WEEKS")}}},
+         {{"SKEMA", integer(3)}, {"JAAR", integer(20)}, {"NOTE", text(u"x; DELETE FROM T_WEEKS")}}},
         {u"INSERT INTO T_WEEKS (SKEMA,JAAR,NOTE) VALUES (3,20,'\u00E9t\u00E9')",
          {{"SKEMA", integer(3)}, {"JAAR", integer(20)}, {"NOTE", text(u"\u00E9t\u00E9")}}},
     };
@@ -92,8 +99,7 @@ TEST(TimetableScript, RefusedLines)
          "the VALUES list is not closed"},
         {"INSERT INTO T_WEEKS (SKEMA,JAAR,NOTE) VALUES (3,20,'it''s)", "unterminated quoted text"},
         {"INSERT INTO \"T_WEEKS\" (SKEMA,JAAR) VALUES (3,20)", "unexpected character '\"'"},
-        {"INSERT INTO T_WEEKS (SKEMA,JAAR,PERIODE) VALUES (3,20,1.5)",
-         "unexpected character '.'"},
+        {"INSERT INTO T_WEEKS (SKEMA,JAAR,PERIODE) VALUES (3,20,1.5)", "unexpected character '.'"},
         {"INSERT INTO T_WEEKS (SKEMA,JAAR,FROMDTE) VALUES (3,20,20131001)",
          "FROMDTE takes a date in quotes, not 20131001"},
         {"INSERT INTO T_WEEKS (SKEMA,JAAR,PERIODE) VALUES (3,20,70000)",
@@ -111,8 +117,7 @@ TEST(TimetableScript, RefusedLines)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        const TimetableLine result =
-            AcceptTimetableLine(QString::fromLatin1(c.line), Scheme, Year);
+        const TimetableLine result = AcceptTimetableLine(QString::fromLatin1(c.line), Scheme, Year);
         EXPECT_EQ(result.verdict, Verdict::Refused);
         EXPECT_EQ(result.reason, QString::fromLatin1(c.reason));
         EXPECT_TRUE(result.fields.empty());
@@ -121,8 +126,7 @@ TEST(TimetableScript, RefusedLines)
 
 TEST(TimetableScript, LineLongerThanTheLimitIsRefusedUnread)
 {
-    const QString line =
-        QStringLiteral("INSERT INTO T_WEEKS (SKEMA,JAAR,NOTE) VALUES (3,20,'%1')");
+    const QString line = QStringLiteral("INSERT INTO T_WEEKS (SKEMA,JAAR,NOTE) VALUES (3,20,'%1')");
     const TimetableLine tooLong = AcceptTimetableLine(line.arg(QString(5000, u'x')), Scheme, Year);
     EXPECT_EQ(tooLong.verdict, Verdict::Refused);
     EXPECT_EQ(tooLong.reason, QStringLiteral("the line is longer than 4096 characters"));

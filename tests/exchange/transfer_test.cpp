@@ -28,8 +28,8 @@ const QString ScriptRemote = QStringLiteral("demo/demo_weektimetable_20262027.sq
 QByteArray orderLine(const QString &user, const QString &week, const QString &type,
                      const QString &rates, const QStringList &pairs)
 {
-    QStringList fields{QStringLiteral("1"), QStringLiteral("33"), user, week, type,
-                       QStringLiteral("K"), rates};
+    QStringList fields{
+        QStringLiteral("1"), QStringLiteral("33"), user, week, type, QStringLiteral("K"), rates};
     for (int k = 0; k < 16; ++k)
         fields << (k < pairs.size() ? pairs[k] : QStringLiteral(",12"));
     fields << QStringLiteral("0,0,06:00,SYSDBA, 4.5306437500000000E+004");
@@ -71,8 +71,7 @@ protected:
         QStringList rows;
         for (; !q->eof(); q->next()) {
             QStringList row;
-            for (const char *f :
-                 {"USERID", "WEEKNO", "ORDERTYPE", "WATERTYPE", "TOTALQ", "TOTALH"})
+            for (const char *f : {"USERID", "WEEKNO", "ORDERTYPE", "WATERTYPE", "TOTALQ", "TOTALH"})
                 row << q->field(QLatin1String(f)).asString();
             for (int k = 0; k < SlotCount; ++k) {
                 const fbsql::Value &rate = q->field(SlotColumnNames[k].Q);
@@ -97,14 +96,15 @@ protected:
         QStringList weeks;
         for (; !q->eof(); q->next())
             weeks << q->field(QStringLiteral("PERIODE")).asString() + u','
-                    + q->field(QStringLiteral("NOTE")).asString();
+                         + q->field(QStringLiteral("NOTE")).asString();
         return weeks;
     }
 
     int QuotaUsed(const QString &user)
     {
         return Count(QStringLiteral("SELECT QUOTAUSED FROM T_USERS WHERE SCHEME = 1 AND YR = 33 "
-                                    "AND USERID = '%1'").arg(user));
+                                    "AND USERID = '%1'")
+                         .arg(user));
     }
 };
 
@@ -191,9 +191,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UploadExample, ::testing::ValuesIn(UploadExample
 struct UploadEdgeCase {
     const char *name;
     QString ftpRemotePath;
-    QString order;          // values of one order of A002 in week 7
-    QString remoteFolder;   // as the log names it
-    QString serverFolder;   // where the server keeps it
+    QString order;        // values of one order of A002 in week 7
+    QString remoteFolder; // as the log names it
+    QString serverFolder; // where the server keeps it
     bool emptyFile;
 };
 
@@ -242,19 +242,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, UploadEdge, ::testing::ValuesIn(UploadEdgeCases)
 // without a letter; the log names it before its last line.
 struct RateLetterCase {
     const char *name;
-    QString values;         // Q and H of the first four slots, then TOTALQ
-    QByteArray fields;      // of the line, from the rates to the fourth slot
+    QString values;    // Q and H of the first four slots, then TOTALQ
+    QByteArray fields; // of the line, from the rates to the fourth slot
     QByteArray total;
     QStringList warnings;
 };
 
 const RateLetterCase RateLetterCases[] = {
-    {"four rates", QStringLiteral("100,12,200,12,300,12,400,12,12000"),
-     "100,200,300,A,12,B,12,C,12,,12", "12000",
+    {"four rates",
+     QStringLiteral("100,12,200,12,300,12,400,12,12000"),
+     "100,200,300,A,12,B,12,C,12,,12",
+     "12000",
      {QStringLiteral("Warning: A001, 9, Original, Quota: the slots at 400 m3/hour were sent "
                      "without a rate letter")}},
-    {"three rates", QStringLiteral("100,12,200,12,300,12,100,12,8400"),
-     "100,200,300,A,12,B,12,C,12,A,12", "8400", {}},
+    {"three rates",
+     QStringLiteral("100,12,200,12,300,12,100,12,8400"),
+     "100,200,300,A,12,B,12,C,12,A,12",
+     "8400",
+     {}},
 };
 
 class UploadRateLetters : public TransferTest,
@@ -265,7 +270,8 @@ TEST_P(UploadRateLetters, NamesOrdersWithSlotsWithoutALetter)
     const RateLetterCase &c = GetParam();
     Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                         "OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,TOTALQ,TOTALH) "
-                        "VALUES (1,33,'A001',9,'O','K','08:00',%1,48)").arg(c.values));
+                        "VALUES (1,33,'A001',9,'O','K','08:00',%1,48)")
+             .arg(c.values));
 
     const ExchangeContext context = CurrentExchangeContext();
     auto list = dm->NewQuery();
@@ -277,13 +283,13 @@ TEST_P(UploadRateLetters, NamesOrdersWithSlotsWithoutALetter)
     EXPECT_EQ(upload.Run(*list, QStringLiteral("9")), ExchangeOutcome::Finished);
 
     const QByteArray expected = "1,33,A001,9,O,K," + c.fields + QByteArray(",,12").repeated(12)
-        + ',' + c.total + ",48,08:00,SYSDBA, 4.5306437500000000E+004\r\n";
+                                + ',' + c.total + ",48,08:00,SYSDBA, 4.5306437500000000E+004\r\n";
     EXPECT_EQ(ReadFile(m_server->localPath(QStringLiteral("demo/orders/") + upload.FileName())),
               expected);
     EXPECT_EQ(upload.OrdersWithoutLetters(), c.warnings.size());
     const QStringList &lines = report.Lines();
     const QStringList ending = QStringList{QStringLiteral("Uploading complete.")} + c.warnings
-        + QStringList{QStringLiteral("Finished uploading water orders!")};
+                               + QStringList{QStringLiteral("Finished uploading water orders!")};
     EXPECT_EQ(lines.mid(lines.indexOf(QStringLiteral("Uploading complete."))), ending)
         << lines.join(u'\n').toStdString();
 }
@@ -298,14 +304,13 @@ struct FinalNameCase {
     const char *name;
     UploadFault fault;
     ExchangeOutcome outcome;
-    bool stored;            // the server holds the file under its final name
-    int transfers;          // "Transferring file" lines
+    bool stored;   // the server holds the file under its final name
+    int transfers; // "Transferring file" lines
 };
 
 const FinalNameCase FinalNameCases[] = {
     {"a server that renames", UploadFault::None, ExchangeOutcome::Finished, true, 1},
-    {"a server that refuses renaming", UploadFault::NoRenaming, ExchangeOutcome::Finished, true,
-     2},
+    {"a server that refuses renaming", UploadFault::NoRenaming, ExchangeOutcome::Finished, true, 2},
     // pure-ftpd -x: "553 Prohibited file name" for the temporary name.
     {"a server that refuses names beginning with a dot", UploadFault::NoDotNames,
      ExchangeOutcome::Finished, true, 2},
@@ -315,8 +320,7 @@ const FinalNameCase FinalNameCases[] = {
      1},
 };
 
-class UploadFinalName : public TransferTest,
-                        public ::testing::WithParamInterface<FinalNameCase> {};
+class UploadFinalName : public TransferTest, public ::testing::WithParamInterface<FinalNameCase> {};
 
 TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
 {
@@ -347,8 +351,7 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
         // Nothing else: the part file went once renamed or stored again.
         EXPECT_EQ(onServer, QStringList{upload.FileName()});
         const QString remote = QStringLiteral("demo/orders/") + upload.FileName();
-        EXPECT_EQ(ReadFile(m_server->localPath(remote)),
-                  ReadFile(OrdersDir() + upload.FileName()));
+        EXPECT_EQ(ReadFile(m_server->localPath(remote)), ReadFile(OrdersDir() + upload.FileName()));
     } else {
         EXPECT_FALSE(onServer.contains(upload.FileName())) << onServer.join(u' ').toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral("Upload failed . . .")));
@@ -472,31 +475,40 @@ QByteArray cancelOf(QByteArray line)
 
 struct ImportCase {
     const char *name;
-    QByteArray archive;   // raw bytes; empty: a ZIP of the entries
+    QByteArray archive; // raw bytes; empty: a ZIP of the entries
     Entries entries;
-    QStringList orders;   // the year's orders afterwards
-    QStringList logged;   // lines the log holds
+    QStringList orders; // the year's orders afterwards
+    QStringList logged; // lines the log holds
     ExchangeOutcome outcome;
-    bool orderFileMissing = false;   // the log says the archive held no order file
-    QString notExtracted;            // the entry the log names as not extracted
+    bool orderFileMissing = false; // the log says the archive held no order file
+    QString notExtracted;          // the entry the log names as not extracted
 };
 
 const ImportCase ImportCases[] = {
-    {"the example line and its cancel order", {},
+    {"the example line and its cancel order",
+     {},
      {{OrderFile, ExampleLine + cancelOf(ExampleLine)}},
      {QStringLiteral("A12,14,A,K,3360,30,1:120x12,2:120x12,3:80x6"),
       QStringLiteral("A12,14,K,K,-3360,30,1:-120x12,2:-120x12,3:-80x6")},
-     {QStringLiteral("A12"), QStringLiteral("Finished . . .")}, ExchangeOutcome::Finished},
-    {"letters other than A, B, C and a later line replacing an earlier one", {},
+     {QStringLiteral("A12"), QStringLiteral("Finished . . .")},
+     ExchangeOutcome::Finished},
+    {"letters other than A, B, C and a later line replacing an earlier one",
+     {},
      {{OrderFile, orderLine("A001", "3", "O", "100,200,0", {"A,10", "B,5"})
                       + orderLine("A001", "3", "O", "100,200,300", {"D,12", "C,2", ",12"})}},
-     {QStringLiteral("A001,3,O,K,600,2,2:300x2")}, {}, ExchangeOutcome::Finished},
-    {"user ids with trailing blanks and in other case", {},
+     {QStringLiteral("A001,3,O,K,600,2,2:300x2")},
+     {},
+     ExchangeOutcome::Finished},
+    {"user ids with trailing blanks and in other case",
+     {},
      {{OrderFile, orderLine("A002   ", "4", "O", "50,0,0", {"A,4"})
                       + orderLine("a003", "4", "O", "50,0,0", {"A,4"})}},
-     {QStringLiteral("A002,4,O,K,200,4,1:50x4")}, {}, ExchangeOutcome::Finished},
+     {QStringLiteral("A002,4,O,K,200,4,1:50x4")},
+     {},
+     ExchangeOutcome::Finished},
     // None of that user's lines is kept, and the user's earlier orders stay.
-    {"a malformed number ends only that user's import", {},
+    {"a malformed number ends only that user's import",
+     {},
      {{OrderFile, orderLine("A001", "1", "O", "10,0,0", {"A,1"})
                       + orderLine("A001", "1x", "O", "10,0,0", {"A,1"})
                       + orderLine("A001", "3", "O", "10,0,0", {"A,1"})
@@ -507,30 +519,55 @@ const ImportCase ImportCases[] = {
       QStringLiteral("B010"), QStringLiteral("C100"), QStringLiteral("Finished . . .")},
      ExchangeOutcome::Finished},
     // A file without one order line is no word that the year has no orders.
-    {"an order file of blank lines", {}, {{OrderFile, "\r\n   \r\n\t\r\n"}}, {OldOrder},
-     {KeptLine, QStringLiteral("Finished . . .")}, ExchangeOutcome::NotImported},
-    {"an empty order file", {}, {{OrderFile, ""}}, {OldOrder},
-     {KeptLine, QStringLiteral("Finished . . .")}, ExchangeOutcome::NotImported},
-    {"a damaged archive", "PK\x03\x04 this is no archive", {}, {OldOrder},
-     {KeptLine, QStringLiteral("Finished . . .")}, ExchangeOutcome::NotImported},
-    {"an archive without the order file", {},
-     {{QStringLiteral("readme.txt"), "nothing here"}}, {OldOrder}, {KeptLine},
-     ExchangeOutcome::NotImported, true},
-    {"an entry that climbs out of the folder", {},
+    {"an order file of blank lines",
+     {},
+     {{OrderFile, "\r\n   \r\n\t\r\n"}},
+     {OldOrder},
+     {KeptLine, QStringLiteral("Finished . . .")},
+     ExchangeOutcome::NotImported},
+    {"an empty order file",
+     {},
+     {{OrderFile, ""}},
+     {OldOrder},
+     {KeptLine, QStringLiteral("Finished . . .")},
+     ExchangeOutcome::NotImported},
+    {"a damaged archive",
+     "PK\x03\x04 this is no archive",
+     {},
+     {OldOrder},
+     {KeptLine, QStringLiteral("Finished . . .")},
+     ExchangeOutcome::NotImported},
+    {"an archive without the order file",
+     {},
+     {{QStringLiteral("readme.txt"), "nothing here"}},
+     {OldOrder},
+     {KeptLine},
+     ExchangeOutcome::NotImported,
+     true},
+    {"an entry that climbs out of the folder",
+     {},
      {{QStringLiteral("../escaped.txt"), "x"},
       {OrderFile, orderLine("C100", "9", "A", "30,0,0", {"A,2"})}},
-     {QStringLiteral("C100,9,A,K,60,2,1:30x2")}, {}, ExchangeOutcome::Finished, false,
+     {QStringLiteral("C100,9,A,K,60,2,1:30x2")},
+     {},
+     ExchangeOutcome::Finished,
+     false,
      QStringLiteral("../escaped.txt")},
-    {"CR line ends and a byte-order mark", {},
+    {"CR line ends and a byte-order mark",
+     {},
      {{OrderFile, QByteArray("\xEF\xBB\xBF")
                       + QByteArray(orderLine("B010", "1", "O", "20,0,0", {"A,1"})
                                    + orderLine("C100", "9", "A", "30,0,0", {"A,2"}))
                             .replace("\r\n", "\r")}},
      {QStringLiteral("B010,1,O,K,20,1,1:20x1"), QStringLiteral("C100,9,A,K,60,2,1:30x2")},
-     {QStringLiteral("Finished . . .")}, ExchangeOutcome::Finished},
-    {"a folder where the order file should be", {},
+     {QStringLiteral("Finished . . .")},
+     ExchangeOutcome::Finished},
+    {"a folder where the order file should be",
+     {},
      {{OrderFile + QStringLiteral("/inside.txt"), orderLine("C100", "9", "A", "30,0,0", {"A,2"})}},
-     {OldOrder}, {KeptLine, QStringLiteral("Finished . . .")}, ExchangeOutcome::NotImported},
+     {OldOrder},
+     {KeptLine, QStringLiteral("Finished . . .")},
+     ExchangeOutcome::NotImported},
 };
 
 class OrderImport : public TransferTest, public ::testing::WithParamInterface<ImportCase> {};
@@ -602,9 +639,9 @@ TEST_F(TransferTest, AFolderLeftWhereTheOrderFileGoesDoesNotBlockTheNextDownload
     EXPECT_TRUE(QFileInfo(OrdersDir() + OrderFile).isFile());
 }
 
-const QString WeekInsert = QStringLiteral(
-    "INSERT INTO T_WEEKS (SKEMA,JAAR,PERIODE,FROMDTE,TODTE,NOTE,POSTDTE,MNTH,YR) "
-    "VALUES (%1,%2,%3,'2026-10-04','2026-10-10','Week %3','2026-09-29',10,2026);");
+const QString WeekInsert =
+    QStringLiteral("INSERT INTO T_WEEKS (SKEMA,JAAR,PERIODE,FROMDTE,TODTE,NOTE,POSTDTE,MNTH,YR) "
+                   "VALUES (%1,%2,%3,'2026-10-04','2026-10-10','Week %3','2026-09-29',10,2026);");
 const QString Week1 = WeekInsert.arg(1).arg(33).arg(1);
 const QString Week2 = WeekInsert.arg(1).arg(33).arg(2);
 const QStringList RefusedLines{
@@ -619,22 +656,28 @@ enum class ScriptEnd { Finished, Kept, Throws };
 struct TimetableCase {
     const char *name;
     QStringList script;
-    QStringList weeks;    // PERIODE and NOTE of the year's weeks afterwards; none: as before
+    QStringList weeks; // PERIODE and NOTE of the year's weeks afterwards; none: as before
     int refusedLines;
     ScriptEnd end;
     QByteArray lineEnd = "\r\n";
-    QByteArray start;     // bytes before the first line
+    QByteArray start; // bytes before the first line
 };
 
 const TimetableCase TimetableCases[] = {
     {"refused lines and blank lines",
      QStringList{Week1, QString(), QStringLiteral("   \t")} + RefusedLines + QStringList{Week2},
-     {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")}, 4, ScriptEnd::Finished},
+     {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")},
+     4,
+     ScriptEnd::Finished},
     {"a statement the database refuses", {Week1, Week2, Week1}, {}, 0, ScriptEnd::Throws},
     {"no line accepted", RefusedLines, {}, 4, ScriptEnd::Kept},
     {"an empty script", {}, {}, 0, ScriptEnd::Kept},
-    {"CR line ends and a byte-order mark", {Week1, Week2},
-     {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")}, 0, ScriptEnd::Finished, "\r",
+    {"CR line ends and a byte-order mark",
+     {Week1, Week2},
+     {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")},
+     0,
+     ScriptEnd::Finished,
+     "\r",
      "\xEF\xBB\xBF"},
 };
 
@@ -668,7 +711,8 @@ TEST_P(TimetableScriptRun, ReplacesTheWeeksOrKeepsThem)
         EXPECT_EQ(report.Lines().filter(line).size(), 1) << line.toStdString();
     // The one empty line is the step's own, after the login.
     EXPECT_EQ(report.Lines().count(QString()), 1);
-    EXPECT_EQ(report.Lines().contains(QStringLiteral("Finished . . .")), c.end != ScriptEnd::Throws);
+    EXPECT_EQ(report.Lines().contains(QStringLiteral("Finished . . .")),
+              c.end != ScriptEnd::Throws);
     EXPECT_EQ(report.Lines().contains(
                   QStringLiteral("The script holds no accepted line; the weeks are kept")),
               c.end == ScriptEnd::Kept);

@@ -45,8 +45,8 @@ TEST(UploadLine, DayNightExampleByteForByte)
 
 TEST(UploadLine, FlowRateExampleByteForByte)
 {
-    const FlowRateOrderRow row{QStringLiteral("A12"), 14, QStringLiteral("A"),
-                               QStringLiteral("K"), 150, 24};
+    const FlowRateOrderRow row{QStringLiteral("A12"), 14,  QStringLiteral("A"),
+                               QStringLiteral("K"),   150, 24};
     EXPECT_EQ(ExchangeLineBytes(FlowRateUploadLine(row, Context)),
               QByteArray("3,20,A12,14,A,K,150,24, 4.5306437500000000E+004\r\n"));
 }
@@ -56,8 +56,8 @@ TEST(UploadLine, SlotCases)
     struct Case {
         const char *name;
         DayNightOrder order;
-        const char *expectedStart;   // fields 5 to the last written slot
-        const char *expectedTotals;  // fields 42 and 43
+        const char *expectedStart;  // fields 5 to the last written slot
+        const char *expectedTotals; // fields 42 and 43
     };
     DayNightOrder noHours = exampleOrder();
     noHours.Slots[0].H = 0;
@@ -87,8 +87,7 @@ TEST(UploadLine, SlotCases)
         {"hours 0 or none are written as 12", noHours, "A,K,120,80,0,A,12,A,12,B,6", "3360,30"},
         {"cancel order", cancel, "K,K,120,80,0,A,12,A,12,B,6", "3360,30"},
         // The same line as typed: rates compared without their sign.
-        {"cancel order with negative rates", imported, "K,K,120,80,0,A,12,A,12,B,6",
-         "3360,30"},
+        {"cancel order with negative rates", imported, "K,K,120,80,0,A,12,A,12,B,6", "3360,30"},
         {"a fourth rate has no letter", fourRates, "A,K,120,200,300,A,12,B,12,C,12,,6,A,12",
          "3360,30"},
         {"a rate of 0 has no letter", zeroRate, "A,K,120,80,0,A,12,,12,B,6", "3360,30"},
@@ -126,8 +125,7 @@ TEST(UploadLine, RatesWithoutLetter)
         // A cancel order as downloaded (negative) and as typed: the same letters.
         {"a downloaded cancel order", withRates({-90, -90, -60, -30}), {}},
         {"the same cancel order typed", withRates({90, 90, 60, 30}), {}},
-        {"a downloaded cancel order with a fourth rate", withRates({-90, -60, -30, -10}),
-         {10}},
+        {"a downloaded cancel order with a fourth rate", withRates({-90, -60, -30, -10}), {10}},
         {"no water", withRates({0, 0}), {}},
     };
     for (const auto &c : cases) {
@@ -147,7 +145,9 @@ TEST(UploadLine, TextThatTheLineCannotCarryIsRefused)
     }
     DayNightOrder latin = exampleOrder();
     latin.USERID = QStringLiteral("\u00C9A1");
-    EXPECT_TRUE(ExchangeLineBytes(lineOf(latin)).startsWith("3,20,\xC9" "A1,14,"));
+    EXPECT_TRUE(ExchangeLineBytes(lineOf(latin))
+                    .startsWith("3,20,\xC9"
+                                "A1,14,"));
 }
 
 TEST(UploadTimeStamp, Cases)
@@ -174,10 +174,8 @@ TEST(UploadNames, SafeFileName)
         const char16_t *in;
         const char16_t *out;
     } cases[] = {
-        {u"A.1/B", u"A_1_B"},
-        {u"\"*,./:<>?\\|", u"___________"},
-        {u"", u""},
-        {u"A 1-b\u00E9'", u"A 1-b\u00E9'"},
+        {u"A.1/B", u"A_1_B"}, {u"\"*,./:<>?\\|", u"___________"},
+        {u"", u""},           {u"A 1-b\u00E9'", u"A 1-b\u00E9'"},
         {u"..", u"__"},
     };
     for (const auto &c : cases)

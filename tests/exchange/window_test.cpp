@@ -54,7 +54,7 @@ void SelectText(QComboBox *box, const QString &text)
 QByteArray dayNightLine(const QString &user, int week)
 {
     return QStringLiteral("1,33,%1,%2,O,K,40,0,0,A,6").arg(user).arg(week).toLatin1()
-        + QByteArray(",,12").repeated(15) + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
+           + QByteArray(",,12").repeated(15) + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
 }
 
 } // namespace
@@ -99,10 +99,10 @@ namespace {
 
 struct UploadWindowCase {
     const char *name;
-    std::function<void(QStringList *)> press;   // opens the window and presses Upload
+    std::function<void(QStringList *)> press; // opens the window and presses Upload
     QString orderLog;
     QString folder;
-    QString warning;    // the line before the last
+    QString warning; // the line before the last
 };
 
 const UploadWindowCase UploadWindowCases[] = {
@@ -177,8 +177,7 @@ TEST_F(ExchangeWindowTest, DownloadThroughTheOrdersWindowIsCommittedOnClose)
 {
     WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
              {{QStringLiteral("wo_1_20262027.txt"),
-               dayNightLine(QStringLiteral("A002"), 3)
-                   + dayNightLine(QStringLiteral("A002"), 4)}});
+               dayNightLine(QStringLiteral("A002"), 3) + dayNightLine(QStringLiteral("A002"), 4)}});
     Tt_ordersf orders;
     orders.show();
     ASSERT_EQ(orders.List().rowCount(), 1);
@@ -197,9 +196,8 @@ TEST_F(ExchangeWindowTest, DownloadThroughTheOrdersWindowIsCommittedOnClose)
 
 TEST_F(ExchangeWindowTest, TimetableDownloadFromTheWeeksWindow)
 {
-    const QString insert = QStringLiteral(
-        "INSERT INTO T_WEEKS (SKEMA,JAAR,PERIODE,FROMDTE,TODTE) "
-        "VALUES (1,33,%1,'2026-10-0%1','2026-10-0%1');\r\n");
+    const QString insert = QStringLiteral("INSERT INTO T_WEEKS (SKEMA,JAAR,PERIODE,FROMDTE,TODTE) "
+                                          "VALUES (1,33,%1,'2026-10-0%1','2026-10-0%1');\r\n");
     WriteFile(m_server->localPath(QStringLiteral("demo/demo_weektimetable_20262027.sql")),
               (insert.arg(1) + insert.arg(2)).toLatin1());
     Tt_weeksf weeks;
@@ -240,7 +238,7 @@ TEST_F(ExchangeWindowTest, CloseDuringATransferCancelsItFirst)
         pressed = true;
         startEnabled = window.StartBtn->isEnabled();
         QTest::mouseClick(window.CloseBtn, Qt::LeftButton);
-        EXPECT_TRUE(window.isVisible());   // still open until the transfer ends
+        EXPECT_TRUE(window.isVisible()); // still open until the transfer ends
     });
     WhenModal<Tdownloadf>([&](Tdownloadf *w) {
         watch.start();

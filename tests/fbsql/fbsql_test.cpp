@@ -49,8 +49,9 @@ END^
 SET TERM ; ^
 )";
 
-const char *const Months[] = {"January", "February", "March", "April", "May", "June", "July",
-                              "August", "September", "October", "November", "December"};
+const char *const Months[] = {"January",   "February", "March",    "April",
+                              "May",       "June",     "July",     "August",
+                              "September", "October",  "November", "December"};
 
 // A database file of its own for each test, made and filled through the layer.
 class FbsqlTest : public ::testing::Test {
@@ -108,18 +109,21 @@ TEST(NamedParams, ConvertedOutsideQuotesAndComments)
         const char *converted;
         QStringList names;
     } cases[] = {
-        {"SELECT * FROM T WHERE A = :A AND B = :B", "SELECT * FROM T WHERE A = ? AND B = ?",
+        {"SELECT * FROM T WHERE A = :A AND B = :B",
+         "SELECT * FROM T WHERE A = ? AND B = ?",
          {"A", "B"}},
         {"WHERE A = :X OR B = :x", "WHERE A = ? OR B = ?", {"X", "X"}},
         {"WHERE A = ':NOT' AND B = :B", "WHERE A = ':NOT' AND B = ?", {"B"}},
         {"WHERE A = 'it''s :NOT' AND B = :B", "WHERE A = 'it''s :NOT' AND B = ?", {"B"}},
-        {"WHERE \"COL:X\" = :V -- :C\n/* :D */ AND 1=1", "WHERE \"COL:X\" = ? -- :C\n/* :D */ AND 1=1",
+        {"WHERE \"COL:X\" = :V -- :C\n/* :D */ AND 1=1",
+         "WHERE \"COL:X\" = ? -- :C\n/* :D */ AND 1=1",
          {"V"}},
         {"SELECT 1 FROM RDB$DATABASE", "SELECT 1 FROM RDB$DATABASE", {}},
     };
     for (const Case &c : cases) {
         QStringList names;
-        EXPECT_EQ(Query::convertNamed(QString::fromUtf8(c.sql), &names), QString::fromUtf8(c.converted))
+        EXPECT_EQ(Query::convertNamed(QString::fromUtf8(c.sql), &names),
+                  QString::fromUtf8(c.converted))
             << c.sql;
         EXPECT_EQ(names, c.names) << c.sql;
     }
@@ -188,12 +192,8 @@ TEST_F(FbsqlTest, WideNumbersInNarrowColumnsFitOrAreRefused)
         bool stored;
     };
     const Case cases[] = {
-        {-32768, -2147483648LL, true},
-        {32767, 2147483647LL, true},
-        {32768, 0, false},
-        {0, 2147483648LL, false},
-        {-32769, 0, false},
-        {12, 960, true},
+        {-32768, -2147483648LL, true}, {32767, 2147483647LL, true}, {32768, 0, false},
+        {0, 2147483648LL, false},      {-32769, 0, false},          {12, 960, true},
     };
     for (const Case &c : cases) {
         ins->setInt64(QStringLiteral("S"), c.s);
@@ -236,8 +236,8 @@ TEST_F(FbsqlTest, AKeptStatementBindsEveryKindOfValueRowAfterRow)
                              QStringLiteral("V"), QStringLiteral("B"), QStringLiteral("T"),
                              QStringLiteral("D")};
     struct Case {
-        std::vector<Value> values;   // I, N, C, V, B, T, D
-        const char *readBack;        // "" for a row refused
+        std::vector<Value> values; // I, N, C, V, B, T, D
+        const char *readBack;      // "" for a row refused
     };
     const Case cases[] = {
         {{Value::int32(7), Value::real(12.5), Value::text(QStringLiteral("AB")),
@@ -245,19 +245,18 @@ TEST_F(FbsqlTest, AKeptStatementBindsEveryKindOfValueRowAfterRow)
           Value::time(QTime(8, 30, 15)), Value::date(QDate(2026, 10, 4))},
          "7|12.5|AB|abc|a note|08:30:15|04/10/2026"},
         {{Value(), Value(), Value(), Value(), Value(), Value(), Value()}, "||||||"},
-        {{Value::text(QStringLiteral(" 42 ")), Value::int64(3),
-          Value::text(QStringLiteral("Grün")), Value::text(QStringLiteral("ÿÿÿÿÿÿ")),
-          Value::text(QString(40000, u'x')), Value::time(QTime()), Value::date(QDate())},
+        {{Value::text(QStringLiteral(" 42 ")), Value::int64(3), Value::text(QStringLiteral("Grün")),
+          Value::text(QStringLiteral("ÿÿÿÿÿÿ")), Value::text(QString(40000, u'x')),
+          Value::time(QTime()), Value::date(QDate())},
          "42|3|Grün|ÿÿÿÿÿÿ|40000 x||"},
         {{Value::int16(1), Value(), Value(), Value::text(QStringLiteral("1234567")), Value(),
           Value(), Value()},
          ""},
         {{Value::int64(9000000000LL), Value(), Value(), Value(), Value(), Value(), Value()}, ""},
-        {{Value::text(QStringLiteral("12a")), Value(), Value(), Value(), Value(), Value(),
-          Value()},
+        {{Value::text(QStringLiteral("12a")), Value(), Value(), Value(), Value(), Value(), Value()},
          ""},
-        {{Value::real(2.6), Value::text(QStringLiteral("1.25")), Value::int16(5),
-          Value::int32(-12), Value::text(QStringLiteral("a second note")), Value(),
+        {{Value::real(2.6), Value::text(QStringLiteral("1.25")), Value::int16(5), Value::int32(-12),
+          Value::text(QStringLiteral("a second note")), Value(),
           Value::timestamp(QDateTime(QDate(2026, 12, 31), QTime(23, 59)))},
          "3|1.25|5|-12|a second note||31/12/2026"},
     };
@@ -318,11 +317,11 @@ TEST_F(FbsqlTest, RowsAffectedCountTheLastRunOfTheirStatement)
         upd->setInt64(QStringLiteral("K"), c.upTo);
         upd->execute();
         ins->setInt64(QStringLiteral("K"), 6);
-        ins->execute();   // another statement ran since
+        ins->execute(); // another statement ran since
         EXPECT_EQ(upd->rowsAffected(), c.changed) << c.upTo;
-        EXPECT_EQ(upd->rowsAffected(), c.changed) << c.upTo;   // asked twice
+        EXPECT_EQ(upd->rowsAffected(), c.changed) << c.upTo; // asked twice
     }
-    upd->execute();   // K <= 9: the five and the three added since
+    upd->execute(); // K <= 9: the five and the three added since
     upd->clear();
     EXPECT_EQ(upd->rowsAffected(), 8);
     auto sel = NewQuery();
@@ -389,7 +388,7 @@ TEST_F(FbsqlTest, AnAttachBegunAheadIsTakenByTheOpenOfItsFile)
     dropper.open(second);
     EXPECT_NO_THROW(dropper.drop());
 
-    m_db.open(m_file);   // for TearDown
+    m_db.open(m_file); // for TearDown
 }
 
 TEST_F(FbsqlTest, RepeatedNamesAndNavigation)
@@ -433,7 +432,8 @@ TEST_F(FbsqlTest, ErrorsCarryTheServerMessage)
         q->execute();
         FAIL();
     } catch (const fbsql::DatabaseError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("PRIMARY")) || e.message().contains(QStringLiteral("unique")))
+        EXPECT_TRUE(e.message().contains(QStringLiteral("PRIMARY"))
+                    || e.message().contains(QStringLiteral("unique")))
             << e.message().toStdString();
         EXPECT_TRUE(e.hasCode(isc_unique_key_violation)) << e.message().toStdString();
     }
@@ -442,15 +442,17 @@ TEST_F(FbsqlTest, ErrorsCarryTheServerMessage)
 TEST_F(FbsqlTest, LockConflictFailsAtOnceInsteadOfWaiting)
 {
     auto mine = NewQuery();
-    mine->add(QStringLiteral("UPDATE T_LOOKUP SET DESCR = 'Sun' WHERE GRP = 'STARTDAY' AND ID = 0"));
-    mine->execute();   // pending in the first attachment's transaction
+    mine->add(
+        QStringLiteral("UPDATE T_LOOKUP SET DESCR = 'Sun' WHERE GRP = 'STARTDAY' AND ID = 0"));
+    mine->execute(); // pending in the first attachment's transaction
 
     fbsql::Database other;
     other.setParams(Params());
     other.open(m_file);
     fbsql::Transaction tr(other);
     Query theirs(other, tr);
-    theirs.add(QStringLiteral("UPDATE T_LOOKUP SET DESCR = 'Sunday!' WHERE GRP = 'STARTDAY' AND ID = 0"));
+    theirs.add(
+        QStringLiteral("UPDATE T_LOOKUP SET DESCR = 'Sunday!' WHERE GRP = 'STARTDAY' AND ID = 0"));
     try {
         theirs.execute();
         FAIL() << "a no-wait transaction must not wait for the lock";
@@ -476,19 +478,17 @@ TEST_F(FbsqlTest, StoredProcedureOutputsByNameAndGenerators)
 
     const qint64 a = fbsql::generatorNext(m_db, m_tr, QStringLiteral("UPLOAD_COUNTER"));
     EXPECT_EQ(fbsql::generatorNext(m_db, m_tr, QStringLiteral("UPLOAD_COUNTER")), a + 1);
-    EXPECT_THROW(fbsql::generatorNext(m_db, m_tr, QStringLiteral("X; DROP")),
-                 fbsql::DatabaseError);
+    EXPECT_THROW(fbsql::generatorNext(m_db, m_tr, QStringLiteral("X; DROP")), fbsql::DatabaseError);
 }
 
 TEST(ScriptSplit, HonoursTerminatorsQuotesAndComments)
 {
-    const QString script = QStringLiteral(
-        "-- a comment; with a semicolon\n"
-        "CREATE TABLE A (X VARCHAR(5) DEFAULT ';');\n"
-        "SET TERM ^ ;\n"
-        "CREATE PROCEDURE P AS BEGIN EXIT; END^\n"
-        "SET TERM ; ^\n"
-        "/* block; */ CREATE GENERATOR G;\n");
+    const QString script = QStringLiteral("-- a comment; with a semicolon\n"
+                                          "CREATE TABLE A (X VARCHAR(5) DEFAULT ';');\n"
+                                          "SET TERM ^ ;\n"
+                                          "CREATE PROCEDURE P AS BEGIN EXIT; END^\n"
+                                          "SET TERM ; ^\n"
+                                          "/* block; */ CREATE GENERATOR G;\n");
     const QStringList parts = fbsql::Database::splitScript(script);
     ASSERT_EQ(parts.size(), 3) << parts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(parts[0].endsWith(QStringLiteral("DEFAULT ';')")));
@@ -502,5 +502,6 @@ TEST(Connection, ServerStringsStayAndLocalPathsBecomeAbsolute)
               QStringLiteral("db.example:/data/x.fdb"));
     EXPECT_EQ(fbsql::Database::normalizeConnection(QStringLiteral("host/3051:x.fdb")),
               QStringLiteral("host/3051:x.fdb"));
-    EXPECT_TRUE(QFileInfo(fbsql::Database::normalizeConnection(QStringLiteral("x.fdb"))).isAbsolute());
+    EXPECT_TRUE(
+        QFileInfo(fbsql::Database::normalizeConnection(QStringLiteral("x.fdb"))).isAbsolute());
 }

@@ -74,7 +74,7 @@ protected:
 
     QTemporaryDir m_local;
     std::unique_ptr<FtpServer> m_server;
-    ftp::FtpClient m_client;  // declared last: logs out while the server still runs
+    ftp::FtpClient m_client; // declared last: logs out while the server still runs
 };
 
 TEST_F(FtpClientTest, LoginSucceedsOnlyWithTheRightAccountAndTransport)
@@ -98,8 +98,8 @@ TEST_F(FtpClientTest, LoginSucceedsOnlyWithTheRightAccountAndTransport)
         {"right password, TLS when offered", m_server->address(), right, ftp::TlsMode::Try, true},
         {"right password, plain FTP", m_server->address(), right, ftp::TlsMode::Off, true},
         {"wrong password", m_server->address(), wrong, ftp::TlsMode::Try, false},
-        {"TLS required, server offers none", m_server->address(), right,
-         ftp::TlsMode::Require, false},
+        {"TLS required, server offers none", m_server->address(), right, ftp::TlsMode::Require,
+         false},
         {"nobody listening", nobodyListening, right, ftp::TlsMode::Try, false},
         {"no server set", QString(), right, ftp::TlsMode::Try, false},
     };
@@ -114,8 +114,8 @@ TEST_F(FtpClientTest, LoginSucceedsOnlyWithTheRightAccountAndTransport)
         if (!c.loggedIn) {
             EXPECT_FALSE(result.error.isEmpty());
             EXPECT_FALSE(result.error.contains(c.password)) << result.error.toStdString();
-            EXPECT_FALSE(m_client.storeFile(local(QStringLiteral("none")),
-                                            QStringLiteral("/x.txt")).ok());
+            EXPECT_FALSE(
+                m_client.storeFile(local(QStringLiteral("none")), QStringLiteral("/x.txt")).ok());
         }
         m_client.logout();
         EXPECT_FALSE(m_client.isLoggedIn());
@@ -135,8 +135,7 @@ TEST_F(FtpClientTest, StoreAndRetrieveKeepEveryByte)
     EXPECT_EQ(readFile(m_server->localPath(remote)), data);
     EXPECT_EQ(m_client.fileSize(remote), data.size());
 
-    const ftp::FtpResult fetched =
-        m_client.retrieveFile(remote, local(QStringLiteral("back.bin")));
+    const ftp::FtpResult fetched = m_client.retrieveFile(remote, local(QStringLiteral("back.bin")));
     ASSERT_TRUE(fetched.ok()) << fetched.error.toStdString();
     EXPECT_EQ(readFile(local(QStringLiteral("back.bin"))), data);
 }
@@ -152,7 +151,7 @@ TEST_F(FtpClientTest, StoreGoesToTheNamedFolderOnly)
         const char *name;
         QString remote;
         bool createFolders;
-        QString landsAt;  // empty: nothing is stored
+        QString landsAt; // empty: nothing is stored
     };
     const std::vector<Case> cases{
         {"a scheme without folder name", QStringLiteral("//orders/a.txt"), false,
@@ -160,8 +159,8 @@ TEST_F(FtpClientTest, StoreGoesToTheNamedFolderOnly)
         {"a missing folder", QStringLiteral("/missing/orders/b.txt"), false, QString()},
         {"a missing folder, created on request", QStringLiteral("/made/orders/c.txt"), true,
          QStringLiteral("made/orders/c.txt")},
-        {"a line break in the path", QStringLiteral("/orders/d.txt\r\nDELE orders/a.txt"),
-         false, QString()},
+        {"a line break in the path", QStringLiteral("/orders/d.txt\r\nDELE orders/a.txt"), false,
+         QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +188,7 @@ TEST_F(FtpClientTest, RenameAndDeleteOrSayTheServerRefused)
         Op op;
         QString from;
         QString to;
-        QStringList after;     // the files of demo/orders afterwards
+        QStringList after; // the files of demo/orders afterwards
         bool ok;
         bool refused;
     };
@@ -199,11 +198,10 @@ TEST_F(FtpClientTest, RenameAndDeleteOrSayTheServerRefused)
     const QStringList finalOnly{QStringLiteral("wco_1_A001_2026_9_4.txt")};
     const std::vector<Case> cases{
         {"rename", true, Op::Rename, part, whole, finalOnly, true, false},
-        {"rename, folder repeated", true, Op::Rename, QStringLiteral("//demo//orders/")
-         + part.mid(13), whole, finalOnly, true, false},
+        {"rename, folder repeated", true, Op::Rename,
+         QStringLiteral("//demo//orders/") + part.mid(13), whole, finalOnly, true, false},
         {"rename refused by the server", false, Op::Rename, part, whole, partOnly, false, true},
-        {"rename of a missing file", true, Op::Rename, part + u'x', whole, partOnly, false,
-         true},
+        {"rename of a missing file", true, Op::Rename, part + u'x', whole, partOnly, false, true},
         {"rename to a line break", true, Op::Rename, part, whole + QStringLiteral("\r\nDELE x"),
          partOnly, false, false},
         {"delete", false, Op::Delete, part, QString(), {}, true, false},
@@ -293,8 +291,9 @@ TEST_F(FtpClientTest, ADownloadStopsAtItsLimit)
         m_client.setMaxDownloadSize(0);
         m_client.setProgressHandler(nullptr);
         EXPECT_FALSE(result.ok());
-        EXPECT_EQ(result.error,
-                  QStringLiteral("The file on the server is larger than the limit of 100000 bytes"));
+        EXPECT_EQ(
+            result.error,
+            QStringLiteral("The file on the server is larger than the limit of 100000 bytes"));
         EXPECT_EQ(filesIn(m_local.path()), QStringList{QStringLiteral("big.zip")});
         EXPECT_EQ(readFile(target), QByteArray("earlier download\r\n"));
         if (!c.sizeAnnounced)
@@ -319,10 +318,15 @@ TEST_F(FtpClientTest, ProgressCountsEveryBlockUpToTheSize)
     std::vector<qint64> counts;
     m_client.setProgressHandler([&counts](qint64 transferred) { counts.push_back(transferred); });
     const std::vector<std::pair<const char *, std::function<ftp::FtpResult()>>> directions{
-        {"store", [&] { return m_client.storeFile(local(QStringLiteral("up.bin")),
-                                                  QStringLiteral("/up.bin")); }},
-        {"retrieve", [&] { return m_client.retrieveFile(QStringLiteral("/up.bin"),
-                                                        local(QStringLiteral("down.bin"))); }},
+        {"store",
+         [&] {
+             return m_client.storeFile(local(QStringLiteral("up.bin")), QStringLiteral("/up.bin"));
+         }},
+        {"retrieve",
+         [&] {
+             return m_client.retrieveFile(QStringLiteral("/up.bin"),
+                                          local(QStringLiteral("down.bin")));
+         }},
     };
     for (const auto &[name, transfer] : directions) {
         SCOPED_TRACE(name);
@@ -368,10 +372,16 @@ TEST_F(FtpClientTest, CancelEndsTheTransferAndTheSessionGoesOn)
     writeFile(local(QStringLiteral("big.txt")), data);
 
     const std::vector<std::pair<const char *, std::function<ftp::FtpResult()>>> transfers{
-        {"retrieve", [&] { return m_client.retrieveFile(QStringLiteral("/big.zip"),
-                                                        local(QStringLiteral("big.zip"))); }},
-        {"store", [&] { return m_client.storeFile(local(QStringLiteral("big.txt")),
-                                                  QStringLiteral("/stored.txt")); }},
+        {"retrieve",
+         [&] {
+             return m_client.retrieveFile(QStringLiteral("/big.zip"),
+                                          local(QStringLiteral("big.zip")));
+         }},
+        {"store",
+         [&] {
+             return m_client.storeFile(local(QStringLiteral("big.txt")),
+                                       QStringLiteral("/stored.txt"));
+         }},
     };
     for (const auto &[name, transfer] : transfers) {
         for (const bool fromHeartbeat : {true, false}) {
@@ -456,12 +466,12 @@ TEST_F(FtpClientTest, RequiredTlsTrustsOnlyKnownCertificates)
     const QString key = local(QStringLiteral("server.key"));
     const QString cert = local(QStringLiteral("server.crt"));
     QProcess make;
-    make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"),
-                         QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
-                         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                         QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                         QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    make.start(openssl,
+               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
     ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0)
         << make.readAllStandardError().toStdString();
     const QString pem = local(QStringLiteral("server.pem"));

@@ -31,7 +31,7 @@ TEST(LateLibrary, AMissingLibraryOrFunctionSaysWhich)
     platform::LateLibrary lib(QStringLiteral("c"), 6);
     Compare absent = nullptr;
     lib.resolve("ovra_no_such_function", absent);
-    lib.resolve("strcmp", compare);   // the first missing one is the one named
+    lib.resolve("strcmp", compare); // the first missing one is the one named
     EXPECT_FALSE(lib.ok());
     EXPECT_TRUE(lib.error().contains(QStringLiteral("has no function ovra_no_such_function")))
         << lib.error().toStdString();
@@ -44,16 +44,18 @@ struct CApi {
 // A set-up that fails after the functions were found leaves no functions to call.
 TEST(LateLibrary, ASetUpThatFailsLeavesNoApi)
 {
-    const platform::LateApi<CApi> good(QStringLiteral("c"), 6, [](platform::LateLibrary &lib, CApi &a) {
-        lib.resolve("strcmp", a.compare);
-    });
+    const platform::LateApi<CApi> good(QStringLiteral("c"), 6,
+                                       [](platform::LateLibrary &lib, CApi &a) {
+                                           lib.resolve("strcmp", a.compare);
+                                       });
     ASSERT_NE(good.get(), nullptr);
     EXPECT_LT(good.get()->compare("day", "night"), 0);
 
-    const platform::LateApi<CApi> failed(QStringLiteral("c"), 6, [](platform::LateLibrary &lib, CApi &a) {
-        lib.resolve("strcmp", a.compare);
-        lib.fail(QStringLiteral("Cannot initialise libc"));
-    });
+    const platform::LateApi<CApi> failed(QStringLiteral("c"), 6,
+                                         [](platform::LateLibrary &lib, CApi &a) {
+                                             lib.resolve("strcmp", a.compare);
+                                             lib.fail(QStringLiteral("Cannot initialise libc"));
+                                         });
     EXPECT_EQ(failed.get(), nullptr);
     EXPECT_EQ(failed.error(), QStringLiteral("Cannot initialise libc"));
 }

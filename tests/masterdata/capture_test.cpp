@@ -50,7 +50,7 @@ std::unique_ptr<TBrowseForm> OpenLookups()
 {
     auto w = std::make_unique<Tlookupstrf>();
     w->show();
-    w->GRPBox->setEditText(QStringLiteral("ORDERTYPES"));   // Insert needs a group
+    w->GRPBox->setEditText(QStringLiteral("ORDERTYPES")); // Insert needs a group
     return w;
 }
 
@@ -83,16 +83,24 @@ TEST_F(CaptureDialogs, OpenOnTheFirstBoxAndRefuseAnEmptyKey)
         WindowCase window;
         const char *firstBox;
         const char *refusal;
-        const char *rows;   // what an insert would add to
+        const char *rows; // what an insert would add to
     };
     const Case cases[] = {
-        {{"lookups", OpenLookups}, "IDSTRBox", "Id may not be empty.",
+        {{"lookups", OpenLookups},
+         "IDSTRBox",
+         "Id may not be empty.",
          "SELECT COUNT(*) FROM T_LOOKUPSTR"},
-        {{"schemes", OpenSchemes}, "SCHEMEBox", "Scheme id may not be empty.",
+        {{"schemes", OpenSchemes},
+         "SCHEMEBox",
+         "Scheme id may not be empty.",
          "SELECT COUNT(*) FROM T_SCHEME"},
-        {{"users", OpenUsers}, "USERIDBox", "User id may not be empty.",
+        {{"users", OpenUsers},
+         "USERIDBox",
+         "User id may not be empty.",
          "SELECT COUNT(*) FROM T_USERS"},
-        {{"weeks", OpenWeeks}, "PERIODEBox", "Week may not be empty.",
+        {{"weeks", OpenWeeks},
+         "PERIODEBox",
+         "Week may not be empty.",
          "SELECT COUNT(*) FROM T_WEEKS"},
     };
     for (const Case &c : cases) {
@@ -129,10 +137,10 @@ TEST_F(CaptureDialogs, RefuseADescriptionTheLookupDoesNotHoldAndKeepWhatWasTyped
 {
     struct Case {
         WindowCase window;
-        std::function<void(CaptureDialog *)> fill;       // with one unknown description
+        std::function<void(CaptureDialog *)> fill; // with one unknown description
         const char *refusal;
-        std::function<void(CaptureDialog *)> putRight;   // a description of the lookup
-        const char *stored;   // what the corrected row holds: 3 for March
+        std::function<void(CaptureDialog *)> putRight; // a description of the lookup
+        const char *stored;                            // what the corrected row holds: 3 for March
     };
     const Case cases[] = {
         {{"scheme start month", OpenSchemes},
@@ -151,7 +159,7 @@ TEST_F(CaptureDialogs, RefuseADescriptionTheLookupDoesNotHoldAndKeepWhatWasTyped
          [](CaptureDialog *dialog) {
              auto *d = static_cast<Tcapt_weeksf *>(dialog);
              d->PERIODEBox->setText(QStringLiteral("53"));
-             d->YRBox->setText(QStringLiteral("2027"));   // the month left unchosen
+             d->YRBox->setText(QStringLiteral("2027")); // the month left unchosen
          },
          "'' is not a valid month",
          [](CaptureDialog *dialog) {
@@ -176,7 +184,7 @@ TEST_F(CaptureDialogs, RefuseADescriptionTheLookupDoesNotHoldAndKeepWhatWasTyped
                 box = qobject_cast<QComboBox *>(d->focusWidget()->parentWidget());
             ASSERT_TRUE(box) << "the cursor is on the drop-down";
             if (box->isEditable())
-                EXPECT_EQ(box->currentText(), QStringLiteral("Foo"));   // nothing lost
+                EXPECT_EQ(box->currentText(), QStringLiteral("Foo")); // nothing lost
             c.putRight(d);
             QTest::mouseClick(d->okButton(), Qt::LeftButton);
         });
@@ -269,9 +277,8 @@ TEST_F(CaptureDialogs, HelpWithoutAnyPdfViewerSaysSoAndNamesTheDocument)
     w.show();
     QTest::mouseClick(w.HelpBtn, Qt::LeftButton);
     EXPECT_EQ(m_boxes.texts(Kind::Information),
-              QStringList{"No PDF viewer was found to show the help document:\n"
-                          + State.AppDir + "docs" + QDir::separator()
-                          + "zivuvedura_schemesetup_form.pdf"});
+              QStringList{"No PDF viewer was found to show the help document:\n" + State.AppDir
+                          + "docs" + QDir::separator() + "zivuvedura_schemesetup_form.pdf"});
 }
 
 TEST_F(CaptureDialogs, SchemeGridShowsWholeEmailAddresses)

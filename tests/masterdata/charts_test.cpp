@@ -74,7 +74,7 @@ TEST_F(AllocationCharts, BarsPerUserSortedByShareUsedWithTheOverdrawnInRed)
     w.show();
     const struct {
         int waterType;
-        QStringList users;   // top to bottom
+        QStringList users; // top to bottom
         QStringList over;
     } cases[] = {
         {0, {"A001", "A002", "A003", "B010", "B011", "C100"}, {"A001"}},
@@ -118,8 +118,8 @@ TEST_F(AllocationCharts, AnEmptyYearGetsAnAxisOfWholeSteps)
     w.Refresh();
     w.show();
     int checked = 0;
-    for (QWidget *view : {static_cast<QWidget *>(w.AllocChartView),
-                          static_cast<QWidget *>(w.WeekChartView)}) {
+    for (QWidget *view :
+         {static_cast<QWidget *>(w.AllocChartView), static_cast<QWidget *>(w.WeekChartView)}) {
         auto *chart = qobject_cast<QChartView *>(view);
         ASSERT_NE(chart, nullptr);
         for (QAbstractAxis *a : chart->chart()->axes()) {
@@ -143,7 +143,7 @@ TEST_F(AllocationCharts, OneLinePointPerWeekOfTheYearWithCancelsSubtracted)
     QLineSeries *line = Line(w);
     ASSERT_NE(line, nullptr);
     const QList<QPointF> points = line->points();
-    ASSERT_EQ(points.size(), 53);   // every week of the time table
+    ASSERT_EQ(points.size(), 53); // every week of the time table
     EXPECT_EQ(points[0], QPointF(1, 100000));
     EXPECT_EQ(points[1], QPointF(2, 68000));
     EXPECT_EQ(points[2], QPointF(3, -500));
@@ -169,7 +169,7 @@ TEST_F(AllocationCharts, OpenFromTheUsersWindowAndSaveAsPngAndPdf)
             WhenModal<QFileDialog>([file = file](QFileDialog *d) {
                 EXPECT_EQ(d->objectName(), "ChartSaveDialog");
                 d->selectFile(file);
-                static_cast<QDialog *>(d)->accept();   // as OK does
+                static_cast<QDialog *>(d)->accept(); // as OK does
             });
             QTest::mouseClick(button, Qt::LeftButton);
         }
@@ -184,7 +184,7 @@ TEST_F(AllocationCharts, OpenFromTheUsersWindowAndSaveAsPngAndPdf)
 
     const QImage image(png);
     EXPECT_FALSE(image.isNull());
-    EXPECT_GT(image.height(), image.width() / 2);   // both charts, one above the other
+    EXPECT_GT(image.height(), image.width() / 2); // both charts, one above the other
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -228,8 +228,10 @@ TEST_F(AllocationCharts, ALargeSchemeIsSplitOverPagesAndPictures)
     ASSERT_TRUE(info.waitForFinished(30000));
     const QString sizes = QString::fromUtf8(info.readAllStandardOutput());
     // The bars upright, the line across.
-    EXPECT_EQ(sizes.count(QRegularExpression("size:\\s+595[.0-9]* x 84[12]")), 3) << sizes.toStdString();
-    EXPECT_EQ(sizes.count(QRegularExpression("size:\\s+84[12][.0-9]* x 595")), 1) << sizes.toStdString();
+    EXPECT_EQ(sizes.count(QRegularExpression("size:\\s+595[.0-9]* x 84[12]")), 3)
+        << sizes.toStdString();
+    EXPECT_EQ(sizes.count(QRegularExpression("size:\\s+84[12][.0-9]* x 595")), 1)
+        << sizes.toStdString();
     EXPECT_TRUE(sizes.contains(QRegularExpression("Pages:\\s+4\\n"))) << sizes.toStdString();
 
     const QString png = m_out.filePath(QStringLiteral("large.png"));
@@ -239,7 +241,8 @@ TEST_F(AllocationCharts, ALargeSchemeIsSplitOverPagesAndPictures)
     for (const QString &file : w.SavedFiles()) {
         const QImage image(file);
         ASSERT_FALSE(image.isNull()) << file.toStdString();
-        EXPECT_LE(image.height(), 1800) << file.toStdString();   // no picture taller than a page and the line
+        EXPECT_LE(image.height(), 1800)
+            << file.toStdString(); // no picture taller than a page and the line
     }
     EXPECT_TRUE(QImage(m_out.filePath(QStringLiteral("large-2.png")))
                     .save(ScreenshotPath(QStringLiteral("allocation_charts_page2.png"))));

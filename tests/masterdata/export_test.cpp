@@ -38,7 +38,7 @@ protected:
             EXPECT_EQ(d->objectName(), "ExportDialog");
             EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
             d->selectFile(path);
-            static_cast<QDialog *>(d)->accept();   // as OK does
+            static_cast<QDialog *>(d)->accept(); // as OK does
         });
         QTest::mouseClick(w.ExportBtn, Qt::LeftButton);
         EXPECT_TRUE(asked);
@@ -64,24 +64,35 @@ TEST_F(ListExport, EveryListWritesItsGridTitlesAndRowsWithNumbersAndDatesPlain)
     struct Case {
         const char *name;
         std::function<std::unique_ptr<TBrowseForm>()> open;
-        std::function<void(TBrowseForm &)> filter;   // what the user picks before Export
+        std::function<void(TBrowseForm &)> filter; // what the user picks before Export
         int rows;
-        QStringList first;                            // leading fields of the first row
+        QStringList first; // leading fields of the first row
     };
     const Case cases[] = {
-        {"schemes", [] { return std::make_unique<TT_SCHEMEF>(); }, {}, 1,
+        {"schemes",
+         [] { return std::make_unique<TT_SCHEMEF>(); },
+         {},
+         1,
          {"1", "Demo irrigation scheme", "012 345 6789", "012 345 6790",
           "office@demo-scheme.example", "October", "Sunday", "08:00", "demo"}},
-        {"users", [] { return std::make_unique<Tt_usersf>(); }, {}, 6,
+        {"users",
+         [] { return std::make_unique<Tt_usersf>(); },
+         {},
+         6,
          {"A001", "J. van der Merwe", "12.5", "12000", "0", "150000", "0", "150000", "0", "100",
           "5000", "0", "5000", "2000", "0", "2000"}},
-        {"weeks", [] { return std::make_unique<Tt_weeksf>(); }, {}, 53,
+        {"weeks",
+         [] { return std::make_unique<Tt_weeksf>(); },
+         {},
+         53,
          {"1", "2026-10-04", "2026-10-10", "", "2026-09-29", "Oct", "2026"}},
-        {"lookups", [] { return std::make_unique<Tlookupstrf>(); },
+        {"lookups",
+         [] { return std::make_unique<Tlookupstrf>(); },
          [](TBrowseForm &w) {
              static_cast<Tlookupstrf &>(w).GRPBox->setCurrentText(QStringLiteral("WATERTYPES"));
          },
-         3, {"WATERTYPES", "E", "Extra"}},
+         3,
+         {"WATERTYPES", "E", "Extra"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -64,7 +64,9 @@ TEST_F(LookupsTest, InitialisationLogsEveryStatementAndRunsAgainOnActivation)
     QStringList lines = w.Memo1->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 1 + 68 + 3);
     EXPECT_EQ(lines.first(), QStringLiteral("Initialize control variables..."));
-    EXPECT_EQ(lines[1], QStringLiteral("UPDATE OR INSERT INTO T_LOOKUP (GRP,ID,DESCR) VALUES ('STARTDAY',0,'Sunday')"));
+    EXPECT_EQ(lines[1],
+              QStringLiteral(
+                  "UPDATE OR INSERT INTO T_LOOKUP (GRP,ID,DESCR) VALUES ('STARTDAY',0,'Sunday')"));
     EXPECT_EQ(lines.mid(69), (QStringList{"Commit retaining", "", "Finished....."}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUP")).asInt(), 51);
     w.FormActivate();
@@ -84,7 +86,8 @@ TEST_F(LookupsTest, GroupFilterAndDoubleClick)
     EXPECT_EQ(w.Model().rowCount(), 17);
 
     ASSERT_TRUE(w.List().locate({QStringLiteral("GRP"), QStringLiteral("IDSTR")},
-                                {fbsql::Value::text(QStringLiteral("ORDERTYPES")), fbsql::Value::text(QStringLiteral("K"))}));
+                                {fbsql::Value::text(QStringLiteral("ORDERTYPES")),
+                                 fbsql::Value::text(QStringLiteral("K"))}));
     w.SetCurrentRow(w.List().recNo());
     w.DBGrid1DblClick();
     EXPECT_EQ(w.GRPBox->currentText(), QStringLiteral("ORDERTYPES"));
@@ -110,9 +113,9 @@ TEST_F(LookupsTest, CaptureInsertUpdateDeleteAndCancelPosition)
     answerCapture(QStringLiteral("X"), QStringLiteral("Xtra"));
     QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
     EXPECT_EQ(w.Model().rowCount(), 4);
-    EXPECT_EQ(w.current("IDSTR"), QStringLiteral("X"));   // the cursor stands on the new row
+    EXPECT_EQ(w.current("IDSTR"), QStringLiteral("X")); // the cursor stands on the new row
 
-    answerCapture(QStringLiteral("A"), QStringLiteral("Another"));   // changed key
+    answerCapture(QStringLiteral("A"), QStringLiteral("Another")); // changed key
     QTest::mouseClick(w.EditBtn, Qt::LeftButton);
     EXPECT_EQ(w.current("IDSTR"), QStringLiteral("A"));
     EXPECT_EQ(w.current("DESCR"), QStringLiteral("Another"));
@@ -122,14 +125,15 @@ TEST_F(LookupsTest, CaptureInsertUpdateDeleteAndCancelPosition)
     answerCapture(QStringLiteral("Z"), QStringLiteral("never"), false);
     QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
     EXPECT_EQ(w.Model().rowCount(), 4);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR WHERE IDSTR = 'Z'")).asInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR WHERE IDSTR = 'Z'")).asInt(),
+              0);
 
     w.SetCurrentRow(2);
     m_messages.answerNext(true);
     QTest::mouseClick(w.DeleteBtn, Qt::LeftButton);
     EXPECT_EQ(m_messages.texts(), QStringList{QStringLiteral("Delete record?")});
     EXPECT_EQ(w.column(1), (QStringList{"A", "E", "K"}));
-    EXPECT_EQ(w.List().recNo(), 0);   // after a delete: the first row
+    EXPECT_EQ(w.List().recNo(), 0); // after a delete: the first row
 
     // A duplicate key: the database refuses it, the dialog stays with what was typed.
     bool keptOpen = false;
@@ -144,12 +148,16 @@ TEST_F(LookupsTest, CaptureInsertUpdateDeleteAndCancelPosition)
     QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
     EXPECT_TRUE(keptOpen);
     ASSERT_EQ(m_messages.texts(RecordingMessages::Kind::Error).size(), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR WHERE DESCR = 'Twice'")).asInt(), 0);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUPSTR WHERE DESCR = 'Twice'")).asInt(),
+        0);
 
-    w.close();   // commits with commit-retaining
+    w.close(); // commits with commit-retaining
     m_dm.IBTransaction1.rollback();
     m_dm.IBTransaction1.start();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT DESCR FROM T_LOOKUPSTR WHERE GRP = 'WATERTYPES' AND IDSTR = 'A'")).asString(),
+    EXPECT_EQ(Scalar(QStringLiteral(
+                         "SELECT DESCR FROM T_LOOKUPSTR WHERE GRP = 'WATERTYPES' AND IDSTR = 'A'"))
+                  .asString(),
               QStringLiteral("Another"));
 }
 
@@ -158,7 +166,7 @@ TEST_F(LookupsTest, EditOnAnEmptyListDoesNothing)
     LookupWindow w;
     w.show();
     w.GRPBox->setEditText(QStringLiteral("EMPTYGROUP"));
-    w.EditBtnClick();   // no dialog opens: a dialog would block this test
+    w.EditBtnClick(); // no dialog opens: a dialog would block this test
     EXPECT_EQ(w.Model().rowCount(), 0);
 }
 
@@ -170,18 +178,20 @@ TEST_F(LookupsTest, EditSwitchTogglesBehindTheEditPassword)
     LookupWindow w;
     w.EnableEditSwitch();
     w.show();
-    const auto press = [&](Qt::KeyboardModifiers mods) { QTest::keyClick(w.DBGrid1, Qt::Key_E, mods); };
+    const auto press = [&](Qt::KeyboardModifiers mods) {
+        QTest::keyClick(w.DBGrid1, Qt::Key_E, mods);
+    };
     EXPECT_FALSE(w.InsertBtn->isEnabled());
-    press(Qt::ControlModifier);   // Ctrl+E alone: nothing
+    press(Qt::ControlModifier); // Ctrl+E alone: nothing
     press(Qt::ShiftModifier);
     EXPECT_FALSE(w.EditMode());
-    AnswerPassword(QStringLiteral("Edit"));   // wrong case
+    AnswerPassword(QStringLiteral("Edit")); // wrong case
     press(Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(w.InsertBtn->isEnabled());
     AnswerPassword(QStringLiteral("edit"));
     press(Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(w.InsertBtn->isEnabled() && w.EditBtn->isEnabled() && w.DeleteBtn->isEnabled());
-    press(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);   // no prompt to turn it off
+    press(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier); // no prompt to turn it off
     EXPECT_FALSE(w.InsertBtn->isEnabled());
     EXPECT_FALSE(w.EditMode());
     install::SetInstallSettingsPath(QString());

@@ -35,7 +35,7 @@ TEST_F(SchemeWindow, OpensOnTheCurrentSchemeAndCloseMakesTheRowUnderTheCursorCur
         EXPECT_EQ(w.SortBox->currentText(), "Scheme id");
         EXPECT_EQ(w.List().rowCount(), 2);
         EXPECT_EQ(Cell(w, 0), "2");
-        EXPECT_FALSE(w.InsertBtn->isEnabled());   // locked until the edit switch
+        EXPECT_FALSE(w.InsertBtn->isEnabled()); // locked until the edit switch
 
         // Sorted by name the cursor stays on the same scheme.
         w.SortBox->setCurrentText(QStringLiteral("Scheme name"));
@@ -64,7 +64,7 @@ TEST_F(SchemeWindow, FtpFolderOpensOnlyAfterTheAdministratorPassword)
         EXPECT_EQ(d->STARTMNTHBox->currentText(), "October");
         EXPECT_EQ(d->STARTDAYBox->currentText(), "Sunday");
         EXPECT_EQ(d->FTPREMOTEPATHBox->currentText(), "demo");
-        EXPECT_EQ(d->FTPREMOTEPATHBox->itemText(0), "demo");   // sorted
+        EXPECT_EQ(d->FTPREMOTEPATHBox->itemText(0), "demo"); // sorted
         EXPECT_FALSE(d->FTPREMOTEPATHBox->isEnabled());
 
         AnswerPassword(QStringLiteral("admin@01"));
@@ -78,8 +78,7 @@ TEST_F(SchemeWindow, FtpFolderOpensOnlyAfterTheAdministratorPassword)
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });
     QTest::mouseClick(w.EditBtn, Qt::LeftButton);
-    EXPECT_EQ(Scalar("SELECT FTPREMOTEPATH FROM T_SCHEME WHERE SCHEME = 1").asString(),
-              "scheme03");
+    EXPECT_EQ(Scalar("SELECT FTPREMOTEPATH FROM T_SCHEME WHERE SCHEME = 1").asString(), "scheme03");
     EXPECT_EQ(Scalar("SELECT STARTDAY FROM T_SCHEME WHERE SCHEME = 1").asInt(), 0);
     EXPECT_TRUE(m_boxes.entries().empty());
 }
@@ -87,7 +86,7 @@ TEST_F(SchemeWindow, FtpFolderOpensOnlyAfterTheAdministratorPassword)
 struct StartDayCase {
     const char *name;
     int id;
-    int dayIndex;   // -1: the box shows no day
+    int dayIndex; // -1: the box shows no day
     int stored;
 };
 
@@ -119,10 +118,10 @@ TEST_P(SchemeInsert, ProposesOctoberAndMondayAndStoresOnlySundayAsZero)
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });
     QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT STARTDAY FROM T_SCHEME WHERE SCHEME = %1").arg(c.id))
-                  .asInt(),
-              c.stored);
-    EXPECT_EQ(Cell(w, 0), QString::number(c.id));   // the cursor on the new scheme
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT STARTDAY FROM T_SCHEME WHERE SCHEME = %1").arg(c.id)).asInt(),
+        c.stored);
+    EXPECT_EQ(Cell(w, 0), QString::number(c.id)); // the cursor on the new scheme
     EXPECT_EQ(Cell(w, 5), "October");
 }
 
@@ -142,7 +141,7 @@ TEST_F(SchemeWindow, OpenTimeOutsideHhMmIsRefusedBeforeAnythingIsWritten)
     WhenModal<Tcapt_schemef>([this](Tcapt_schemef *d) {
         d->OPENTIMEBox->setText(QStringLiteral("7:5"));
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
-        EXPECT_TRUE(d->isVisible());   // still open to put it right
+        EXPECT_TRUE(d->isVisible()); // still open to put it right
         ASSERT_EQ(m_boxes.texts(RecordingMessages::Kind::Error).size(), 1);
         EXPECT_TRUE(m_boxes.texts().first().contains("hh:mm"));
         EXPECT_EQ(Scalar("SELECT OPENTIME FROM T_SCHEME WHERE SCHEME = 1").asString(), "08:00");
@@ -168,7 +167,7 @@ TEST_F(SchemeWindow, UpdateChangingTheIdFindsTheRowByItsOldId)
     EXPECT_EQ(Scalar("SELECT NAME FROM T_SCHEME WHERE SCHEME = 9").asString(),
               "Demo irrigation scheme");
     EXPECT_EQ(Scalar("SELECT FTPREMOTEPATH FROM T_SCHEME WHERE SCHEME = 9").asString(), "demo");
-    EXPECT_EQ(w.CurrentRow(), 1);   // after "Apple river" (2) in id order
+    EXPECT_EQ(w.CurrentRow(), 1); // after "Apple river" (2) in id order
     EXPECT_EQ(Cell(w, 0), "9");
 
     // Delete asks first and leaves the cursor on the first row.

@@ -53,7 +53,7 @@ TEST_F(UsersWindow, InsertWithEmptyNumberBoxesStoresZeroAndStandsOnTheNewUser)
         EXPECT_FALSE(row->value(0, c).isNull()) << row->fieldName(c).toStdString();
         EXPECT_EQ(row->value(0, c).asDouble(), 0.0) << row->fieldName(c).toStdString();
     }
-    EXPECT_EQ(Cell(w, 0), "B005");   // between A003 and B010
+    EXPECT_EQ(Cell(w, 0), "B005"); // between A003 and B010
     EXPECT_EQ(w.CurrentRow(), 3);
 }
 
@@ -66,7 +66,8 @@ TEST_F(UsersWindow, EnterAndDoubleClickEditTheRow)
     const QModelIndex second = w.Model().index(1, 1);
     const std::vector<std::pair<const char *, std::function<void()>>> ways{
         {"Enter", [&] { QTest::keyClick(w.DBGrid1, Qt::Key_Return); }},
-        {"double-click", [&] {
+        {"double-click",
+         [&] {
              const QRect cell = w.DBGrid1->visualRect(second);
              QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
          }},
@@ -134,7 +135,7 @@ TEST_F(UsersWindow, UpdateChangingTheUserIdRecalculatesTheNewUsersUsedVolumes)
     EXPECT_EQ(Scalar("SELECT QUOTAUSED FROM T_USERS WHERE USERID = 'Z900'").asInt(), 4000);
     EXPECT_EQ(Scalar("SELECT EXTRAUSED FROM T_USERS WHERE USERID = 'Z900'").asInt(), 1500);
     EXPECT_EQ(Scalar("SELECT AREA FROM T_USERS WHERE USERID = 'Z900'").asDouble(), 12.5);
-    EXPECT_EQ(Cell(w, 0), "Z900");   // the cursor follows the new id to the end
+    EXPECT_EQ(Cell(w, 0), "Z900"); // the cursor follows the new id to the end
     EXPECT_EQ(Cell(w, 6), "4000");
 }
 
@@ -183,8 +184,8 @@ TEST_F(UsersWindow, CopyIsRefusedForAllSchemesAndCopiesToTheNextYear)
         State.SchemeName = QStringLiteral("*ALL*");
         Tt_usersf w;
         w.show();
-        EXPECT_EQ(w.List().rowCount(), 6);   // every scheme of the year
-        QTest::mouseClick(w.CopyBtn, Qt::LeftButton);   // no dialog may open
+        EXPECT_EQ(w.List().rowCount(), 6);            // every scheme of the year
+        QTest::mouseClick(w.CopyBtn, Qt::LeftButton); // no dialog may open
         EXPECT_EQ(m_boxes.texts(), QStringList{"Select a scheme first."});
         m_boxes.clear();
         State.SchemeName = QStringLiteral("Demo irrigation scheme");
@@ -195,7 +196,7 @@ TEST_F(UsersWindow, CopyIsRefusedForAllSchemesAndCopiesToTheNextYear)
     // accepted. The second and third copy find every user there already.
     const struct {
         const char *name;
-        int box;  // 0: a click on OK; 1, 2: Enter in From, To
+        int box; // 0: a click on OK; 1, 2: Enter in From, To
         QString done;
     } ways[] = {
         {"OK", 0, QStringLiteral("6 users copied from 2026/2027 to 2027/2028")},

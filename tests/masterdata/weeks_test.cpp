@@ -30,12 +30,12 @@ TEST_F(WeeksWindow, ShowsTheCutOffRuleAndStandsOnThePickedWeek)
     EXPECT_EQ(w.SKEMABox->text(), "Demo irrigation scheme");
     EXPECT_EQ(w.JAARBox->text(), "2026/2027");
     EXPECT_FALSE(w.SortBox->isVisible());
-    EXPECT_TRUE(w.InsertBtn->isEnabled());   // no edit switch here
+    EXPECT_TRUE(w.InsertBtn->isEnabled()); // no edit switch here
     EXPECT_EQ(w.DownloadBtn->text(), "Download");
     EXPECT_EQ(w.List().rowCount(), 53);
     EXPECT_EQ(Cell(w, 0), "14");
-    EXPECT_EQ(Cell(w, 1), "03/01/2027");   // 4 Oct 2026 + 13 weeks
-    EXPECT_EQ(Cell(w, 4), "29/12/2026");   // due five days before
+    EXPECT_EQ(Cell(w, 1), "03/01/2027"); // 4 Oct 2026 + 13 weeks
+    EXPECT_EQ(Cell(w, 4), "29/12/2026"); // due five days before
     EXPECT_EQ(Cell(w, 5), "Jan");
 }
 
@@ -44,7 +44,7 @@ TEST_F(WeeksWindow, SaysWhichWeeksDoNotBeginOnTheSchemesStartDay)
     {
         Tt_weeksf w;
         w.show();
-        EXPECT_FALSE(w.StartDayLbl->isVisible());   // Sunday weeks, Sunday scheme
+        EXPECT_FALSE(w.StartDayLbl->isVisible()); // Sunday weeks, Sunday scheme
     }
     Exec(QStringLiteral("UPDATE T_SCHEME SET STARTDAY = 1 WHERE SCHEME = %1").arg(State.SchemeId));
     dm->LoadScheme(State.SchemeId);
@@ -53,7 +53,7 @@ TEST_F(WeeksWindow, SaysWhichWeeksDoNotBeginOnTheSchemesStartDay)
     EXPECT_TRUE(w.StartDayLbl->isVisible());
     EXPECT_EQ(w.StartDayLbl->text(),
               "Weeks 1 to 53 start on Sunday, not on Monday, the scheme's start day");
-    EXPECT_EQ(Cell(w, 1), "04/10/2026");   // the dates stay as the time table has them
+    EXPECT_EQ(Cell(w, 1), "04/10/2026"); // the dates stay as the time table has them
 }
 
 TEST_F(WeeksWindow, GenerateProposesFirstAprilAndStandsOnThePickedWeek)
@@ -73,8 +73,7 @@ TEST_F(WeeksWindow, GenerateProposesFirstAprilAndStandsOnThePickedWeek)
     });
     m_boxes.answerNext(true);
     QTest::mouseClick(w.GenerateBtn, Qt::LeftButton);
-    EXPECT_EQ(m_boxes.texts(),
-              QStringList{"Generate weekly time table for water year 2027/2028?"});
+    EXPECT_EQ(m_boxes.texts(), QStringList{"Generate weekly time table for water year 2027/2028?"});
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_WEEKS WHERE SKEMA = 1 AND JAAR = 34").asInt(), 53);
     EXPECT_EQ(w.List().rowCount(), 53);
     EXPECT_EQ(Cell(w, 0), "10");
@@ -113,8 +112,10 @@ TEST_F(WeeksWindow, CaptureStandsOnTheWrittenWeekAndDeleteOnTheFirst)
             d->PERIODEBox->setText(QLatin1String(week));
             QTest::mouseClick(d->okButton(), Qt::LeftButton);
             EXPECT_TRUE(d->isVisible());
-            EXPECT_EQ(m_boxes.texts(RecordingMessages::Kind::Error),
-                      QStringList{QStringLiteral("'%1' is not a valid week (1 to 53)").arg(QLatin1String(week))});
+            EXPECT_EQ(
+                m_boxes.texts(RecordingMessages::Kind::Error),
+                QStringList{
+                    QStringLiteral("'%1' is not a valid week (1 to 53)").arg(QLatin1String(week))});
             EXPECT_EQ(d->focusWidget(), d->PERIODEBox);
             EXPECT_EQ(d->NOTEBox->text(), QStringLiteral("Extra week"));
         }
@@ -122,7 +123,7 @@ TEST_F(WeeksWindow, CaptureStandsOnTheWrittenWeekAndDeleteOnTheFirst)
         d->PERIODEBox->setText(QStringLiteral("53"));
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });
-    State.PickedWeek = 1;   // the written week wins over the picked one
+    State.PickedWeek = 1; // the written week wins over the picked one
     QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
     EXPECT_EQ(Cell(w, 0), "53");
     EXPECT_EQ(Cell(w, 5), "Oct");

@@ -77,8 +77,8 @@ TEST_F(BalanceLineTest, DayAndNightInsertShowsWhatTheOrderLeaves)
          "Available: 150 000 m3, after this order: 147 600 m3", false},
         {"exceeded", "B011", "Extra", "Additional",
          "Available: 0 m3, after this order: -2 400 m3 (allocation exceeded by 2 400 m3)", true},
-        {"cancel", "A001", "Flexy", "Cancel",
-         "Available: 2 000 m3, after this order: 4 400 m3", false},
+        {"cancel", "A001", "Flexy", "Cancel", "Available: 2 000 m3, after this order: 4 400 m3",
+         false},
         {"unknown user", "ZZZ9", "Quota", "Original",
          "Unknown user ZZZ9: no allocation in this water year", false},
     };
@@ -120,7 +120,7 @@ TEST_F(BalanceLineTest, InsertFromTheFiltersShowsTheLineAtOnce)
     Tt_ordersf w;
     w.show();
     w.USERIDBox->setCurrentText(QStringLiteral("A001"));
-    w.TabControl1->setCurrentIndex(1);   // Quota
+    w.TabControl1->setCurrentIndex(1); // Quota
     QStringList lines;
     WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
         lines << d->BalanceLbl->text();
@@ -151,9 +151,9 @@ TEST_F(BalanceLineTest, DayAndNightEditGivesTheStoredTotalBackForItsOwnUserOnly)
     QStringList lines;
     WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
         lines << d->BalanceLbl->text();
-        TypeInto(d->QBox[2], "100");   // one more half-day
+        TypeInto(d->QBox[2], "100"); // one more half-day
         lines << d->BalanceLbl->text();
-        TypeInto(d->WEEKNOBox, "4");   // the week moves, the balance stays
+        TypeInto(d->WEEKNOBox, "4"); // the week moves, the balance stays
         lines << d->BalanceLbl->text();
         Pick(d->WaterTypeBox, QStringLiteral("Extra"));
         lines << d->BalanceLbl->text();

@@ -140,9 +140,9 @@ TEST(KilledDesktop, KeepsTheOrderSavedBeforeIt)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = testdb::FreshCopy(dir.path(), true);
-    const testprog::Run run = testprog::RunProgram(
-        qEnvironmentVariable("OVRA_TEST_BINARY") + QStringLiteral("/bin/saved_then_killed"),
-        {file}, 120000);
+    const testprog::Run run = testprog::RunProgram(qEnvironmentVariable("OVRA_TEST_BINARY")
+                                                       + QStringLiteral("/bin/saved_then_killed"),
+                                                   {file}, 120000);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.exitCode, 2) << run.err.toStdString();
 
@@ -155,7 +155,8 @@ TEST(KilledDesktop, KeepsTheOrderSavedBeforeIt)
     q.add(QStringLiteral("SELECT NOTE, TOTALQ FROM T_ORDERS WHERE USERID = 'A001' AND WEEKNO = 7"));
     q.open();
     ASSERT_EQ(q.rowCount(), 1) << run.err.toStdString();
-    EXPECT_EQ(q.field(QLatin1String("NOTE")).asString(), QStringLiteral("saved before the power cut"));
+    EXPECT_EQ(q.field(QLatin1String("NOTE")).asString(),
+              QStringLiteral("saved before the power cut"));
     EXPECT_EQ(q.field(QLatin1String("TOTALQ")).asInt(), 1440);
     q.close();
     tr.commit();

@@ -35,23 +35,37 @@ TEST(FlowRateRule, Cases)
     const FlowCase cases[] = {
         {"no water", rates({}), 0, {0, 0, 0}, ""},
         {"one rate in every slot", all100, 1, {100, 0, 0}, "100"},
-        {"three rates, one repeated", rates({100, 200, 100, 300}), 3, {100, 200, 300},
+        {"three rates, one repeated",
+         rates({100, 200, 100, 300}),
+         3,
+         {100, 200, 300},
          "100, 200, 300"},
-        {"a fourth rate", rates({100, 200, 300, 400}), 4, {100, 200, 300},
-         "100, 200, 300, 400"},
-        {"repeats past the third count again", rates({10, 20, 30, 40, 40}), 5,
-         {10, 20, 30}, "10, 20, 30, 40, 40"},
+        {"a fourth rate", rates({100, 200, 300, 400}), 4, {100, 200, 300}, "100, 200, 300, 400"},
+        {"repeats past the third count again",
+         rates({10, 20, 30, 40, 40}),
+         5,
+         {10, 20, 30},
+         "10, 20, 30, 40, 40"},
         {"zeros between rates", rates({0, 50, 0, 0, 50, 0, 70}), 2, {50, 70, 0}, "50, 70"},
         // A cancel order has the same rates typed in (positive) as downloaded
         // from the central system (negative).
         {"cancel order as typed", rates({90, 90, 60, 30}), 3, {90, 60, 30}, "90, 60, 30"},
-        {"cancel order as downloaded", rates({-90, -90, -60, -30}), 3, {90, 60, 30},
+        {"cancel order as downloaded",
+         rates({-90, -90, -60, -30}),
+         3,
+         {90, 60, 30},
          "-90, -60, -30"},
         {"downloaded cancel order, one rate", rates({-120, -120}), 1, {120, 0, 0}, "-120"},
-        {"downloaded cancel order, a fourth rate", rates({-90, -60, -30, -10}), 4, {90, 60, 30},
+        {"downloaded cancel order, a fourth rate",
+         rates({-90, -60, -30, -10}),
+         4,
+         {90, 60, 30},
          "-90, -60, -30, -10"},
-        {"rate in the last slot only", rates({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 90}),
-         1, {90, 0, 0}, "90"},
+        {"rate in the last slot only",
+         rates({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 90}),
+         1,
+         {90, 0, 0},
+         "90"},
     };
     for (const FlowCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,16 +121,15 @@ TEST(OrderTotals, Cases)
     const TotalsCase cases[] = {
         {"cancel", texts({"100", "100"}), texts({}, "12"), "Cancel", -2400, 24},
         {"original", texts({"100", "100"}), texts({}, "12"), "Original", 2400, 24},
-        {"additional", texts({"120", "120", "80"}), texts({"12", "12", "6"}, "12"),
-         "Additional", 3360, 30},
+        {"additional", texts({"120", "120", "80"}), texts({"12", "12", "6"}, "12"), "Additional",
+         3360, 30},
         {"Q of 0 counts its hours only", texts({"0"}), texts({}, "12"), "Original", 0, 12},
         {"blank Q counts nothing", texts({}), texts({}, "12"), "Original", 0, 0},
         {"bad texts count as 0", texts({"1x0", "50", "70"}), texts({"12", "", "ab"}, "12"),
          "Original", 0, 12},
-        {"negative flow counts by its size", texts({"-100"}), texts({"12"}, "12"), "Original",
-         1200, 12},
-        {"only the exact description cancels", texts({"100"}), texts({}, "12"), "cancel", 1200,
+        {"negative flow counts by its size", texts({"-100"}), texts({"12"}, "12"), "Original", 1200,
          12},
+        {"only the exact description cancels", texts({"100"}), texts({}, "12"), "cancel", 1200, 12},
     };
     for (const TotalsCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,11 +158,21 @@ TEST(WholeNumber, Cases)
         const char *text;
         std::optional<int> value;
     } cases[] = {
-        {"12", 12}, {" 12 ", 12}, {"-7", -7}, {"+7", 7}, {"0", 0},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"2147483648", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt},
-        {"-", std::nullopt}, {"12a", std::nullopt}, {"1 2", std::nullopt},
-        {"0x10", std::nullopt}, {"1.0", std::nullopt},
+        {"12", 12},
+        {" 12 ", 12},
+        {"-7", -7},
+        {"+7", 7},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"-", std::nullopt},
+        {"12a", std::nullopt},
+        {"1 2", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1.0", std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -185,18 +208,23 @@ TEST(StartDayNote, Cases)
     const Case cases[] = {
         {{{14, monday}}, true, QString()},
         {{{14, sunday}}, false, QString()},
-        {{{14, sunday}}, true,
+        {{{14, sunday}},
+         true,
          "Week 14 starts on Sunday 04/10/2026, not on Monday, the scheme's start day"},
-        {{{14, monday}}, false,
+        {{{14, monday}},
+         false,
          "Week 14 starts on Monday 05/10/2026, not on Sunday, the scheme's start day"},
         {{{3, sunday.addDays(14)}, {1, sunday}, {2, sunday.addDays(7)}, {5, sunday.addDays(28)}},
-         true, "Weeks 1 to 3, 5 start on Sunday, not on Monday, the scheme's start day"},
-        {{{1, sunday}, {2, monday.addDays(7)}, {3, sunday.addDays(16)}}, true,
+         true,
+         "Weeks 1 to 3, 5 start on Sunday, not on Monday, the scheme's start day"},
+        {{{1, sunday}, {2, monday.addDays(7)}, {3, sunday.addDays(16)}},
+         true,
          "Weeks 1, 3 do not start on Monday, the scheme's start day"},
         // Two orders of one week on a page: still one week.
-        {{{14, sunday}, {14, sunday}}, true,
+        {{{14, sunday}, {14, sunday}},
+         true,
          "Week 14 starts on Sunday 04/10/2026, not on Monday, the scheme's start day"},
-        {{{1, QDate()}, {2, monday}}, true, QString()},   // a week without dates says nothing
+        {{{1, QDate()}, {2, monday}}, true, QString()}, // a week without dates says nothing
         {{}, true, QString()},
     };
     for (const Case &c : cases)

@@ -27,7 +27,8 @@ protected:
         DemoDbTest::SetUp();
         Exec("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, OPENTIME,"
              " SOD1Q, SOD1H, SON2Q, SON2H, TOTALQ, TOTALH, NOTE)"
-             " VALUES (1, 33, 'A001', 1, 'O', 'K', '08:00', 120, 12, 80, 6, 1920, 18, 'dam, north')");
+             " VALUES (1, 33, 'A001', 1, 'O', 'K', '08:00', 120, 12, 80, 6, 1920, 18, 'dam, "
+             "north')");
         Exec("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, TOTALQ)"
              " VALUES (1, 33, 'B010', 2, 'O', 'E', 500)");
         Exec("INSERT INTO T_QH (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, Q, H)"
@@ -42,7 +43,7 @@ protected:
         const QString path = m_out.filePath(w.objectName() + QStringLiteral(".csv"));
         WhenModal<QFileDialog>([path](QFileDialog *d) {
             d->selectFile(path);
-            static_cast<QDialog *>(d)->accept();   // as OK does
+            static_cast<QDialog *>(d)->accept(); // as OK does
         });
         QTest::mouseClick(w.ExportBtn, Qt::LeftButton);
         QString error;
@@ -72,13 +73,12 @@ TEST_F(OrderListExport, DayAndNightOrdersOfTheFilteredWeek)
     const QList<QStringList> rows = Export(w);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], Titles(w));
-    EXPECT_EQ(rows[0].mid(0, 9),
-              (QStringList{"Week", "User id", "Type", "Water", "Open", "Sun D", "hrs", "Sun N",
-                           "hrs"}));
+    EXPECT_EQ(rows[0].mid(0, 9), (QStringList{"Week", "User id", "Type", "Water", "Open", "Sun D",
+                                              "hrs", "Sun N", "hrs"}));
     const QStringList &a001 = rows[1];
-    EXPECT_EQ(a001.mid(0, 7), (QStringList{"1", "A001", "Original", "Quota", "08:00", "120", "12"}));
-    EXPECT_EQ(a001.mid(a001.size() - 5),
-              (QStringList{"80", "6", "1920", "18", "dam, north"}));
+    EXPECT_EQ(a001.mid(0, 7),
+              (QStringList{"1", "A001", "Original", "Quota", "08:00", "120", "12"}));
+    EXPECT_EQ(a001.mid(a001.size() - 5), (QStringList{"80", "6", "1920", "18", "dam, north"}));
 }
 
 TEST_F(OrderListExport, FlowRateOrdersWithVolumeAndTimeOfWriting)
@@ -91,9 +91,10 @@ TEST_F(OrderListExport, FlowRateOrdersWithVolumeAndTimeOfWriting)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], (QStringList{"Week", "User id", "Water", "Type", "Flow rate (m3/hour)",
                                     "Hours", "Volume (m3)", "Date & Time"}));
-    EXPECT_EQ(rows[1].mid(0, 7), (QStringList{"1", "A002", "Quota", "Original", "1500", "24",
-                                              "36000"}));
-    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    EXPECT_EQ(rows[1].mid(0, 7),
+              (QStringList{"1", "A002", "Quota", "Original", "1500", "24", "36000"}));
+    static const QRegularExpression iso(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
     EXPECT_TRUE(iso.match(rows[1].value(7)).hasMatch()) << rows[1].value(7).toStdString();
 }
 

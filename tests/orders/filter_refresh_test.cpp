@@ -30,7 +30,8 @@ protected:
         for (int week : {9, 19, 29}) {
             Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, "
                                 "WATERTYPE, SOD1Q, SOD1H) VALUES (1, 33, 'A001', %1, 'O', 'K', "
-                                "100, 12)").arg(week));
+                                "100, 12)")
+                     .arg(week));
             Exec(QStringLiteral("INSERT INTO T_QH (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, "
                                 "WATERTYPE, Q, H) VALUES (1, 33, 'A001', %1, 'O', 'K', 100, 12)")
                      .arg(week));

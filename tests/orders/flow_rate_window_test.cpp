@@ -37,13 +37,17 @@ protected:
     {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
     }
-    void AddOrder(const char *user, int week, const char *orderType, const char *waterType,
-                  int q, int h)
+    void AddOrder(const char *user, int week, const char *orderType, const char *waterType, int q,
+                  int h)
     {
         Exec(QStringLiteral("INSERT INTO T_QH(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,Q,H) "
                             "VALUES(1,33,'%1',%2,'%3','%4',%5,%6)")
-                 .arg(QLatin1String(user)).arg(week).arg(QLatin1String(orderType))
-                 .arg(QLatin1String(waterType)).arg(q).arg(h));
+                 .arg(QLatin1String(user))
+                 .arg(week)
+                 .arg(QLatin1String(orderType))
+                 .arg(QLatin1String(waterType))
+                 .arg(q)
+                 .arg(h));
     }
     int Count(const QString &where)
     {
@@ -68,7 +72,7 @@ TEST(FlowRateDialogTest, VolumeWhileTypingAndOrderTypeColours)
         QColor colour;
     };
     Tcapt_qhf d;
-    EXPECT_EQ(d.GroupColor(), QColor(192, 192, 192));   // designed "Original"
+    EXPECT_EQ(d.GroupColor(), QColor(192, 192, 192)); // designed "Original"
     for (const ColourCase &c : {ColourCase{"Cancel", QColor(255, 128, 128)},
                                 ColourCase{"Additional", QColor(166, 202, 240)},
                                 ColourCase{"Original", QColor(192, 192, 192)},
@@ -89,7 +93,7 @@ TEST_F(FlowRateWindowTest, InsertPrefillsFromTheFiltersAndTheTotalFollows)
     EXPECT_EQ(w.Model().rowCount(), 0);
     EXPECT_EQ(w.TotalBox->text(), "0 m3");
 
-    AddOrder("A002", 14, "O", "E", 100, 10);   // listed beside the new one
+    AddOrder("A002", 14, "O", "E", 100, 10); // listed beside the new one
     TypeFilter(w.WEEKNOBox, "14");
     ClickTab(w.TabControl1, 2);
     EXPECT_EQ(w.TotalBox->text(), "1000 m3");
@@ -117,7 +121,7 @@ TEST_F(FlowRateWindowTest, InsertPrefillsFromTheFiltersAndTheTotalFollows)
     EXPECT_EQ(w.Model().cellText(row, 1), "A001");
     EXPECT_EQ(w.Model().cellText(row, 2), "Extra");
     EXPECT_EQ(w.Model().cellText(row, 6), "3 600");
-    EXPECT_EQ(w.Model().cellText(row, 7).size(), 16);   // dd.mm.yyyy hh:mm
+    EXPECT_EQ(w.Model().cellText(row, 7).size(), 16); // dd.mm.yyyy hh:mm
     EXPECT_EQ(w.TotalBox->text(), "4600 m3");
 
     // Edit finds the order by its old key and stays on it.
@@ -130,11 +134,13 @@ TEST_F(FlowRateWindowTest, InsertPrefillsFromTheFiltersAndTheTotalFollows)
     QTest::mouseClick(w.EditBtn, Qt::LeftButton);
     EXPECT_EQ(editedQ, "150/3600/A001");
     EXPECT_EQ(Scalar("SELECT Q FROM T_QH WHERE USERID = 'A001' AND WEEKNO = 14 AND "
-                     "ORDERTYPE = 'O' AND WATERTYPE = 'E'").asInt(), 200);
+                     "ORDERTYPE = 'O' AND WATERTYPE = 'E'")
+                  .asInt(),
+              200);
     EXPECT_EQ(w.Model().cellText(w.CurrentRow(), 1), "A001");
     EXPECT_EQ(w.TotalBox->text(), "5800 m3");
 
-    ClickTab(w.TabControl1, 1);   // no quota orders
+    ClickTab(w.TabControl1, 1); // no quota orders
     EXPECT_EQ(w.Model().rowCount(), 0);
     EXPECT_EQ(w.TotalBox->text(), "0 m3");
 }
@@ -161,8 +167,7 @@ TEST_F(FlowRateWindowTest, RefusedOrderKeepsTheDialogWithItsEntries)
         {"A002", "14", "10", "-5", "Original",
          "'-5' is not a valid number of hours for a week (0 to 168)"},
         {"", "14", "10", "1", "Original", "'' is not a user of this scheme and water year"},
-        {"ZZ99", "14", "10", "1", "Original",
-         "'ZZ99' is not a user of this scheme and water year"},
+        {"ZZ99", "14", "10", "1", "Original", "'ZZ99' is not a user of this scheme and water year"},
         // The database refuses a second order of the same key.
         {"A001", "14", "10", "1", "Original",
          "User A001 already has an Original Quota flow rate order for week 14 of 2026/2027"},
@@ -198,14 +203,14 @@ TEST_F(FlowRateWindowTest, RangeDeletesEveryOrderAndWaterTypeOfTheChosenUser)
     AddOrder("A001", 3, "O", "K", 100, 10);
     AddOrder("A001", 5, "A", "E", 100, 10);
     AddOrder("A001", 5, "K", "F", 100, 10);
-    AddOrder("A001", 20, "O", "K", 100, 10);   // after the range
-    AddOrder("A002", 5, "O", "K", 100, 10);    // another user
+    AddOrder("A001", 20, "O", "K", 100, 10); // after the range
+    AddOrder("A002", 5, "O", "K", 100, 10);  // another user
     RecordingMessages boxes;
     boxes.answerNext(true);
     Tt_qhf w;
     w.show();
     TypeFilter(w.USERIDBox, "a001");
-    w.ORDERTYPEBox->setCurrentText("Original");   // narrows the list, not the deletion
+    w.ORDERTYPEBox->setCurrentText("Original"); // narrows the list, not the deletion
     ClickTab(w.TabControl1, 1);
     WhenModal<TWeekRangeF>([](TWeekRangeF *d) {
         d->ToWeekBox->setText("10");

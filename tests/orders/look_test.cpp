@@ -82,8 +82,7 @@ TEST(MessageLook, BoxesAreWideEnoughForTheirCaption)
         {"Confirmation", [] { Messages().confirm(QStringLiteral("Delete record?")); },
          "confirmation-box.png"},
         {"Information",
-         [] { Messages().information(QStringLiteral("Flow rate must be more than 0.")); },
-         nullptr},
+         [] { Messages().information(QStringLiteral("Flow rate must be more than 0.")); }, nullptr},
         {"Error", [] { Messages().error(QStringLiteral("'x' is not a valid integer value")); },
          nullptr},
     };
@@ -188,10 +187,10 @@ TEST_F(OrdersLook, NoteBoxOfTheOrderDialogShowsAllItsCharacters)
         EXPECT_EQ(note->maxLength(), 35);
         note->setText(QString(35, QLatin1Char('n')));
         note->setCursorPosition(35);
-        note->grab();   // lays the text out as it is shown
+        note->grab(); // lays the text out as it is shown
         // Nothing scrolled out on the left: the first character is at the left edge.
-        firstShown = note->cursorPositionAt(QPoint(note->contentsRect().left() + 4,
-                                                   note->height() / 2));
+        firstShown =
+            note->cursorPositionAt(QPoint(note->contentsRect().left() + 4, note->height() / 2));
         d->reject();
     });
     QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
@@ -254,7 +253,8 @@ TEST_F(OrdersLook, ApplicationFormAsThePreviewShowsIt)
     QImage large(QSize(1900, 1344), QImage::Format_RGB32);
     {
         print::ImageCanvas canvas(large, 192);
-        OrderFormPages(OrderFormHeaderOf(list, CurrentSchemeYear()), rows)(canvas, 1, large.width(), large.height());
+        OrderFormPages(OrderFormHeaderOf(list, CurrentSchemeYear()), rows)(canvas, 1, large.width(),
+                                                                           large.height());
     }
     Save(large, "application-form-large.png");
 }

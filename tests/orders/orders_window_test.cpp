@@ -69,17 +69,22 @@ protected:
                   const std::vector<int> &q = {100}, int h = 12)
     {
         QStringList cols{"SCHEME", "YR", "USERID", "WEEKNO", "ORDERTYPE", "WATERTYPE", "OPENTIME"};
-        QStringList vals{"1", "33", "'" + user + "'", QString::number(week), "'" + type + "'",
-                         "'" + water + "'", "'08:00'"};
+        QStringList vals{"1",
+                         "33",
+                         "'" + user + "'",
+                         QString::number(week),
+                         "'" + type + "'",
+                         "'" + water + "'",
+                         "'08:00'"};
         qint64 total = 0;
         for (size_t k = 0; k < q.size(); ++k) {
             cols << QString(SlotColumnNames[k].Q) << QString(SlotColumnNames[k].H);
             vals << QString::number(q[k]) << QString::number(h);
             total += qint64(q[k]) * h;
         }
-        cols << "TOTALQ" << "TOTALH";
-        vals << QString::number(type == "K" ? -total : total)
-             << QString::number(h * int(q.size()));
+        cols << "TOTALQ"
+             << "TOTALH";
+        vals << QString::number(type == "K" ? -total : total) << QString::number(h * int(q.size()));
         Exec("INSERT INTO T_ORDERS (" + cols.join(',') + ") VALUES (" + vals.join(',') + ")");
     }
 
@@ -147,8 +152,8 @@ TEST_F(OrdersWindowTest, FiltersComeFromTheStateAndGoBackOnClose)
         EXPECT_EQ(Rows(w), QStringList{"12 A002 Additional Quota"});
 
         ASSERT_EQ(w.Model().columnCount(), 40);
-        const QStringList titles{"Week", "User id", "Type", "Water", "Open", "Sun D", "hrs",
-                                 "Sun N", "hrs", "Mon D"};
+        const QStringList titles{"Week",  "User id", "Type",  "Water", "Open",
+                                 "Sun D", "hrs",     "Sun N", "hrs",   "Mon D"};
         for (int c = 0; c < titles.size(); ++c)
             EXPECT_EQ(w.Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
                       titles[c]);
@@ -157,7 +162,7 @@ TEST_F(OrdersWindowTest, FiltersComeFromTheStateAndGoBackOnClose)
                   "Volume (m3)");
         EXPECT_EQ(w.Model().headerData(39, Qt::Horizontal, Qt::DisplayRole).toString(), "Note");
 
-        Pick(w.ORDERTYPEBox, "*ALL*");   // a pick from the list refreshes at once
+        Pick(w.ORDERTYPEBox, "*ALL*"); // a pick from the list refreshes at once
         EXPECT_EQ(Rows(w), (QStringList{"12 A002 Additional Quota", "12 A002 Original Quota"}));
         w.close();
     }
@@ -209,14 +214,14 @@ TEST_F(OrdersWindowTest, InsertTakesTheFiltersAndTheDatesOfTheWeek)
     State.DefOrderType = "Additional";
     Tt_ordersf w;
     w.show();
-    w.TabControl1->setCurrentIndex(2);   // Extra
+    w.TabControl1->setCurrentIndex(2); // Extra
 
     WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {
         EXPECT_EQ(d->windowTitle(), "Insert");
         EXPECT_EQ(d->OkBtn->text(), "&Insert");
         EXPECT_EQ(d->WEEKNOBox->text(), "12");
         EXPECT_EQ(d->USERIDBox->currentText(), "A002");
-        EXPECT_EQ(d->USERIDBox->count(), 6);   // the users without "*ALL*"
+        EXPECT_EQ(d->USERIDBox->count(), 6); // the users without "*ALL*"
         EXPECT_EQ(d->ORDERTYPEBox->currentText(), "Additional");
         EXPECT_EQ(d->WaterTypeBox->currentText(), "Extra");
         EXPECT_EQ(d->WaterTypeBox->count(), 3);
@@ -229,11 +234,11 @@ TEST_F(OrdersWindowTest, InsertTakesTheFiltersAndTheDatesOfTheWeek)
         EXPECT_EQ(d->TOTALHBox->text(), "");
         EXPECT_EQ(d->WeekdayLbl[0]->text(), "Sun");
         EXPECT_EQ(d->WeekdayLbl[7]->text(), "Sun");
-        EXPECT_EQ(d->DayLbl[0]->text(), "20/12");   // week 12 from 20 December 2026
+        EXPECT_EQ(d->DayLbl[0]->text(), "20/12"); // week 12 from 20 December 2026
         EXPECT_EQ(d->DayLbl[7]->text(), "27/12");
         EXPECT_EQ(d->CurrentColor(), QColor(166, 202, 240));
 
-        TypeInto(d->WEEKNOBox, "3");   // dates follow the week
+        TypeInto(d->WEEKNOBox, "3"); // dates follow the week
         EXPECT_EQ(d->DayLbl[0]->text(), "18/10");
         EXPECT_EQ(d->DayLbl[7]->text(), "25/10");
         TypeInto(d->WEEKNOBox, "x");
@@ -255,8 +260,7 @@ TEST_F(OrdersWindowTest, InsertTakesTheFiltersAndTheDatesOfTheWeek)
                          " AND SON1H = 12 AND MADQ IS NULL AND MADH IS NULL AND TOTALQ = 2400"
                          " AND TOTALH = 24 AND NOTE = 'after harvest'"),
               1);
-    EXPECT_EQ(Used("EXTRAUSED", "A002"),
-              2400);
+    EXPECT_EQ(Used("EXTRAUSED", "A002"), 2400);
     EXPECT_EQ(CurrentRowText(w), "12 A002 Additional Extra");
     EXPECT_TRUE(m_messages.entries().empty());
 }
@@ -283,7 +287,7 @@ TEST_F(OrdersWindowTest, InsertFromAnUnfilteredWindowStoresBlankSlotsAsNull)
         EXPECT_EQ(d->TOTALQBox->focusPolicy(), Qt::NoFocus);
         QTest::keyClicks(d->USERIDBox->lineEdit(), "a001");
         TypeInto(d->WEEKNOBox, "4");
-        TypeInto(d->QBox[2], "0");    // a flow rate of 0 counts its hours
+        TypeInto(d->QBox[2], "0"); // a flow rate of 0 counts its hours
         TypeInto(d->QBox[4], "150");
         TypeInto(d->HBox[4], "6");
         EXPECT_EQ(d->TOTALQBox->text(), "900");
@@ -427,7 +431,7 @@ TEST_F(OrdersWindowTest, CancelRecoloursAndTheTotalsFollowAtOnce)
         EXPECT_EQ(d->TOTALQBox->palette().color(QPalette::Base), red);
         EXPECT_EQ(d->TOTALHBox->palette().color(QPalette::Base), red);
         EXPECT_EQ(d->TOTALQBox->text(), "-2400");
-        TypeInto(d->HBox[15], "11");   // an empty slot: the totals stay
+        TypeInto(d->HBox[15], "11"); // an empty slot: the totals stay
         EXPECT_EQ(d->TOTALQBox->text(), "-2400");
         EXPECT_EQ(d->TOTALHBox->text(), "24");
         d->OkBtn->click();
@@ -436,8 +440,7 @@ TEST_F(OrdersWindowTest, CancelRecoloursAndTheTotalsFollowAtOnce)
     EXPECT_EQ(OrderCount("USERID = 'A003' AND ORDERTYPE = 'K' AND TOTALQ = -2400 AND TOTALH = 24"
                          " AND SOD1Q = 100"),
               1);
-    EXPECT_EQ(Used("QUOTAUSED", "A003"),
-              -2400);
+    EXPECT_EQ(Used("QUOTAUSED", "A003"), -2400);
 }
 
 TEST_F(OrdersWindowTest, EditMovesAnOrderToAnotherWeekAndAnotherUser)
@@ -460,7 +463,7 @@ TEST_F(OrdersWindowTest, EditMovesAnOrderToAnotherWeekAndAnotherUser)
         EXPECT_EQ(d->QBox[0]->text(), "100");
         EXPECT_EQ(d->QBox[2]->text(), "");
         EXPECT_EQ(d->HBox[2]->text(), "12");
-        EXPECT_EQ(d->TOTALQBox->text(), "2400");   // worked out, not the stored 999
+        EXPECT_EQ(d->TOTALQBox->text(), "2400"); // worked out, not the stored 999
         TypeInto(d->WEEKNOBox, "6");
         d->OkBtn->click();
     });
@@ -566,8 +569,7 @@ TEST_F(OrdersWindowTest, CopyReplacesTheOrdersOfTheTargetWeek)
                                     "6 A001 Original Quota", "6 A002 Additional Extra"}));
     EXPECT_EQ(OrderCount("WEEKNO = 6 AND USERID = 'A001' AND SOD1Q = 120"), 1);
     EXPECT_EQ(Used("QUOTAUSED", "B010"), 0);
-    EXPECT_EQ(Used("QUOTAUSED", "A001"),
-              2 * 1440);
+    EXPECT_EQ(Used("QUOTAUSED", "A001"), 2 * 1440);
 }
 
 TEST_F(OrdersWindowTest, CopyFromAnEmptyListReportsTheBlankWeek)
@@ -644,7 +646,7 @@ TEST_F(OrdersWindowTest, AWeekThatStartsOnMondayRenamesTheDaysOnly)
     EXPECT_EQ(title(25), "Sat D");
     EXPECT_EQ(title(33), "Mon D");
     EXPECT_EQ(title(35), "Mon N");
-    EXPECT_EQ(w.Model().cellText(0, 5), "70");   // slot 1 stays in the first day column
+    EXPECT_EQ(w.Model().cellText(0, 5), "70"); // slot 1 stays in the first day column
 
     WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {
         QStringList days;
@@ -705,7 +707,7 @@ TEST_F(OrdersWindowTest, TheWeekPickerSetsTheWeekFilter)
     Tt_ordersf w;
     w.show();
     w.WeekTimeTableBtn->click();
-    EXPECT_EQ(asked, 1);   // "*ALL*" is no week: the picker starts on week 1
+    EXPECT_EQ(asked, 1); // "*ALL*" is no week: the picker starts on week 1
     EXPECT_EQ(w.WEEKNOBox->currentText(), "14");
     EXPECT_EQ(Rows(w), QStringList{"14 A001 Original Quota"});
 }
@@ -739,8 +741,7 @@ TEST_F(OrdersWindowTest, TheImportWritesThroughTheRowBuffer)
     EXPECT_EQ(w.Buffer.YRDESCR, "2026/2027");
     EXPECT_EQ(Rows(w), QStringList{"9 A001 Original Quota"});
     EXPECT_EQ(OrderCount("SOD1Q = 150 AND TOTALQ = 1800"), 1);
-    EXPECT_EQ(Used("QUOTAUSED", "A001"),
-              1800);
+    EXPECT_EQ(Used("QUOTAUSED", "A001"), 1800);
 }
 
 TEST_F(OrdersWindowTest, PrintSetsUpThePaging)
@@ -832,8 +833,8 @@ TEST_F(OrdersWindowTest, KeyColumnsStayInSightWhileTheSlotsScroll)
     EXPECT_EQ(frozen->width(), width);
     EXPECT_EQ(frozen->x(), w.DBGrid1->verticalHeader()->width() + w.DBGrid1->frameWidth());
     for (int row = 0; row < 2; ++row) {
-        const QModelIndex user = frozen->indexAt(
-            QPoint(frozen->columnViewportPosition(1) + 2, frozen->rowViewportPosition(row) + 2));
+        const QModelIndex user = frozen->indexAt(QPoint(frozen->columnViewportPosition(1) + 2,
+                                                        frozen->rowViewportPosition(row) + 2));
         EXPECT_EQ(user.data().toString(), row == 0 ? "A001" : "B010");
     }
     if (!qEnvironmentVariable("OVRA_SCREENSHOTS").isEmpty())
@@ -860,7 +861,7 @@ TEST_F(OrdersWindowTest, EveryDialogOpensAndIsKeptAsAPicture)
                      {120, 120, 80, 80, 80, 0, 60}, u == 2 ? 6 : 12);
     int opened = 0;
     Tt_ordersf w;
-    w.resize(1824, 700);   // 95% of a 1920 pixel wide screen
+    w.resize(1824, 700); // 95% of a 1920 pixel wide screen
     w.show();
     w.SetCurrentRow(3);
     KeepPicture(&w, dir, "orders_window.png");
@@ -957,11 +958,13 @@ TEST_F(OrdersWindowTest, HistoryShowsTheRowsChangesNewestFirst)
     ASSERT_EQ(rows.size(), 2);
     const QString who = shell::LoginName() + " on " + QSysInfo::machineHostName();
     const QString where = QCoreApplication::applicationName() + ", Water Orders";
-    EXPECT_TRUE(rows[0].endsWith("|" + who + "|" + where + "|Sun N hours 12 → 6, "
-                                 "volume (m3) 2400 → 1800, total hours 24 → 18, "
-                                 "note (none) → phoned"))
+    EXPECT_TRUE(rows[0].endsWith("|" + who + "|" + where
+                                 + "|Sun N hours 12 → 6, "
+                                   "volume (m3) 2400 → 1800, total hours 24 → 18, "
+                                   "note (none) → phoned"))
         << rows[0].toStdString();
-    EXPECT_TRUE(rows[1].contains("|added: open time 08:00, Sun D flow rate 100, Sun D hours 12, ")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].contains("|added: open time 08:00, Sun D flow rate 100, Sun D hours 12, "))
+        << rows[1].toStdString();
 
     // The other user's order has its own history.
     w.SetCurrentRow(1);

@@ -40,7 +40,7 @@ protected:
         ASSERT_EQ(debs.size(), 1) << packed.out.toStdString();
         s_deb = QDir(s_dir->filePath("out")).filePath(debs.first());
         const ProgramRun unpacked = testprog::RunProgram(QStringLiteral("dpkg"),
-                                                  {QStringLiteral("-x"), s_deb, root()});
+                                                         {QStringLiteral("-x"), s_deb, root()});
         ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err.toStdString();
     }
 
@@ -55,7 +55,8 @@ protected:
 
     static QString control(const QString &field)
     {
-        return testprog::RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), s_deb, field})
+        return testprog::RunProgram(QStringLiteral("dpkg-deb"),
+                                    {QStringLiteral("-f"), s_deb, field})
             .out.trimmed();
     }
 
@@ -104,8 +105,8 @@ protected:
         return env;
     }
 
-    ProgramRun runInstalled(const QString &program, const QStringList &args, const QByteArray &input = {},
-                            int uid = 65534)
+    ProgramRun runInstalled(const QString &program, const QStringList &args,
+                            const QByteArray &input = {}, int uid = 65534)
     {
         QProcess process;
         process.setProcessEnvironment(uid == 65534 ? m_env : secondUser());
@@ -148,8 +149,9 @@ TEST_F(InstalledPackage, HoldsTheProgramsHelpDesktopEntryAndSettingsTemplate)
     EXPECT_TRUE(charts.load()) << charts.errorString().toStdString();
     EXPECT_NE(charts.resolve("ovra_make_plot"), nullptr);
     const QString conffiles =
-        testprog::RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), s_deb,
-                                                          QStringLiteral("conffiles")}).out;
+        testprog::RunProgram(QStringLiteral("dpkg-deb"),
+                             {QStringLiteral("-I"), s_deb, QStringLiteral("conffiles")})
+            .out;
     EXPECT_EQ(conffiles.trimmed(), QStringLiteral("/etc/ovraclient.ini"));
 }
 
@@ -158,21 +160,22 @@ TEST_F(InstalledPackage, DependsOnRuntimePackagesOnly)
     const QString depends = control(QStringLiteral("Depends"));
     for (const char *package : {"libqt6widgets6", "libqt6charts6", "libfbclient2", "libcurl4",
                                 "libzip4", "firebird3.0-server-core", "qt6-qpa-plugins"})
-        EXPECT_TRUE(depends.contains(QLatin1String(package))) << package << " in " << depends.toStdString();
+        EXPECT_TRUE(depends.contains(QLatin1String(package)))
+            << package << " in " << depends.toStdString();
     EXPECT_FALSE(depends.contains(QStringLiteral("-dev"))) << depends.toStdString();
 }
 
 TEST_F(InstalledPackage, OvractlCreatesADatabaseAndKeepsItsSettingsInTheUsersFolder)
 {
-    const ProgramRun created = runInstalled(QStringLiteral("ovractl"),
-                                     {QStringLiteral("create-database"),
-                                      QStringLiteral("zivuvedura.fdb"), QStringLiteral("--demo")});
+    const ProgramRun created = runInstalled(
+        QStringLiteral("ovractl"), {QStringLiteral("create-database"),
+                                    QStringLiteral("zivuvedura.fdb"), QStringLiteral("--demo")});
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
     EXPECT_TRUE(QFileInfo(path(m_user, "office/zivuvedura.fdb")).isFile());
 
     const ProgramRun secret = runInstalled(QStringLiteral("ovractl"),
-                                    {QStringLiteral("set-secret"), QStringLiteral("ftp")},
-                                    "scheme-password\n");
+                                           {QStringLiteral("set-secret"), QStringLiteral("ftp")},
+                                           "scheme-password\n");
     ASSERT_EQ(secret.exitCode, 0) << secret.err.toStdString();
     EXPECT_TRUE(QFileInfo(path(m_user, "home/.config/ovraclient/ovraclient.ini")).isFile());
     EXPECT_FALSE(QFileInfo::exists(installed("usr/bin/ovraclient.ini")));
@@ -182,7 +185,8 @@ TEST_F(InstalledPackage, TheClientStartsOnTheDatabaseAndEndsOnSigterm)
 {
     ASSERT_EQ(runInstalled(QStringLiteral("ovractl"),
                            {QStringLiteral("create-database"), QStringLiteral("zivuvedura.fdb"),
-                            QStringLiteral("--demo")}).exitCode,
+                            QStringLiteral("--demo")})
+                  .exitCode,
               0);
     const QStringList command = asUser(installed("usr/bin/ovraclient"), {});
     testprog::Background client(command.first(), command.mid(1), m_env, path(m_user, "office"));
@@ -221,28 +225,28 @@ TEST_F(InstalledPackage, TwoUsersOfOneDesktopEachWorkAndNeverShareAnOpenFile)
     testprog::Background client(command.first(), command.mid(1), m_env, path(m_user, "office"));
     ASSERT_TRUE(client.waitHolding(shared, 60000)) << client.output().toStdString();
 
-    const ProgramRun refused = runInstalled(
-        QStringLiteral("ovractl"),
-        {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"),
-         path(m_user, "office2/users.csv"), QStringLiteral("--database"), shared},
-        {}, second);
+    const ProgramRun refused =
+        runInstalled(QStringLiteral("ovractl"),
+                     {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"),
+                      path(m_user, "office2/users.csv"), QStringLiteral("--database"), shared},
+                     {}, second);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("is open in another program on this "
                                                     "computer (ovraclient, process ")))
         << refused.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(m_user, "office2/users.csv")));
     // Meanwhile the second user's own file serves.
-    const ProgramRun own = runInstalled(
-        QStringLiteral("ovractl"),
-        {QStringLiteral("export"), QStringLiteral("users"), QStringLiteral("--csv"),
-         path(m_user, "office2/users.csv")},
-        {}, second);
+    const ProgramRun own = runInstalled(QStringLiteral("ovractl"),
+                                        {QStringLiteral("export"), QStringLiteral("users"),
+                                         QStringLiteral("--csv"),
+                                         path(m_user, "office2/users.csv")},
+                                        {}, second);
     EXPECT_EQ(own.exitCode, 0) << own.err.toStdString();
 
     EXPECT_EQ(client.signalAndWait(SIGTERM, 3000), 0) << client.output().toStdString();
-    const ProgramRun check = runInstalled(
-        QStringLiteral("ovractl"),
-        {QStringLiteral("check-database"), QStringLiteral("--database"), shared});
+    const ProgramRun check =
+        runInstalled(QStringLiteral("ovractl"),
+                     {QStringLiteral("check-database"), QStringLiteral("--database"), shared});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
 }
 

@@ -109,8 +109,8 @@ struct ReportCase {
     const char *name;
     // Prints the report on the printer; returns the list query it walked.
     std::function<std::unique_ptr<fbsql::Query>(Reports &, print::PageCanvas &)> print;
-    const char *pageSize;   // pdfinfo's points
-    QStringList lines;      // text runs the PDF must show, in reading layout
+    const char *pageSize; // pdfinfo's points
+    QStringList lines;    // text runs the PDF must show, in reading layout
     bool footerStamp;
 };
 
@@ -205,7 +205,8 @@ TEST_P(ReportsToPdf, PrintsTheListAsARuledTable)
     const QString text = testpdf::PdfText(path);
     for (const QString &pattern : c.lines)
         EXPECT_TRUE(text.contains(QRegularExpression(pattern)))
-            << c.name << ": " << pattern.toStdString() << "\n" << text.toStdString();
+            << c.name << ": " << pattern.toStdString() << "\n"
+            << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Page 1"))) << c.name;
     EXPECT_EQ(text.contains(Stamp), c.footerStamp) << c.name;
 }
@@ -272,7 +273,7 @@ TEST_P(EmptyReports, EmptyListPrintsHeadFrameAndTotals)
     EXPECT_TRUE(totals->bold);
     EXPECT_NE(canvas.findText(QStringLiteral("Page 1")), nullptr);
     EXPECT_NE(canvas.findText(Stamp), nullptr);
-    EXPECT_GE(canvas.lines().size(), 4) << c.name;   // the frame of the grid
+    EXPECT_GE(canvas.lines().size(), 4) << c.name; // the frame of the grid
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, EmptyReports,
@@ -288,7 +289,7 @@ TEST_F(Reports, WeekTimeTableHasOnlyThePageNumberUnderTheTable)
     ASSERT_GT(list->rowCount(), 40);
     PrintWeeksReport(canvas, *list, ChosenFont(), yearDescr(), State.SchemeName);
     ASSERT_GE(canvas.pageCount(), 2);
-    const int bottomMargin = 2 * 124;   // two lines of 10 points at 600 dpi
+    const int bottomMargin = 2 * 124; // two lines of 10 points at 600 dpi
     for (int page = 1; page <= canvas.pageCount(); ++page) {
         QStringList footer;
         for (const auto &t : canvas.textsOn(page))

@@ -25,7 +25,7 @@ using print::RecordingCanvas;
 
 namespace {
 
-constexpr int W = 7016;   // A4 landscape at 600 dpi
+constexpr int W = 7016; // A4 landscape at 600 dpi
 constexpr int H = 4961;
 
 OrderFormRow Order(int week, const QString &user, int typeIndex = 0)
@@ -109,7 +109,7 @@ struct PagingCase {
     int orders;
     int pages;
     int page;
-    QStringList tags;    // orders drawn on that page, in order
+    QStringList tags; // orders drawn on that page, in order
 };
 
 class FormPaging : public testing::TestWithParam<PagingCase> {};
@@ -133,12 +133,11 @@ QStringList TagsFrom(int from, int to)
     return l;
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, FormPaging,
-                         testing::Values(PagingCase{0, 1, 1, {}},
-                                         PagingCase{12, 1, 1, TagsFrom(1, 12)},
-                                         PagingCase{13, 2, 1, TagsFrom(1, 12)},
-                                         PagingCase{13, 2, 2, TagsFrom(13, 13)},
-                                         PagingCase{25, 3, 3, TagsFrom(25, 25)}));
+INSTANTIATE_TEST_SUITE_P(
+    Orders, FormPaging,
+    testing::Values(PagingCase{0, 1, 1, {}}, PagingCase{12, 1, 1, TagsFrom(1, 12)},
+                    PagingCase{13, 2, 1, TagsFrom(1, 12)}, PagingCase{13, 2, 2, TagsFrom(13, 13)},
+                    PagingCase{25, 3, 3, TagsFrom(25, 25)}));
 
 // A list of several users: a new page at every change of user, each page
 // under its own user's name, twelve orders a page within a user.
@@ -263,10 +262,10 @@ TEST(OrderForms, OrderLinesLeaveZeroAndNullBlank)
     OrderFormRow r = Order(7, QStringLiteral("ABC"), 2);
     r.Q = {};
     r.H = {};
-    r.Q[0] = 0;      // zero flow: blank, its hours still show
+    r.Q[0] = 0; // zero flow: blank, its hours still show
     r.H[0] = 12;
-    r.H[1] = 6;      // NULL flow
-    r.Q[2] = 150;    // NULL hours
+    r.H[1] = 6;   // NULL flow
+    r.Q[2] = 150; // NULL hours
     r.Q[3] = 90;
     r.H[3] = 0;
     r.Q[15] = 75;
@@ -274,7 +273,7 @@ TEST(OrderForms, OrderLinesLeaveZeroAndNullBlank)
     r.TOTALQ = -1650;
     r.TOTALH = std::nullopt;
     r.WeekFrom = QDate(2013, 11, 17);
-    const RecordingCanvas canvas = Draw(1, {Order(1, QStringLiteral("ABC")), r});   // one user
+    const RecordingCanvas canvas = Draw(1, {Order(1, QStringLiteral("ABC")), r}); // one user
     const OrderFormGeometry g(W, H);
 
     // Texts of the second order (k = 1), keyed by column and line.
@@ -306,8 +305,8 @@ TEST(OrderForms, OrderLinesLeaveZeroAndNullBlank)
     // Its rules: both lines across the sheet, every column boundary on both lines.
     const auto lines = canvas.lines();
     auto has = [&](int x1, int y1, int x2, int y2) {
-        return std::find(lines.begin(), lines.end(),
-                         RecordingCanvas::Line{0, x1, y1, x2, y2, 1}) != lines.end();
+        return std::find(lines.begin(), lines.end(), RecordingCanvas::Line{0, x1, y1, x2, y2, 1})
+               != lines.end();
     };
     EXPECT_TRUE(has(g.X(15), g.P(9), g.X(270), g.P(9)));
     EXPECT_TRUE(has(g.X(15), g.P(10), g.X(270), g.P(10)));
@@ -334,7 +333,8 @@ TEST(OrderForms, PrintingSendsEveryPageLandscapeAndLeavesPortrait)
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_GT(sizes[0].width(), sizes[0].height());
     const QString info = testpdf::PdfInfo(path);
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("842 x 595"))) << info.toStdString();
     const QStringList pages = testpdf::Pages(testpdf::PdfText(path));
     ASSERT_EQ(pages.size(), 2);
@@ -387,13 +387,13 @@ TEST_F(Preview, PagingStaysWithinTheListAndRedrawsAtTheEnds)
     struct Step {
         const char *button;
         int page;
-    } steps[] = {{"PrevBtn", 1}, {"NextBtn", 2}, {"NextBtn", 2}, {"FirstBtn", 1},
-                 {"LastBtn", 2}, {"PrevBtn", 1}};
+    } steps[] = {{"PrevBtn", 1},  {"NextBtn", 2}, {"NextBtn", 2},
+                 {"FirstBtn", 1}, {"LastBtn", 2}, {"PrevBtn", 1}};
     for (const Step &s : steps) {
         drawn.clear();
         QTest::mouseClick(f->findChild<QToolButton *>(s.button), Qt::LeftButton);
         EXPECT_EQ(paging.CurrentPage, s.page) << s.button;
-        EXPECT_EQ(drawn, QList<int>{s.page}) << s.button;   // redrawn even when it stays
+        EXPECT_EQ(drawn, QList<int>{s.page}) << s.button; // redrawn even when it stays
         EXPECT_EQ(status(), QStringLiteral("Page %1 of 2").arg(s.page)) << s.button;
     }
 }
@@ -421,7 +421,7 @@ TEST_F(Preview, TextsKeepTheSizeTheyHaveOnTheSheet)
         [] { return nullptr; });
     f.FirstBtnClick();
     EXPECT_NEAR(heightMm, 8 * 25.4 / 72, 0.2);
-    EXPECT_EQ(openTimeSize, 8);   // not shrunk to fit its column
+    EXPECT_EQ(openTimeSize, 8); // not shrunk to fit its column
 }
 
 TEST_F(Preview, PageIsCentredInTheScrollBox)

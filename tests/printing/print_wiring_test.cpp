@@ -87,7 +87,7 @@ protected:
     }
 
     QTemporaryDir m_out;
-    UiWindowHooks m_ui = UiHooks();   // the dialogs to give back
+    UiWindowHooks m_ui = UiHooks(); // the dialogs to give back
     int m_printDialogs = 0;
 };
 
@@ -271,10 +271,14 @@ TEST_F(OvractlPrint, PrintsListsAndFormsToPdf)
     const Case cases[] = {
         {{"users"}, "users.pdf", 1, {"Users", "C100", "Kleinfontein Estate", "(m3/ha)", "Totals"}},
         // Six users' orders of week 1: a page each, under each user's name.
-        {{"forms", "--week", "1"}, "forms.pdf", 6,
+        {{"forms", "--week", "1"},
+         "forms.pdf",
+         6,
          {"Application for Water", "Name: J. van der Merwe", "(2026/10/04)", "B011",
           "Name: Kleinfontein Estate"}},
-        {{"forms", "--week", "2", "--user", "b010", "--font", "DejaVu Sans,12"}, "b010.pdf", 1,
+        {{"forms", "--week", "2", "--user", "b010", "--font", "DejaVu Sans,12"},
+         "b010.pdf",
+         1,
          {"Name: Riverside Orchards", "(2026/10/11)"}},
     };
     for (const Case &c : cases) {
@@ -307,8 +311,7 @@ TEST_F(OvractlPrint, RefusesABadWeekWithOneLineAndNoFile)
         {{"forms", "--week", "54"}, "ovractl: --week takes a week from 1 to 53\n"},
         {{"forms"}, "ovractl: --week takes a week from 1 to 53\n"},
         {{"users", "--week", "1"}, "ovractl: unexpected argument '--week'\n"},
-        {{"orders"},
-         "ovractl: print takes weeks, schemes, users, flowrate, forms or statements\n"},
+        {{"orders"}, "ovractl: print takes weeks, schemes, users, flowrate, forms or statements\n"},
         {{"users", "--year", "2026/2028"},
          "ovractl: '2026/2028' is not a water year such as 2013/2014\n"},
     };

@@ -65,12 +65,12 @@ protected:
             int total;
         };
         const Order orders[] = {
-            {"A001", 1, "O", "K", 2880},   {"A001", 2, "O", "K", 2880},
-            {"A001", 3, "O", "E", 3600},   {"A001", 4, "A", "E", 3600},
-            {"A001", 5, "K", "K", -1000},  {"A001", 5, "O", "F", 500},
-            {"A002", 1, "O", "K", 10000},  {"A002", 2, "O", "K", 10000},
-            {"A002", 3, "O", "K", 10000},  {"A003", 10, "O", "K", 100000},
-            {"B010", 2, "O", "F", 6000},   {"B010", 3, "O", "K", 100000},
+            {"A001", 1, "O", "K", 2880},  {"A001", 2, "O", "K", 2880},
+            {"A001", 3, "O", "E", 3600},  {"A001", 4, "A", "E", 3600},
+            {"A001", 5, "K", "K", -1000}, {"A001", 5, "O", "F", 500},
+            {"A002", 1, "O", "K", 10000}, {"A002", 2, "O", "K", 10000},
+            {"A002", 3, "O", "K", 10000}, {"A003", 10, "O", "K", 100000},
+            {"B010", 2, "O", "F", 6000},  {"B010", 3, "O", "K", 100000},
             {"C100", 52, "O", "E", 1000},
         };
         for (const Order &o : orders)
@@ -154,9 +154,7 @@ TEST_F(WaterStatements, FiguresAgreeWithTheUsersWindowTheBalanceLineAndTheCharts
                 ordered[size_t(i)] += v[size_t(i)];
         for (int i = 0; i < 3; ++i) {
             const StatementAllocation &a = u.Water[size_t(i)];
-            const auto field = [&](const char *name) {
-                return list->field(QLatin1String(name));
-            };
+            const auto field = [&](const char *name) { return list->field(QLatin1String(name)); };
             EXPECT_EQ(StatementVolume(a.Allocation),
                       FormatFloat(QStringLiteral("### ### ### ##0"),
                                   field(columns[i].first).asDouble()));
@@ -231,15 +229,15 @@ TEST_F(WaterStatements, OvractlPrintsAPagePerUserWithItsFigures)
 {
     struct Case {
         QStringList args;
-        QStringList users;   // a page each, in this order
+        QStringList users; // a page each, in this order
     };
     const Case cases[] = {
         {{}, DemoUsers},
         {{"--user", "a001"}, {"A001"}},
         {{"--user=B011"}, {"B011"}},
     };
-    const QString names[] = {"J. van der Merwe", "Nkosi Farming Trust", "Du Plessis Boerdery",
-                             "Riverside Orchards", "Molefe & Sons", "Kleinfontein Estate"};
+    const QString names[] = {"J. van der Merwe",   "Nkosi Farming Trust", "Du Plessis Boerdery",
+                             "Riverside Orchards", "Molefe & Sons",       "Kleinfontein Estate"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const QString pdf = m_out.filePath(QStringLiteral("statements.pdf"));
@@ -266,7 +264,8 @@ TEST_F(WaterStatements, OvractlPrintsAPagePerUserWithItsFigures)
                                      "Water year 2026/2027", "Allocation and use (m3)",
                                      "Orders per week (m3)", "Volume ordered per week (m3)"})
                 EXPECT_TRUE(page.contains(QLatin1String(text))) << text;
-            EXPECT_TRUE(page.contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())));
+            EXPECT_TRUE(
+                page.contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())));
             for (const QString &line : ExpectedWords[k].lines)
                 EXPECT_TRUE(page.contains(line)) << line.toStdString();
         }

@@ -61,7 +61,7 @@ TEST(TPrn, SetupMeasuresTheTableFont)
     Start(prn, canvas);
     canvas.setFontSize(10);
     canvas.setBold(false);
-    EXPECT_EQ(canvas.fontHeight(), 83);   // 10 points at 600 dpi
+    EXPECT_EQ(canvas.fontHeight(), 83); // 10 points at 600 dpi
     EXPECT_EQ(prn.LineHeight, 124);
     EXPECT_EQ(prn.CharWidth, canvas.textWidth(QStringLiteral("0")));
     EXPECT_EQ(prn.Pad, RoundEven(prn.CharWidth * 0.5));
@@ -137,7 +137,8 @@ TEST(TPrn, LeftTextsStopAtTheirColumn)
     FillSmallTable(prn);
     Start(prn, canvas);
     prn.Cells[1] = QStringLiteral("U001-WITH-A-VERY-LONG-ID");
-    prn.Cells[2] = QStringLiteral("Kleinfontein Estate and Sons (Proprietary) Ltd of the Upper Vaal");
+    prn.Cells[2] =
+        QStringLiteral("Kleinfontein Estate and Sons (Proprietary) Ltd of the Upper Vaal");
     prn.Cells[3] = QStringLiteral("1234.500");
     prn.PrintLine(canvas, false, true);
     for (const auto &t : canvas.texts()) {
@@ -161,7 +162,7 @@ struct BandCase {
     const char *name;
     QString headings2;
     QString headings3;
-    int firstRowLines10;   // first data row below the heading top, in tenths of a line
+    int firstRowLines10; // first data row below the heading top, in tenths of a line
     std::vector<int> headingRowOffsets10;
 };
 
@@ -177,7 +178,7 @@ TEST_P(HeadingBand, FirstRowFollowsTheHeadings)
     prn.Headings2 = c.headings2;
     prn.Headings3 = c.headings3;
     Start(prn, canvas);
-    const int top = prn.GridTop + prn.Pad;   // Y where the heading band starts
+    const int top = prn.GridTop + prn.Pad; // Y where the heading band starts
     const int lh = prn.LineHeight;
     EXPECT_EQ(top, prn.TopMargin + prn.TitleHeight);
 
@@ -209,8 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, HeadingBand,
     testing::Values(BandCase{"one_row", {}, {}, 18, {4}},
                     BandCase{"two_rows", QStringLiteral(";(ha);;"), {}, 20, {0, 10}},
-                    BandCase{"three_rows", QStringLiteral(";(ha);;"), QStringLiteral(";;(x);"),
-                             30, {0, 10, 20}}),
+                    BandCase{"three_rows",
+                             QStringLiteral(";(ha);;"),
+                             QStringLiteral(";;(x);"),
+                             30,
+                             {0, 10, 20}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TPrn, SemicolonAloneGivesNoHeadingLines)
@@ -227,7 +231,7 @@ TEST(TPrn, SemicolonAloneGivesNoHeadingLines)
     EXPECT_EQ(prn.ColCount, 2);
     EXPECT_NE(canvas.findText(QStringLiteral("Notes")), nullptr);
     EXPECT_NE(canvas.findText(QStringLiteral("Scheme A")), nullptr);
-    EXPECT_TRUE(canvas.lines().isEmpty());   // no line above or below the headings
+    EXPECT_TRUE(canvas.lines().isEmpty()); // no line above or below the headings
     const int top = prn.TopMargin + 2 * prn.TitleHeight;
     EXPECT_EQ(prn.GridTop, top - prn.Pad);
     EXPECT_EQ(prn.Y, top + RoundEven(prn.LineHeight * 0.4));
@@ -242,7 +246,7 @@ TEST(TPrn, HeadingsWithoutFinalSemicolonLoseTheLastOne)
     prn.Headings = QStringLiteral("Week;From;To");
     prn.Widths = {0, 6, 12, 12};
     Start(prn, canvas);
-    EXPECT_EQ(prn.ColCount, 3);   // two columns
+    EXPECT_EQ(prn.ColCount, 3); // two columns
     EXPECT_EQ(prn.Head1[1], "Week");
     EXPECT_EQ(prn.Head1[2], "From");
     EXPECT_EQ(prn.Head1[3], "");
@@ -257,7 +261,7 @@ TEST(TPrn, WideTableShrinksTheTableFontButNotTheTitle)
     TPrn prn;
     prn.Title = QStringLiteral("Users");
     prn.Headings = QStringLiteral("A;B;C;");
-    prn.Widths = {0, 40, 40, 40};   // 120 characters at 10 points is wider than the page
+    prn.Widths = {0, 40, 40, 40}; // 120 characters at 10 points is wider than the page
     canvas.beginDoc();
     canvas.setFont(TableFont(12));
     const int baseLine = int(canvas.fontHeight() * 1.5);
@@ -271,7 +275,7 @@ TEST(TPrn, WideTableShrinksTheTableFontButNotTheTitle)
     EXPECT_GE(canvas.fontSize(), TPrn::MinFontSize);
     EXPECT_LE(prn.Positions[4], canvas.width());
     EXPECT_EQ(prn.FontSize, 10);
-    EXPECT_EQ(prn.TopMargin, 2 * baseLine);      // margins keep their first values
+    EXPECT_EQ(prn.TopMargin, 2 * baseLine); // margins keep their first values
     EXPECT_EQ(prn.LeftMargin, 4 * baseLine);
     EXPECT_LT(prn.LineHeight, baseLine);
     const auto *title = canvas.findText(QStringLiteral("Users"));
@@ -292,12 +296,12 @@ TEST(TPrn, ShrinkingStopsAtFourPoints)
     prn.Widths = {0, 2000, 2000};
     Start(prn, canvas);
     EXPECT_EQ(canvas.fontSize(), TPrn::MinFontSize);
-    EXPECT_GT(prn.Positions[3], canvas.width());   // left as it is; the page cuts it
+    EXPECT_GT(prn.Positions[3], canvas.width()); // left as it is; the page cuts it
 }
 
 struct BreakCase {
     const char *name;
-    int slack;            // page height beyond the exact fit of six rows
+    int slack; // page height beyond the exact fit of six rows
     int rowsOnFirstPage;
 };
 
@@ -369,12 +373,12 @@ TEST(TPrn, EmptyReportPrintsOnePageWithFrameAndFooter)
     const int l = prn.LeftMargin - prn.Pad, r = prn.Positions[4] + prn.Pad;
     const int p = prn.Pad;
     const std::vector<RecordingCanvas::Line> frame = {
-        {1, l, y - p, r, y - p, 1},                                          // closing rule
-        {1, prn.Positions[1] - p, y, prn.Positions[1] - p, prn.GridTop, 3},  // left border
-        {1, prn.Positions[2] - p, y, prn.Positions[2] - p, prn.GridTop, 1},  // left column
-        {1, prn.Positions[3] + p, y, prn.Positions[3] + p, prn.GridTop, 1},  // right column
-        {1, r, y, r, prn.GridTop, 3},                                        // right border
-        {1, l, y, r, y, 3},                                                  // bottom border
+        {1, l, y - p, r, y - p, 1},                                         // closing rule
+        {1, prn.Positions[1] - p, y, prn.Positions[1] - p, prn.GridTop, 3}, // left border
+        {1, prn.Positions[2] - p, y, prn.Positions[2] - p, prn.GridTop, 1}, // left column
+        {1, prn.Positions[3] + p, y, prn.Positions[3] + p, prn.GridTop, 1}, // right column
+        {1, r, y, r, prn.GridTop, 3},                                       // right border
+        {1, l, y, r, y, 3},                                                 // bottom border
     };
     for (const auto &line : frame)
         EXPECT_TRUE(HasLine(canvas, line)) << line.x1 << "," << line.y1;
@@ -467,13 +471,12 @@ TEST_P(Limits, TooManyColumnsAreRefusedBeforeAnythingIsDrawn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Columns, Limits,
-    testing::Values(LimitCase{"149_columns", 149, 150, false},
-                    LimitCase{"150_columns", 150, 1, true},
-                    LimitCase{"left_aligned_151", 3, 151, true},
-                    LimitCase{"left_aligned_255", 3, 255, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Columns, Limits,
+                         testing::Values(LimitCase{"149_columns", 149, 150, false},
+                                         LimitCase{"150_columns", 150, 1, true},
+                                         LimitCase{"left_aligned_151", 3, 151, true},
+                                         LimitCase{"left_aligned_255", 3, 255, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TPrn, MissingWidthsAreRefused)
 {
@@ -510,7 +513,7 @@ TEST(TPrnPdf, TableReadsBackFromThePdf)
     testpdf::Keep(path);
     const QStringList pages = testpdf::Pages(testpdf::PdfText(path));
     ASSERT_GE(pages.size(), 2);
-    EXPECT_TRUE(testpdf::PdfInfo(path).contains(QStringLiteral("842 x 595")));  // landscape A4
+    EXPECT_TRUE(testpdf::PdfInfo(path).contains(QStringLiteral("842 x 595"))); // landscape A4
     for (int p = 0; p < pages.size(); ++p) {
         EXPECT_TRUE(pages[p].contains(QStringLiteral("Users"))) << p;
         EXPECT_TRUE(pages[p].contains(QStringLiteral("Amount"))) << p;
@@ -519,8 +522,10 @@ TEST(TPrnPdf, TableReadsBackFromThePdf)
     }
     const QString all = pages.join(QString());
     for (int i : {1, 30, 60})
-        EXPECT_TRUE(all.contains(QRegularExpression(
-            QStringLiteral("U%1\\s+Name %2\\s+%3").arg(i, 3, 10, QLatin1Char('0')).arg(i).arg(i * 100))))
+        EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("U%1\\s+Name %2\\s+%3")
+                                                        .arg(i, 3, 10, QLatin1Char('0'))
+                                                        .arg(i)
+                                                        .arg(i * 100))))
             << i;
 }
 
@@ -532,15 +537,32 @@ TEST(TPrnPdf, WidthsWhilePrintingAreThePrintersMetrics)
     ASSERT_TRUE(dir.isValid());
     auto printer = testpdf::PdfPrinter(dir.filePath(QStringLiteral("widths.pdf")));
     print::PrinterCanvas canvas(*printer);
-    const QStringList texts{
-        QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("11"), QStringLiteral("1.5"),
-        QStringLiteral("-0.125"), QStringLiteral("12345678901234"), QStringLiteral("4,711.00"),
-        QStringLiteral("99.9 %"), QStringLiteral("13/12/2026 10:00:00"), QStringLiteral("+17"),
-        QStringLiteral("25  "), QStringLiteral(" 1"), QStringLiteral("1e5"), QStringLiteral("Page 12"),
-        QStringLiteral("Quota used"), QStringLiteral("AVAV 1.1"), QStringLiteral("7.")};
-    struct FontCase { const char *family; int points; bool bold; };
-    const FontCase fonts[] = {{"DejaVu Sans", 10, false}, {"DejaVu Sans", 10, true},
-                              {"DejaVu Serif", 7, false},  {"Liberation Sans", 9, false},
+    const QStringList texts{QStringLiteral("0"),
+                            QStringLiteral("7"),
+                            QStringLiteral("11"),
+                            QStringLiteral("1.5"),
+                            QStringLiteral("-0.125"),
+                            QStringLiteral("12345678901234"),
+                            QStringLiteral("4,711.00"),
+                            QStringLiteral("99.9 %"),
+                            QStringLiteral("13/12/2026 10:00:00"),
+                            QStringLiteral("+17"),
+                            QStringLiteral("25  "),
+                            QStringLiteral(" 1"),
+                            QStringLiteral("1e5"),
+                            QStringLiteral("Page 12"),
+                            QStringLiteral("Quota used"),
+                            QStringLiteral("AVAV 1.1"),
+                            QStringLiteral("7.")};
+    struct FontCase {
+        const char *family;
+        int points;
+        bool bold;
+    };
+    const FontCase fonts[] = {{"DejaVu Sans", 10, false},
+                              {"DejaVu Sans", 10, true},
+                              {"DejaVu Serif", 7, false},
+                              {"Liberation Sans", 9, false},
                               {"Liberation Serif", 12, true}};
     for (const FontCase &f : fonts) {
         canvas.setFontName(QString::fromLatin1(f.family));
@@ -548,12 +570,13 @@ TEST(TPrnPdf, WidthsWhilePrintingAreThePrintersMetrics)
         canvas.setBold(f.bold);
         QList<int> expected;
         for (const QString &t : texts)
-            expected.append(canvas.textWidth(t));   // not printing: the device's metrics
+            expected.append(canvas.textWidth(t)); // not printing: the device's metrics
         canvas.beginDoc();
-        for (int round = 0; round < 2; ++round)   // measured, then known
+        for (int round = 0; round < 2; ++round) // measured, then known
             for (qsizetype i = 0; i < texts.size(); ++i)
                 EXPECT_EQ(canvas.textWidth(texts[i]), expected[i])
-                    << f.family << ' ' << f.points << (f.bold ? " bold " : " ") << qPrintable(texts[i]);
+                    << f.family << ' ' << f.points << (f.bold ? " bold " : " ")
+                    << qPrintable(texts[i]);
         canvas.endDoc();
     }
 }

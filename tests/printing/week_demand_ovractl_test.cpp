@@ -59,7 +59,7 @@ TEST_F(OvractlDemand, CsvHasOneRowPerHalfDayWithTheTotalVolumeLast)
     const QByteArray bytes = f.readAll();
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.takeLast(), QString());   // the last line ends in CR LF too
+    ASSERT_EQ(lines.takeLast(), QString()); // the last line ends in CR LF too
     ASSERT_EQ(lines.size(), 17);
     EXPECT_EQ(lines[0].split(','), WeekDemandColumnTitles());
     EXPECT_EQ(lines[0].split(',').last(), "Total (m3)");
@@ -120,8 +120,9 @@ TEST_F(OvractlDemand, ANewPdfGetsTheRightsTheUmaskLeaves)
     const testprog::Run run = Demand({"7", "--pdf", pdf});
     umask(before);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QFileDevice::Permissions rights =
-        QFile::permissions(pdf) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    const QFileDevice::Permissions rights = QFile::permissions(pdf)
+                                            & ~(QFileDevice::ReadUser | QFileDevice::WriteUser
+                                                | QFileDevice::ExeUser);
     EXPECT_EQ(rights, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
 }
 

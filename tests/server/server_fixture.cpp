@@ -41,7 +41,8 @@ QString Server::script(const QStringList &args, int *exitCode) const
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(qEnvironmentVariable("OVRA_TEST_SOURCE") + QStringLiteral("/scripts/firebird-server"),
+    process.start(qEnvironmentVariable("OVRA_TEST_SOURCE")
+                      + QStringLiteral("/scripts/firebird-server"),
                   args);
     *exitCode = -1;
     if (!process.waitForStarted(10000))
@@ -58,7 +59,7 @@ bool Server::start()
     if (m_folder.isEmpty()) {
         const QString build = qEnvironmentVariable("OVRA_TEST_BINARY");
         m_folder = QDir::tempPath() + QStringLiteral("/ovra-test-server-")
-            + QString::number(qHash(build), 16);
+                   + QString::number(qHash(build), 16);
     }
     int rc = 0;
     if (m_port.isEmpty())
@@ -154,7 +155,7 @@ void ServerDbTest::PrepareMainWindow(const QString &programDir)
     SetSettingsFilePath(dir.filePath(QStringLiteral("zivuvedura.cfg")));
     install::SetInstallSettingsPath(dir.filePath(QStringLiteral("ovraclient.ini")));
     install::SetKeychainEnabled(false);
-    m_dm.CloseDatabase();   // the window opens it itself
+    m_dm.CloseDatabase(); // the window opens it itself
     State.DBFileName = m_conn;
 }
 

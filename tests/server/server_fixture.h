@@ -21,13 +21,13 @@ class Server {
 public:
     static Server &instance();
 
-    bool start();   // false with failure()
+    bool start(); // false with failure()
     void stop();
     bool running() const { return m_running; }
     QString failure() const { return m_failure; }
 
     QString folder() const { return m_folder; }
-    QString prefix() const { return m_prefix; }   // "127.0.0.1/PORT:"
+    QString prefix() const { return m_prefix; } // "127.0.0.1/PORT:"
     // A file of the server's data folder, and its connection string.
     QString dataPath(const QString &name) const;
     QString connection(const QString &name) const { return m_prefix + dataPath(name); }
@@ -62,7 +62,7 @@ protected:
     QString m_name;
     QString m_conn;
     Tdm m_dm;
-    MainWindowHooks m_main = MainHooks();   // given back after each test
+    MainWindowHooks m_main = MainHooks(); // given back after each test
 };
 
 } // namespace servertest

@@ -45,9 +45,9 @@ using namespace ovra;
 
 using namespace servertest;
 
-using testui::WhenModal;
 using testprog::Ovractl;
 using testprog::TableDump;
+using testui::WhenModal;
 
 namespace {
 
@@ -108,23 +108,31 @@ TEST_F(ServerProgramTest, OvractlCreatesBacksUpAndRestoresThroughTheServer)
         const char *name;
         QStringList args;
         int exitCode;
-        QString text;   // in the output on success, in the error otherwise
+        QString text; // in the output on success, in the error otherwise
     };
     const Case cases[] = {
         {"a second create", {QStringLiteral("create-database"), conn}, 1, QString()},
-        {"a printed list", {QStringLiteral("print"), QStringLiteral("users"), QStringLiteral("--pdf"),
-                            m_dir.filePath(QStringLiteral("users.pdf")), QStringLiteral("--database"),
-                            conn},
-         0, QString()},
-        {"a backup", {QStringLiteral("backup"), fbk, QStringLiteral("--database"), conn}, 0,
+        {"a printed list",
+         {QStringLiteral("print"), QStringLiteral("users"), QStringLiteral("--pdf"),
+          m_dir.filePath(QStringLiteral("users.pdf")), QStringLiteral("--database"), conn},
+         0,
+         QString()},
+        {"a backup",
+         {QStringLiteral("backup"), fbk, QStringLiteral("--database"), conn},
+         0,
          QStringLiteral("writing data for table T_USERS")},
-        {"a restore to a new file", {QStringLiteral("restore"), fbk, server.prefix() + copy}, 0,
+        {"a restore to a new file",
+         {QStringLiteral("restore"), fbk, server.prefix() + copy},
+         0,
          QStringLiteral("restoring data for table T_USERS")},
-        {"a restore onto it again", {QStringLiteral("restore"), fbk, server.prefix() + copy}, 1,
+        {"a restore onto it again",
+         {QStringLiteral("restore"), fbk, server.prefix() + copy},
+         1,
          QStringLiteral("already exists; give --replace")},
-        {"a replacing restore", {QStringLiteral("restore"), fbk, server.prefix() + copy,
-                                 QStringLiteral("--replace")},
-         0, QStringLiteral("Restored")},
+        {"a replacing restore",
+         {QStringLiteral("restore"), fbk, server.prefix() + copy, QStringLiteral("--replace")},
+         0,
+         QStringLiteral("Restored")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +146,8 @@ TEST_F(ServerProgramTest, OvractlCreatesBacksUpAndRestoresThroughTheServer)
     // Neither the database nor its backup is for every user of the machine.
     for (const QString &f : {file, fbk})
         EXPECT_EQ(QFile::permissions(f) & (QFile::ReadOther | QFile::WriteOther),
-                  QFile::Permissions()) << f.toStdString();
+                  QFile::Permissions())
+            << f.toStdString();
     const QString before = TableDump(conn);
     EXPECT_TRUE(before.contains(QStringLiteral("Kleinfontein Estate"))) << before.toStdString();
     EXPECT_EQ(TableDump(server.prefix() + copy), before);
@@ -187,28 +196,31 @@ TEST_F(ServerProgramTest, TheOfficeUserWorksOnTheOfficesDatabaseAndNoFurther)
     desk.SetConnectionParams(office);
     ASSERT_TRUE(desk.OpenDatabase(conn)) << desk.OpenError().toStdString();
     EXPECT_EQ(Scalar(desk, QStringLiteral("SELECT COUNT(*) FROM V_USERS")).asInt(), 6);
-    Exec(desk, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(3).arg(
-                   QStringLiteral("office")));
+    Exec(desk, QString::fromLatin1(OrderInsert)
+                   .arg(QStringLiteral("A001"))
+                   .arg(3)
+                   .arg(QStringLiteral("office")));
     desk.UpdateWaterUsed(1, 33, QStringLiteral("A001"));
     EXPECT_GT(desk.NextUploadCounter(), 0);
     desk.CommitAll();
     // The order's history names the office user and where the desktop is.
-    EXPECT_EQ(Scalar(desk, QStringLiteral("SELECT DBUSER || ' ' || IIF(ADDRESS IS NULL, 'no address', "
-                                          "'an address') FROM T_HISTORY WHERE USERID = 'A001' AND "
-                                          "WEEKNO = 3 AND ACTION = 'I'"))
+    EXPECT_EQ(Scalar(desk,
+                     QStringLiteral("SELECT DBUSER || ' ' || IIF(ADDRESS IS NULL, 'no address', "
+                                    "'an address') FROM T_HISTORY WHERE USERID = 'A001' AND "
+                                    "WEEKNO = 3 AND ACTION = 'I'"))
                   .asString(),
               QStringLiteral("OFFICE an address"));
     // No change to a table, no grant, and the history is only read.
-    for (const char *sql : {"DROP TABLE T_ORDERS", "ALTER TABLE T_USERS DROP NAME",
-                            "GRANT \"ADMIN\" TO USER SOMEONE", "DELETE FROM T_HISTORY",
-                            "UPDATE T_HISTORY SET CHANGES = NULL",
-                            "INSERT INTO T_HISTORY (ID, CHANGED, TABLENAME, ACTION) VALUES "
-                            "(0, CURRENT_TIMESTAMP, 'T_ORDERS', 'D')",
-                            "EXECUTE PROCEDURE HISTORY_ADD ('T_ORDERS', 'D', 1, 33, 'A001', 3, "
-                            "'O', 'K', NULL)",
-                            "EXECUTE PROCEDURE T_USERS_HISTORY_ROW ('D', 1, 33, 'A001', NULL, "
-                            "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                            "NULL, NULL, NULL)"}) {
+    for (const char *sql :
+         {"DROP TABLE T_ORDERS", "ALTER TABLE T_USERS DROP NAME", "GRANT \"ADMIN\" TO USER SOMEONE",
+          "DELETE FROM T_HISTORY", "UPDATE T_HISTORY SET CHANGES = NULL",
+          "INSERT INTO T_HISTORY (ID, CHANGED, TABLENAME, ACTION) VALUES "
+          "(0, CURRENT_TIMESTAMP, 'T_ORDERS', 'D')",
+          "EXECUTE PROCEDURE HISTORY_ADD ('T_ORDERS', 'D', 1, 33, 'A001', 3, "
+          "'O', 'K', NULL)",
+          "EXECUTE PROCEDURE T_USERS_HISTORY_ROW ('D', 1, 33, 'A001', NULL, "
+          "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+          "NULL, NULL, NULL)"}) {
         SCOPED_TRACE(sql);
         EXPECT_THROW(Exec(desk, QLatin1String(sql)), fbsql::DatabaseError);
         desk.RollbackAll();
@@ -235,10 +247,10 @@ TEST_F(ServerProgramTest, TheOfficeUserWorksOnTheOfficesDatabaseAndNoFurther)
     ini.setValue(QStringLiteral("database/password"), office.password);
     ini.setValue(QStringLiteral("database/role"), office.role);
     ini.sync();
-    const testprog::Run exported = Ovractl(
-        {QStringLiteral("export"), QStringLiteral("orders"), QStringLiteral("--csv"),
-         m_dir.filePath(QStringLiteral("orders.csv")), QStringLiteral("--database"), conn,
-         QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("office.ini"))});
+    const testprog::Run exported =
+        Ovractl({QStringLiteral("export"), QStringLiteral("orders"), QStringLiteral("--csv"),
+                 m_dir.filePath(QStringLiteral("orders.csv")), QStringLiteral("--database"), conn,
+                 QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("office.ini"))});
     EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     for (const QString &f : {file, otherFile})
         QFile::remove(f);
@@ -250,13 +262,14 @@ TEST_F(ServerProgramTest, AnUpgradeIsRefusedWhileAnotherDesktopHasTheFileOpen)
 {
     Server &server = Server::instance();
     const QString file = server.dataPath(QStringLiteral("old-office.fdb"));
-    const QString fbk = server.dataPath(
-        QStringLiteral("old-office-before-upgrade-%1.fbk")
-            .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString fbk =
+        server.dataPath(QStringLiteral("old-office-before-upgrade-%1.fbk")
+                            .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     for (const QString &f : {file, fbk})
         QFile::remove(f);
     const QString conn = server.prefix() + file;
-    testschema::CreateFromScript(conn, testschema::FixtureScript(QStringLiteral("unrecorded_version1.sql")));
+    testschema::CreateFromScript(
+        conn, testschema::FixtureScript(QStringLiteral("unrecorded_version1.sql")));
     testschema::Run(conn, testschema::SeedStatements());
     const QString schemaBefore = testschema::Metadata(conn);
 
@@ -271,9 +284,9 @@ TEST_F(ServerProgramTest, AnUpgradeIsRefusedWhileAnotherDesktopHasTheFileOpen)
                                                         "it open")))
             << refused.err.toStdString();
         // The other desktop by its address and program.
-        EXPECT_TRUE(refused.err.contains(
-            QRegularExpression(QStringLiteral("SYSDBA from 127\\.0\\.0\\.1.*, .*server_test \\(pid %1\\)")
-                                   .arg(QCoreApplication::applicationPid()))))
+        EXPECT_TRUE(refused.err.contains(QRegularExpression(
+            QStringLiteral("SYSDBA from 127\\.0\\.0\\.1.*, .*server_test \\(pid %1\\)")
+                .arg(QCoreApplication::applicationPid()))))
             << refused.err.toStdString();
         EXPECT_EQ(testschema::Metadata(conn), schemaBefore);
         EXPECT_FALSE(QFileInfo::exists(fbk));
@@ -294,13 +307,15 @@ TEST_F(ServerProgramTest, AnUpgradeIsRefusedWhileAnotherDesktopHasTheFileOpen)
         ovractl({QStringLiteral("upgrade-database"), QStringLiteral("--database"), conn});
     EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
     EXPECT_TRUE(upgraded.out.contains(QStringLiteral("Granted the role ADMIN to OFFICE")));
-    EXPECT_EQ(testschema::VersionOf(conn), QStringLiteral("version %1").arg(schema::CurrentVersion()));
+    EXPECT_EQ(testschema::VersionOf(conn),
+              QStringLiteral("version %1").arg(schema::CurrentVersion()));
     EXPECT_TRUE(QFileInfo::exists(fbk)) << upgraded.out.toStdString();
     EXPECT_EQ(ownerOf(fbk), firebirdUser());
     const testprog::Run check =
         ovractl({QStringLiteral("check-database"), QStringLiteral("--database"), conn});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
-    EXPECT_TRUE(check.out.contains(QStringLiteral("Validation of every page, record and index: no errors")));
+    EXPECT_TRUE(check.out.contains(
+        QStringLiteral("Validation of every page, record and index: no errors")));
     for (const QString &f : {file, fbk})
         QFile::remove(f);
 }
@@ -353,7 +368,8 @@ TEST_F(ServerProgramTest, TheClientEndsOnASignalAfterItsServerWentAway)
     const int rc = client.signalAndWait(SIGTERM, 3000);
     EXPECT_TRUE(server.start()) << server.failure().toStdString();
     EXPECT_EQ(rc, 0) << client.output().toStdString();
-    EXPECT_EQ(client.output().count(QStringLiteral("The connection to the database server was lost")), 1)
+    EXPECT_EQ(
+        client.output().count(QStringLiteral("The connection to the database server was lost")), 1)
         << client.output().toStdString();
     QFile::remove(file);
 }
@@ -372,9 +388,12 @@ TEST_F(ServerDbTest, ARestoreReplacesAFileThatDesktopsHaveOpenOnlyWhenForced)
         args << QStringLiteral("--settings") << settings;
         return Ovractl(args);
     };
-    ASSERT_EQ(ovractl({QStringLiteral("backup"), fbk, QStringLiteral("--database"), m_conn}).exitCode, 0);
-    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(9).arg(
-                   QStringLiteral("after the backup")));
+    ASSERT_EQ(
+        ovractl({QStringLiteral("backup"), fbk, QStringLiteral("--database"), m_conn}).exitCode, 0);
+    Exec(m_dm, QString::fromLatin1(OrderInsert)
+                   .arg(QStringLiteral("A001"))
+                   .arg(9)
+                   .arg(QStringLiteral("after the backup")));
     m_dm.CommitAll();
     const QString afterBackup =
         QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE NOTE = 'after the backup'");
@@ -391,10 +410,11 @@ TEST_F(ServerDbTest, ARestoreReplacesAFileThatDesktopsHaveOpenOnlyWhenForced)
         << refused.err.toStdString();
     EXPECT_EQ(Scalar(m_dm, afterBackup).asInt(), 1);
 
-    const testprog::Run forced = ovractl(
-        {QStringLiteral("restore"), fbk, m_conn, QStringLiteral("--replace"), QStringLiteral("--force")});
+    const testprog::Run forced = ovractl({QStringLiteral("restore"), fbk, m_conn,
+                                          QStringLiteral("--replace"), QStringLiteral("--force")});
     EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
-    EXPECT_TRUE(forced.out.contains(QStringLiteral("Shut down ") + m_conn)) << forced.out.toStdString();
+    EXPECT_TRUE(forced.out.contains(QStringLiteral("Shut down ") + m_conn))
+        << forced.out.toStdString();
     // This desktop's attachment was ended; it says so at its next step.
     RecordingMessages messages;
     EXPECT_FALSE(RunGuarded([&] { Scalar(m_dm, afterBackup); }));
@@ -435,19 +455,17 @@ TEST_F(ServerDbTest, TheClientWorksThroughTheServerAndNamesItForAPlainFile)
         Tdm embedded;
         embedded.SetConnectionParams(Params());
         EXPECT_FALSE(embedded.OpenDatabase(plain));
-        EXPECT_TRUE(embedded.OpenError().contains(
-            QStringLiteral("is served by a Firebird server")))
+        EXPECT_TRUE(embedded.OpenError().contains(QStringLiteral("is served by a Firebird server")))
             << embedded.OpenError().toStdString();
         EXPECT_TRUE(embedded.OpenError().contains(QStringLiteral("localhost:") + plain));
 
-        const testprog::Run run = Ovractl({QStringLiteral("print"), QStringLiteral("users"),
-                                           QStringLiteral("--pdf"),
-                                           programDir.filePath(QStringLiteral("u.pdf")),
-                                           QStringLiteral("--database"), plain,
-                                           QStringLiteral("--settings"),
-                                           install::InstallSettingsPath()});
+        const testprog::Run run =
+            Ovractl({QStringLiteral("print"), QStringLiteral("users"), QStringLiteral("--pdf"),
+                     programDir.filePath(QStringLiteral("u.pdf")), QStringLiteral("--database"),
+                     plain, QStringLiteral("--settings"), install::InstallSettingsPath()});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.err.contains(QStringLiteral("localhost:") + plain)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("localhost:") + plain))
+            << run.err.toStdString();
         State.DBFileName = m_conn;
         w.close();
     }
@@ -460,8 +478,10 @@ TEST_F(ServerDbTest, TheClientWorksThroughTheServerAndNamesItForAPlainFile)
 // is what is kept.
 TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
 {
-    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(5).arg(
-                   QStringLiteral("new")));
+    Exec(m_dm, QString::fromLatin1(OrderInsert)
+                   .arg(QStringLiteral("A001"))
+                   .arg(5)
+                   .arg(QStringLiteral("new")));
     m_dm.CommitAll();
     std::unique_ptr<Tdm> other = OpenDesktop();
     Exec(*other, QStringLiteral("UPDATE T_ORDERS SET NOTE = 'first' WHERE SCHEME = 1 AND "
@@ -494,8 +514,8 @@ TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
         << messages.texts()[0].toStdString();
 
     other->CommitAll();
-    const QString note = QStringLiteral(
-        "SELECT NOTE FROM T_ORDERS WHERE USERID = 'A001' AND WEEKNO = 5");
+    const QString note =
+        QStringLiteral("SELECT NOTE FROM T_ORDERS WHERE USERID = 'A001' AND WEEKNO = 5");
     EXPECT_EQ(Scalar(m_dm, note).asString(), QStringLiteral("first"));
     // Once saved there, the order is free for the next edit here.
     messages.clear();
@@ -547,8 +567,8 @@ protected:
         zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
                               &error);
         ASSERT_NE(zip, nullptr);
-        zip_source_t *source =
-            zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()), 0);
+        zip_source_t *source = zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()),
+                                                 0);
         ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
         ASSERT_EQ(zip_close(zip), 0);
     }
@@ -570,7 +590,10 @@ protected:
 
 TEST_F(ServerExchangeTest, TwoUploadsAtOnceGetDistinctCounters)
 {
-    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(50).arg(QStringLiteral("x")));
+    Exec(m_dm, QString::fromLatin1(OrderInsert)
+                   .arg(QStringLiteral("A001"))
+                   .arg(50)
+                   .arg(QStringLiteral("x")));
     m_dm.CommitAll();
     const QStringList upload{QStringLiteral("upload"), QStringLiteral("--kind"),
                              QStringLiteral("daynight"), QStringLiteral("--week"),
@@ -593,10 +616,13 @@ TEST_F(ServerExchangeTest, AnImportEndsOnlyTheUserWhoseRowAnotherDesktopHolds)
     QByteArray lines;
     for (const char *user : {"A001", "A002", "B010"})
         lines += "1,33," + QByteArray(user) + ",2,O,K,40,0,0,A,6" + QByteArray(",,12").repeated(15)
-            + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
+                 + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
     ASSERT_NO_FATAL_FAILURE(PutOrderFile(lines));
     // A002's order of an earlier download, and the water used it counts.
-    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A002")).arg(7).arg(QStringLiteral("earlier")));
+    Exec(m_dm, QString::fromLatin1(OrderInsert)
+                   .arg(QStringLiteral("A002"))
+                   .arg(7)
+                   .arg(QStringLiteral("earlier")));
     m_dm.UpdateWaterUsed(1, 33, QStringLiteral("A002"));
     m_dm.CommitAll();
     std::unique_ptr<Tdm> other = OpenDesktop();
@@ -641,8 +667,10 @@ TEST_F(ServerExchangeTest, AnImportEndsOnlyTheUserWhoseRowAnotherDesktopHolds)
 // so the download finds nothing held and imports every user.
 TEST_F(ServerExchangeTest, ADownloadRunsWhileAnotherDesktopsOrderWindowStaysOpen)
 {
-    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(5).arg(
-                   QStringLiteral("new")));
+    Exec(m_dm, QString::fromLatin1(OrderInsert)
+                   .arg(QStringLiteral("A001"))
+                   .arg(5)
+                   .arg(QStringLiteral("new")));
     m_dm.CommitAll();
     RecordingMessages messages;
     Tt_ordersf w;
@@ -656,7 +684,7 @@ TEST_F(ServerExchangeTest, ADownloadRunsWhileAnotherDesktopsOrderWindowStaysOpen
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 
     const QByteArray lines = "1,33,A001,2,O,K,40,0,0,A,6" + QByteArray(",,12").repeated(15)
-        + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
+                             + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
     ASSERT_NO_FATAL_FAILURE(PutOrderFile(lines));
     const testprog::Run run = finish(startOvractl({QStringLiteral("download-orders")}));
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
@@ -673,16 +701,21 @@ TEST_F(ServerExchangeTest, ADownloadRunsWhileAnotherDesktopsOrderWindowStaysOpen
 TEST_F(ServerExchangeTest, AServerThatGoesAwayMidImportEndsItWithOneMessage)
 {
     // 2,000 users, each with an order in the file.
-    testschema::Run(m_conn, {QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000) DO BEGIN "
-        "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME) VALUES (1, 33, 'U' || LPAD(:I, 5, '0'), "
-        "'User'); I = I + 1; END END")});
-    Exec(m_dm, QString::fromLatin1(OrderInsert).arg(QStringLiteral("A001")).arg(9).arg(QStringLiteral("kept")));
+    testschema::Run(
+        m_conn,
+        {QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000) DO BEGIN "
+                        "INSERT INTO T_USERS (SCHEME, YR, USERID, NAME) VALUES (1, 33, 'U' || "
+                        "LPAD(:I, 5, '0'), "
+                        "'User'); I = I + 1; END END")});
+    Exec(m_dm, QString::fromLatin1(OrderInsert)
+                   .arg(QStringLiteral("A001"))
+                   .arg(9)
+                   .arg(QStringLiteral("kept")));
     m_dm.CommitAll();
     QByteArray lines;
     for (int i = 0; i < 2000; ++i)
         lines += "1,33,U" + QByteArray::number(i).rightJustified(5, '0') + ",2,O,K,40,0,0,A,6"
-            + QByteArray(",,12").repeated(15) + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
+                 + QByteArray(",,12").repeated(15) + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
     ASSERT_NO_FATAL_FAILURE(PutOrderFile(lines));
     m_dm.CloseDatabase();
 
@@ -706,7 +739,8 @@ TEST_F(ServerExchangeTest, AServerThatGoesAwayMidImportEndsItWithOneMessage)
     EXPECT_FALSE((QString::fromLocal8Bit(seen) + run.out).contains(QStringLiteral(" stopped: ")));
 
     ASSERT_TRUE(m_dm.OpenDatabase(m_conn)) << m_dm.OpenError().toStdString();
-    EXPECT_EQ(Scalar(m_dm, QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE WEEKNO = 2")).asInt(), 0);
+    EXPECT_EQ(
+        Scalar(m_dm, QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE WEEKNO = 2")).asInt(), 0);
     EXPECT_EQ(Scalar(m_dm, QStringLiteral("SELECT NOTE FROM T_ORDERS WHERE USERID = 'A001' AND "
                                           "WEEKNO = 9"))
                   .asString(),

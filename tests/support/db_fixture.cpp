@@ -35,7 +35,8 @@ QString TemplatePath(bool demo)
         return path;
     if (!dir)
         dir = std::make_unique<QTemporaryDir>();
-    path = dir->filePath(demo ? QStringLiteral("template-demo.fdb") : QStringLiteral("template.fdb"));
+    path = dir->filePath(demo ? QStringLiteral("template-demo.fdb")
+                              : QStringLiteral("template.fdb"));
     const QString keep = State.DBFileName;
     CreateDatabaseFile(path, Params(), demo, DemoToday());
     State.DBFileName = keep;

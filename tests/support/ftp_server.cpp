@@ -83,8 +83,8 @@ bool FtpServer::start()
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(pythonProgram(), arguments);
     if (!m_process.waitForStarted(10000)) {
-        m_error = QStringLiteral("Cannot start %1: %2")
-                      .arg(pythonProgram(), m_process.errorString());
+        m_error =
+            QStringLiteral("Cannot start %1: %2").arg(pythonProgram(), m_process.errorString());
         return false;
     }
 
@@ -116,7 +116,7 @@ void FtpServer::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    m_process.kill();  // SIGKILL also ends a paused process
+    m_process.kill(); // SIGKILL also ends a paused process
     m_process.waitForFinished(10000);
     m_paused = false;
 }

@@ -14,11 +14,11 @@ public:
     struct Options {
         QString user = QStringLiteral("scheme3");
         QString password = QStringLiteral("Wat3r-Orders!");
-        qint64 throttleBytesPerSecond = 0;  // 0: full speed
-        QString tlsCertFile;                 // PEM with certificate and key: the server offers TLS
-        bool allowRename = true;             // false: RNFR and RNTO are refused
-        bool allowDotNames = true;           // false: storing ".name" is refused with 553
-        bool answerSize = true;              // false: SIZE is not answered
+        qint64 throttleBytesPerSecond = 0; // 0: full speed
+        QString tlsCertFile;               // PEM with certificate and key: the server offers TLS
+        bool allowRename = true;           // false: RNFR and RNTO are refused
+        bool allowDotNames = true;         // false: storing ".name" is refused with 553
+        bool answerSize = true;            // false: SIZE is not answered
     };
 
     FtpServer();
@@ -37,7 +37,7 @@ public:
     void pause();
     void resume();
 
-    QString address() const;  // "127.0.0.1:port", as an FTP host setting
+    QString address() const; // "127.0.0.1:port", as an FTP host setting
     quint16 port() const { return m_port; }
     const Options &options() const { return m_options; }
     // The folder the user sees as "/", and the local path of a remote path.

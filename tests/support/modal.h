@@ -30,8 +30,8 @@ void WhenModal(std::function<void(Dialog *)> body)
             body(dialog);
             return;
         }
-        ADD_FAILURE() << "expected the modal " << Dialog::staticMetaObject.className()
-                      << ", found " << (active ? active->metaObject()->className() : "none");
+        ADD_FAILURE() << "expected the modal " << Dialog::staticMetaObject.className() << ", found "
+                      << (active ? active->metaObject()->className() : "none");
         if (auto *other = qobject_cast<QDialog *>(active))
             other->reject();
         else if (active)

@@ -45,10 +45,10 @@ Run Ovractl(const QStringList &args)
 
 QList<QStringList> ReadCsvWithPython(const QString &path, QString *error)
 {
-    static const QString script = QStringLiteral(
-        "import csv, json, sys\n"
-        "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-        "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n");
+    static const QString script =
+        QStringLiteral("import csv, json, sys\n"
+                       "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                       "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n");
     const Run run = RunProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
     QList<QStringList> rows;
     if (run.exitCode != 0) {
@@ -88,12 +88,13 @@ Run isql(const QString &connection, const QString &password, const QString &sql)
 
 QString TableDump(const QString &connection, const QString &password)
 {
-    const Run tables = isql(connection, password, QStringLiteral(
-        "SET HEADING OFF;\n"
-        "SELECT TRIM(r.RDB$RELATION_NAME) || ' ' || COUNT(*) FROM RDB$RELATIONS r "
-        "JOIN RDB$RELATION_FIELDS f ON f.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
-        "WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 AND r.RDB$VIEW_BLR IS NULL "
-        "GROUP BY r.RDB$RELATION_NAME ORDER BY 1;\n"));
+    const Run tables = isql(
+        connection, password,
+        QStringLiteral("SET HEADING OFF;\n"
+                       "SELECT TRIM(r.RDB$RELATION_NAME) || ' ' || COUNT(*) FROM RDB$RELATIONS r "
+                       "JOIN RDB$RELATION_FIELDS f ON f.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
+                       "WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 AND r.RDB$VIEW_BLR IS NULL "
+                       "GROUP BY r.RDB$RELATION_NAME ORDER BY 1;\n"));
     if (tables.exitCode != 0)
         return QStringLiteral("isql-fb failed: ") + tables.err;
     QString script = QStringLiteral("SET HEADING OFF;\n");

@@ -13,7 +13,7 @@
 namespace testprog {
 
 struct Run {
-    int exitCode = -1;   // -1: did not finish
+    int exitCode = -1; // -1: did not finish
     QString out;
     QString err;
 };
@@ -37,8 +37,8 @@ QString TableDump(const QString &connection, const QString &password = QStringLi
 // killed when the test lets go of it.
 class Background {
 public:
-    Background(const QString &program, const QStringList &args,
-               const QProcessEnvironment &env, const QString &workingDir);
+    Background(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+               const QString &workingDir);
     ~Background();
 
     bool started() const;
@@ -48,7 +48,7 @@ public:
     // Sends `signo` and waits up to `withinMs`: the exit code, or -1 when the
     // program is still running then (it is killed) or crashed.
     int signalAndWait(int signo, int withinMs);
-    QString output();   // standard output and error so far
+    QString output(); // standard output and error so far
     // The shared libraries the running program has loaded (/proc/PID/maps).
     QStringList loadedLibraries() const;
 

@@ -19,9 +19,10 @@ int main(int argc, char **argv)
         height = asked[1].toInt();
     }
     QFile file(config);
-    const QByteArray screen = QByteArrayLiteral(R"({"screens": [{"name": "office", "x": 0, "y": 0, "width": )")
-                              + QByteArray::number(width) + ", \"height\": " + QByteArray::number(height)
-                              + R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    const QByteArray screen =
+        QByteArrayLiteral(R"({"screens": [{"name": "office", "x": 0, "y": 0, "width": )")
+        + QByteArray::number(width) + ", \"height\": " + QByteArray::number(height)
+        + R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
     if (!file.open(QIODevice::WriteOnly) || file.write(screen) < 0)
         return 2;
     file.close();

@@ -145,24 +145,24 @@ bool VsftpdServer::makeCertificate()
 {
     const QString key = m_dir.filePath(QStringLiteral("server.key"));
     if (!openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                 QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                 QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                 QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificateFile()}))
+                  QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                  QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                  QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                  QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificateFile()}))
         return false;
     const std::optional<QByteArray> der = openssl({QStringLiteral("x509"), QStringLiteral("-in"),
-                                    certificateFile(), QStringLiteral("-outform"),
-                                    QStringLiteral("der")});
-    const std::optional<QByteArray> publicKey = openssl({QStringLiteral("pkey"), QStringLiteral("-in"), key,
-                                          QStringLiteral("-pubout"), QStringLiteral("-outform"),
-                                          QStringLiteral("der")});
+                                                   certificateFile(), QStringLiteral("-outform"),
+                                                   QStringLiteral("der")});
+    const std::optional<QByteArray> publicKey =
+        openssl({QStringLiteral("pkey"), QStringLiteral("-in"), key, QStringLiteral("-pubout"),
+                 QStringLiteral("-outform"), QStringLiteral("der")});
     if (!der || der->isEmpty() || !publicKey || publicKey->isEmpty())
         return false;
     m_fingerprint = QString::fromLatin1(
         QCryptographicHash::hash(*der, QCryptographicHash::Sha256).toHex(':').toUpper());
     m_pin = QStringLiteral("sha256//")
-        + QString::fromLatin1(
-              QCryptographicHash::hash(*publicKey, QCryptographicHash::Sha256).toBase64());
+            + QString::fromLatin1(
+                QCryptographicHash::hash(*publicKey, QCryptographicHash::Sha256).toBase64());
     return true;
 }
 
@@ -214,12 +214,11 @@ bool VsftpdServer::start()
               << QStringLiteral("require_ssl_reuse=YES")
               << QStringLiteral("rsa_cert_file=") + certificateFile()
               << QStringLiteral("rsa_private_key_file=")
-                    + m_dir.filePath(QStringLiteral("server.key"));
+                     + m_dir.filePath(QStringLiteral("server.key"));
     }
     const QString config = m_dir.filePath(QStringLiteral("vsftpd.conf"));
     QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(lines.join(u'\n').toLatin1() + '\n') < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(lines.join(u'\n').toLatin1() + '\n') < 0) {
         m_error = QStringLiteral("Cannot write ") + config;
         return false;
     }
@@ -235,7 +234,7 @@ bool VsftpdServer::start()
     while (!AcceptsConnections(m_port)) {
         if (m_process.state() != QProcess::Running || deadline.hasExpired()) {
             m_error = QStringLiteral("vsftpd does not listen: ")
-                + QString::fromLocal8Bit(m_process.readAll());
+                      + QString::fromLocal8Bit(m_process.readAll());
             stop();
             return false;
         }

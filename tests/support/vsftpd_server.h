@@ -29,7 +29,7 @@ public:
     QString errorString() const { return m_error; }
     void stop();
 
-    QString address() const;  // "127.0.0.1:port"
+    QString address() const; // "127.0.0.1:port"
     static QString user() { return QStringLiteral("anonymous"); }
     static QString password() { return QStringLiteral("office@scheme.example"); }
     // The folder the login sees as "/"; folders made below it with mkpath()

@@ -46,10 +46,7 @@ protected:
         m_appDir = m_dir.filePath(QStringLiteral("Ovra client")) + QDir::separator();
         ASSERT_TRUE(QDir().mkpath(m_appDir));
     }
-    void TearDown() override
-    {
-        ResetProgramState();
-    }
+    void TearDown() override { ResetProgramState(); }
     static void touch(const QString &path)
     {
         QFile file(path);
@@ -91,7 +88,7 @@ TEST_F(Help, AbsoluteReaderIsUsedAsItIs)
 
 TEST_F(Help, MissingOrFailingReaderFallsBackToTheDesktopViewer)
 {
-    State.AppDir = m_appDir;   // no SumatraPDF.exe in it
+    State.AppDir = m_appDir; // no SumatraPDF.exe in it
     ShowHelpDocument(QString::fromLatin1(HelpDoc::WaterOrders));
     EXPECT_TRUE(m_launcher.programs.isEmpty());
     EXPECT_EQ(m_launcher.documents,
@@ -109,15 +106,15 @@ TEST_F(Help, MissingOrFailingReaderFallsBackToTheDesktopViewer)
 TEST_F(Help, NoViewerAtAllNamesTheDocumentInAnInformationBox)
 {
     RecordingMessages boxes;
-    State.AppDir = m_appDir;   // no reader beside the program
+    State.AppDir = m_appDir; // no reader beside the program
     ShowHelpDocument(QString::fromLatin1(HelpDoc::Users));
-    EXPECT_TRUE(boxes.texts().isEmpty());   // the desktop's viewer took it
+    EXPECT_TRUE(boxes.texts().isEmpty()); // the desktop's viewer took it
 
-    m_launcher.openSucceeds = false;   // and now the desktop has none
+    m_launcher.openSucceeds = false; // and now the desktop has none
     ShowHelpDocument(QString::fromLatin1(HelpDoc::Users));
     EXPECT_EQ(boxes.texts(RecordingMessages::Kind::Information),
-              QStringList{"No PDF viewer was found to show the help document:\n" + m_appDir
-                          + "docs" + sep + "zivuvedura_users.pdf"});
+              QStringList{"No PDF viewer was found to show the help document:\n" + m_appDir + "docs"
+                          + sep + "zivuvedura_users.pdf"});
 }
 
 TEST_F(Help, EmptyAppDirGivesPathsRelativeToTheCurrentDirectory)
@@ -152,11 +149,11 @@ TEST(DesktopLauncher, StartsTheProgramWithOneArgumentAndNoShell)
     {
         QFile script(reader);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"" +
-                     out.toUtf8() + "\"\n");
+        script.write("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \""
+                     + out.toUtf8() + "\"\n");
     }
-    QFile::setPermissions(reader, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+    QFile::setPermissions(reader,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString document = dir.filePath(QStringLiteral("docs/my \"help\"; rm x.pdf"));
     shell::DesktopLauncher launcher;
     ASSERT_TRUE(launcher.startDetached(reader, {document}));

@@ -27,10 +27,10 @@ TEST_F(PasswordCheck, ExactAnswerOnly)
     };
     const Case cases[] = {
         {PasswordKind::EmptyDatabase, "water", true},
-        {PasswordKind::EmptyDatabase, "Water", false},     // one letter in other case
-        {PasswordKind::EmptyDatabase, "water ", false},    // trailing space
+        {PasswordKind::EmptyDatabase, "Water", false},  // one letter in other case
+        {PasswordKind::EmptyDatabase, "water ", false}, // trailing space
         {PasswordKind::EmptyDatabase, " water", false},
-        {PasswordKind::EmptyDatabase, "", false},          // empty box
+        {PasswordKind::EmptyDatabase, "", false}, // empty box
         {PasswordKind::EmptyDatabase, "wate", false},
         {PasswordKind::Edit, "edit", true},
         {PasswordKind::Edit, "EDIT", false},
@@ -75,7 +75,7 @@ TEST_F(PasswordCheck, PromptLooksAsDesigned)
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
         EXPECT_TRUE(edit->text().isEmpty());
-        EXPECT_EQ(dialog->focusWidget(), edit);   // focus once the window is active
+        EXPECT_EQ(dialog->focusWidget(), edit); // focus once the window is active
         auto *label = dialog->findChild<QLabel *>();
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), "Enter password");
@@ -90,12 +90,10 @@ TEST_F(PasswordCheck, PromptLooksAsDesigned)
 
 TEST_F(PasswordCheck, PromptAcceptsOnlyTheRightAnswerWithOk)
 {
-    EXPECT_TRUE(prompt(PasswordKind::Edit, [](TPassWordDlg *d) {
-        typeAndClick(d, QStringLiteral("edit"), "OKBtn");
-    }));
-    EXPECT_FALSE(prompt(PasswordKind::Edit, [](TPassWordDlg *d) {
-        typeAndClick(d, QStringLiteral("Edit"), "OKBtn");
-    }));
+    EXPECT_TRUE(prompt(PasswordKind::Edit,
+                       [](TPassWordDlg *d) { typeAndClick(d, QStringLiteral("edit"), "OKBtn"); }));
+    EXPECT_FALSE(prompt(PasswordKind::Edit,
+                        [](TPassWordDlg *d) { typeAndClick(d, QStringLiteral("Edit"), "OKBtn"); }));
     EXPECT_FALSE(prompt(PasswordKind::Edit, [](TPassWordDlg *d) {
         typeAndClick(d, QStringLiteral("edit"), "CancelBtn");
     }));
@@ -120,9 +118,8 @@ TEST_F(PasswordCheck, PromptUsesTheInstallationsOwnAnswer)
     EXPECT_FALSE(prompt(PasswordKind::EmptyDatabase, [](TPassWordDlg *d) {
         typeAndClick(d, QStringLiteral("water"), "OKBtn");
     }));
-    EXPECT_TRUE(prompt(PasswordKind::EmptyDatabase, [](TPassWordDlg *d) {
-        typeAndClick(d, QStringLiteral("Sluis"), "OKBtn");
-    }));
+    EXPECT_TRUE(prompt(PasswordKind::EmptyDatabase,
+                       [](TPassWordDlg *d) { typeAndClick(d, QStringLiteral("Sluis"), "OKBtn"); }));
 }
 
 } // namespace

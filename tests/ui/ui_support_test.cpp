@@ -76,9 +76,10 @@ TEST(Guard, TheRealErrorBoxKeepsTheEnginesTextInItsDetails)
         details = box->detailedText();
         box->accept();
     });
-    EXPECT_FALSE(failWith(
-        fbsql::DatabaseError(QStringLiteral("arithmetic exception"), -802, {ArithmeticException})));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("The database refused this step"))) << text.toStdString();
+    EXPECT_FALSE(failWith(fbsql::DatabaseError(QStringLiteral("arithmetic exception"), -802,
+                                               {ArithmeticException})));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The database refused this step")))
+        << text.toStdString();
     EXPECT_EQ(details, QStringLiteral("arithmetic exception"));
 }
 
@@ -103,7 +104,7 @@ TEST(Guard, WrapsASignalHandler)
     QObject::connect(&button, &QPushButton::clicked, &button, Guarded([](bool) {
         throw std::runtime_error("Could not open OVRA client database!");
     }));
-    QTest::mouseClick(&button, Qt::LeftButton);   // would abort if the error escaped
+    QTest::mouseClick(&button, Qt::LeftButton); // would abort if the error escaped
     EXPECT_EQ(boxes.texts(RecordingMessages::Kind::Error),
               QStringList{QStringLiteral("Could not open OVRA client database!")});
 }

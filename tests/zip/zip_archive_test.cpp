@@ -13,7 +13,7 @@
 namespace {
 
 struct Member {
-    QString name;  // a name ending in "/" is a folder
+    QString name; // a name ending in "/" is a folder
     QByteArray data;
 };
 
@@ -26,8 +26,7 @@ void makeArchive(const QString &path, const std::vector<Member> &members)
     for (const Member &member : members) {
         const QByteArray name = member.name.toUtf8();
         if (member.name.endsWith(u'/')) {
-            ASSERT_GE(zip_dir_add(zip, name.constData(), ZIP_FL_ENC_UTF_8), 0)
-                << zip_strerror(zip);
+            ASSERT_GE(zip_dir_add(zip, name.constData(), ZIP_FL_ENC_UTF_8), 0) << zip_strerror(zip);
             continue;
         }
         // The source reads the caller's bytes at zip_close, while members is alive.
@@ -59,8 +58,8 @@ QStringList everyFileBelow(const QString &folder)
 {
     QStringList names;
     const QDir dir(folder);
-    for (const QFileInfo &info : dir.entryInfoList(QDir::AllEntries | QDir::Hidden
-                                                   | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &info :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
         names << info.fileName() + (info.isDir() ? QStringLiteral("/") : QString());
         if (info.isDir()) {
             for (const QString &inner : everyFileBelow(info.filePath()))
@@ -121,12 +120,9 @@ TEST(ZipArchive, RefusesAndNamesEntriesThatLeaveTheFolder)
     const QString orders = dir.filePath(QStringLiteral("orders"));
     const QString absolute = dir.filePath(QStringLiteral("absolute.txt"));
     const QStringList hostile{
-        QStringLiteral("../parent.txt"),
-        QStringLiteral("extra/../../climbed.txt"),
-        QStringLiteral("..\\backslash.txt"),
-        absolute,
-        QStringLiteral("C:\\drive.txt"),
-        QStringLiteral("../"),
+        QStringLiteral("../parent.txt"),     QStringLiteral("extra/../../climbed.txt"),
+        QStringLiteral("..\\backslash.txt"), absolute,
+        QStringLiteral("C:\\drive.txt"),     QStringLiteral("../"),
     };
     std::vector<Member> members{{QStringLiteral("wo_3_20132014.txt"), orderLines}};
     for (const QString &name : hostile)
@@ -214,11 +210,12 @@ TEST(ZipArchive, SizeLimitsHoldBeforeAnythingIsWritten)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("orders.zip"));
-    ASSERT_NO_FATAL_FAILURE(makeArchive(path, {
-        {QStringLiteral("a.txt"), QByteArray(600, 'a')},
-        {QStringLiteral("sub/"), {}},
-        {QStringLiteral("sub/b.txt"), QByteArray(600, 'b')},
-    }));
+    ASSERT_NO_FATAL_FAILURE(makeArchive(path,
+                                        {
+                                            {QStringLiteral("a.txt"), QByteArray(600, 'a')},
+                                            {QStringLiteral("sub/"), {}},
+                                            {QStringLiteral("sub/b.txt"), QByteArray(600, 'b')},
+                                        }));
     const qint64 archiveBytes = QFileInfo(path).size();
     const QString orders = dir.filePath(QStringLiteral("orders"));
 
@@ -226,7 +223,7 @@ TEST(ZipArchive, SizeLimitsHoldBeforeAnythingIsWritten)
         const char *name;
         qint64 maxArchive;
         qint64 maxTotal;
-        const char *error;   // empty: both entries written
+        const char *error; // empty: both entries written
     } cases[] = {
         {"within both limits", archiveBytes, 1200, ""},
         {"an archive file over its limit", archiveBytes - 1, 1200, " is larger than "},
@@ -241,8 +238,7 @@ TEST(ZipArchive, SizeLimitsHoldBeforeAnythingIsWritten)
                 archive::ZipArchive(path, c.maxArchive).extractAll(orders, c.maxTotal);
             EXPECT_STREQ(c.error, "");
             EXPECT_TRUE(report.allWritten());
-            EXPECT_EQ(everyFileBelow(orders),
-                      (QStringList{"a.txt", "sub/", "sub/b.txt"}));
+            EXPECT_EQ(everyFileBelow(orders), (QStringList{"a.txt", "sub/", "sub/b.txt"}));
         } catch (const archive::ZipError &error) {
             EXPECT_TRUE(error.message().startsWith(path + QString::fromLatin1(c.error)))
                 << error.what();
@@ -272,8 +268,8 @@ TEST(ZipArchive, BytesBeyondTheStatedSizeAreCounted)
         bytes[at + 2] = 0;
         bytes[at + 3] = 0;
     };
-    setSize(22);   // the local header's uncompressed size
-    setSize(bytes.indexOf("PK\x01\x02") + 24);   // the central directory's
+    setSize(22);                               // the local header's uncompressed size
+    setSize(bytes.indexOf("PK\x01\x02") + 24); // the central directory's
     writeFile(path, bytes);
 
     const QString orders = dir.filePath(QStringLiteral("orders"));

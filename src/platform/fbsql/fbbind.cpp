@@ -58,7 +58,7 @@ ISC_QUAD writeBlobText(IAttachment *att, ITransaction *tra, const QString &text)
             pos += len;
         }
         blob->close(&st);
-        (void)blob.release();   // close() released it
+        (void)blob.release(); // close() released it
         return id;
     });
 }
@@ -159,7 +159,7 @@ Binding::Shape Binding::shapeOf(unsigned i, const Value &v)
     case Value::Type::Timestamp:
         return {SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP)};
     }
-    return m_nextShape[i];   // not reached: every type is named above
+    return m_nextShape[i]; // not reached: every type is named above
 }
 
 // Whether the row fits the declared message as it is.
@@ -187,7 +187,7 @@ void Binding::layOutMessage(Status &st)
             b->setType(&st, i, shape.first);
             b->setLength(&st, i, shape.second);
             if (shape.first == SQL_VARYING)
-                b->setCharSet(&st, i, 4);   // UTF8
+                b->setCharSet(&st, i, 4); // UTF8
             else if (shape.first != SQL_BLOB)
                 b->setScale(&st, i, 0);
         }

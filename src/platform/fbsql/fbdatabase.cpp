@@ -103,7 +103,7 @@ void Database::open(const QString &connection)
     if (m_begun.valid() && m_begunConnection == conn) {
         std::future<IAttachment *> begun = std::move(m_begun);
         close();
-        m_att = begun.get();   // the attach's error, if it failed
+        m_att = begun.get(); // the attach's error, if it failed
     } else {
         close();
         m_att = attach(conn);
@@ -252,7 +252,7 @@ void Transaction::commit()
         return;
     Status st;
     guarded([&] { m_tra->commit(&st); });
-    m_tra = nullptr;   // a committed transaction has released itself
+    m_tra = nullptr; // a committed transaction has released itself
 }
 
 void Transaction::commitRetaining()

@@ -105,9 +105,8 @@ QString OpenFailureMessage(const DatabaseError &error, const QString &connection
                           error);
     }
     if (anyOf(error, {isc_network_error, isc_net_connect_err}))
-        return withDetail(QStringLiteral("The database server of %1 cannot be reached.")
-                              .arg(connection),
-                          error);
+        return withDetail(
+            QStringLiteral("The database server of %1 cannot be reached.").arg(connection), error);
     return PlainMessage(error);
 }
 

@@ -74,7 +74,8 @@ FileHolder HolderOf(const QString &file)
     for (const QString &line : lines) {
         const QStringList f = line.split(blanks, Qt::SkipEmptyParts);
         // Blocked waiters ("1: -> FLOCK ...") carry one field more; they hold nothing.
-        if (f.size() < 6 || f[1] == QLatin1String("->") || f[5].compare(device, Qt::CaseInsensitive) != 0)
+        if (f.size() < 6 || f[1] == QLatin1String("->")
+            || f[5].compare(device, Qt::CaseInsensitive) != 0)
             continue;
         FileHolder holder;
         holder.pid = f[4].toLongLong();

@@ -30,7 +30,9 @@ struct Query::Impl {
     Status status;
 };
 
-Query::Query(Database &db, Transaction &tr) : m_db(db), m_tr(tr), m_impl(std::make_unique<Impl>()) {}
+Query::Query(Database &db, Transaction &tr) : m_db(db), m_tr(tr), m_impl(std::make_unique<Impl>())
+{
+}
 
 Query::~Query() = default;
 
@@ -44,7 +46,7 @@ void Query::clear()
 {
     if (m_affectedUnread) {
         try {
-            rowsAffected();   // read before the statement goes
+            rowsAffected(); // read before the statement goes
         } catch (const DatabaseError &) {
             // The attachment is gone; so is the count. Nothing was changed by asking.
         }
@@ -247,7 +249,8 @@ void StoredProc::execute()
     const QStringList inputs = m_db.procedureInputs(m_tr, name);
     for (auto it = m_inputs.constBegin(); it != m_inputs.constEnd(); ++it)
         if (!inputs.contains(it.key()))
-            throw DatabaseError(QStringLiteral("Procedure %1 has no parameter %2").arg(name, it.key()));
+            throw DatabaseError(
+                QStringLiteral("Procedure %1 has no parameter %2").arg(name, it.key()));
     // Called again, the procedure runs on the statement prepared the first time.
     if (!m_query) {
         QStringList markers;
@@ -255,7 +258,9 @@ void StoredProc::execute()
             markers << QLatin1Char(':') + p;
         m_query = std::make_unique<Query>(m_db, m_tr);
         m_query->add(QStringLiteral("EXECUTE PROCEDURE ") + name
-                     + (markers.isEmpty() ? QString() : QLatin1Char('(') + markers.join(QLatin1Char(',')) + QLatin1Char(')')));
+                     + (markers.isEmpty() ? QString()
+                                          : QLatin1Char('(') + markers.join(QLatin1Char(','))
+                                                + QLatin1Char(')')));
     }
     for (const QString &p : inputs)
         m_query->setParam(p, m_inputs.value(p));
@@ -274,7 +279,9 @@ qint64 generatorNext(Database &db, Transaction &tr, const QString &generator, in
     if (!isIdentifier(generator))
         throw DatabaseError(QStringLiteral("Invalid generator name '%1'").arg(generator));
     Query q(db, tr);
-    q.add(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator.toUpper()).arg(increment));
+    q.add(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE")
+              .arg(generator.toUpper())
+              .arg(increment));
     q.open();
     return q.value(0, 0).asInt64();
 }

@@ -54,7 +54,7 @@ QByteArray readBlobBytes(IAttachment *att, ITransaction *tra, ISC_QUAD id)
                 break;
         }
         blob->close(&st);
-        (void)blob.release();   // close() released it
+        (void)blob.release(); // close() released it
         return data;
     });
 }
@@ -65,7 +65,8 @@ std::pair<const char *, unsigned> messageText(unsigned type, const unsigned char
                                               unsigned length)
 {
     if (type == SQL_VARYING)
-        return {reinterpret_cast<const char *>(p) + 2, *reinterpret_cast<const unsigned short *>(p)};
+        return {reinterpret_cast<const char *>(p) + 2,
+                *reinterpret_cast<const unsigned short *>(p)};
     while (length > 0 && p[length - 1] == ' ')
         --length;
     return {reinterpret_cast<const char *>(p), length};
@@ -106,7 +107,8 @@ std::shared_ptr<const RowLayout> layoutOf(const std::vector<Column> &cols)
         const Column &c = cols[i];
         const unsigned size = fixedSizeOf(c.type);
         const unsigned type = size ? c.type : 0;
-        layout->cells.push_back({type, c.scale, c.length, offset, isTextType(type) ? prevText : -1});
+        layout->cells.push_back({type, c.scale, c.length, offset,
+                                 isTextType(type) ? prevText : -1});
         if (isTextType(type))
             prevText = int(i);
         offset += size;
@@ -121,8 +123,8 @@ using detail::isTextType;
 
 // A record of one row: NULL bits, the fixed parts, the texts' bytes.
 const unsigned char *Query::RowStore::keep(const std::vector<detail::Column> &cols,
-                                          const unsigned char *msg, IAttachment *att,
-                                          ITransaction *tra)
+                                           const unsigned char *msg, IAttachment *att,
+                                           ITransaction *tra)
 {
     const detail::RowLayout &l = *layout;
     const size_t n = cols.size();
@@ -156,11 +158,10 @@ const unsigned char *Query::RowStore::keep(const std::vector<detail::Column> &co
             rec[i >> 3] |= static_cast<unsigned char>(1u << (i & 7));
         if (isTextType(c.type)) {
             if (!null) {
-                const auto [from, len] =
-                    c.type == SQL_BLOB
-                        ? std::pair<const char *, unsigned>(blobs[i].constData(),
-                                                            unsigned(blobs[i].size()))
-                        : detail::messageText(c.type, p, c.length);
+                const auto [from, len] = c.type == SQL_BLOB
+                                             ? std::pair<const char *, unsigned>(
+                                                 blobs[i].constData(), unsigned(blobs[i].size()))
+                                             : detail::messageText(c.type, p, c.length);
                 if (len)
                     std::memcpy(text + textEnd, from, len);
                 if (c.type == SQL_BLOB)
@@ -240,7 +241,7 @@ Value Query::field(QLatin1StringView name) const
     for (size_t i = 0; i < m_fields.size(); ++i)
         if (m_fields[i] == name)
             return m_rows.empty() ? Value() : value(m_cur, int(i));
-    return field(QString(name));   // another case, or the error that names it
+    return field(QString(name)); // another case, or the error that names it
 }
 
 Value Query::value(int row, int col) const
@@ -256,7 +257,8 @@ Value Query::value(int row, int col) const
         return v;
     };
     const auto number = [&](qint64 raw, Value (*plain)(qint64)) {
-        return c.scale < 0 ? Value::real(double(raw) / double(detail::pow10(-c.scale))) : plain(raw);
+        return c.scale < 0 ? Value::real(double(raw) / double(detail::pow10(-c.scale)))
+                           : plain(raw);
     };
     switch (c.type) {
     case SQL_VARYING:

@@ -59,7 +59,7 @@ QStringList Database::splitScript(const QString &script)
     QString cur;
     const int n = script.size();
     int i = 0;
-    bool content = false;   // the statement so far holds more than blanks and comments
+    bool content = false; // the statement so far holds more than blanks and comments
     while (i < n) {
         const QChar c = script[i];
         if (const int stop = commentEnd(script, i); stop > i) {
@@ -74,7 +74,8 @@ QStringList Database::splitScript(const QString &script)
             content = true;
             continue;
         }
-        if (!content && script.mid(i, 8).compare(QStringLiteral("SET TERM"), Qt::CaseInsensitive) == 0) {
+        if (!content
+            && script.mid(i, 8).compare(QStringLiteral("SET TERM"), Qt::CaseInsensitive) == 0) {
             // SET TERM <new> <old>
             int j = i + 8;
             while (j < n && script[j].isSpace())
@@ -126,8 +127,9 @@ QString Query::convertNamed(const QString &sql, QStringList *names)
         if (c == QLatin1Char(':') && i + 1 < n
             && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
             int j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')
-                             || sql[j] == QLatin1Char('$')))
+            while (j < n
+                   && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')
+                       || sql[j] == QLatin1Char('$')))
                 ++j;
             if (names)
                 *names << sql.mid(i + 1, j - i - 1).toUpper();

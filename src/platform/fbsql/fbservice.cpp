@@ -151,8 +151,7 @@ private:
     }
 };
 
-const QString backupIncomplete =
-    QStringLiteral("the backup file may be incomplete or damaged");
+const QString backupIncomplete = QStringLiteral("the backup file may be incomplete or damaged");
 
 } // namespace
 
@@ -163,8 +162,8 @@ bool OnThisMachine(const ConnectionParts &parts)
     QString host = parts.server.chopped(1);
     host = host.section(u'/', 0, 0);
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-        || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1")
-        || host == QLatin1String("[::1]");
+           || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1")
+           || host == QLatin1String("[::1]");
 }
 
 namespace {
@@ -186,14 +185,14 @@ void replaceFile(const QString &from, const QString &to)
 QString absoluteFile(const QString &file)
 {
     if (file.size() > 2 && file[1] == QLatin1Char(':'))
-        return file;   // a drive path of the server's machine
+        return file; // a drive path of the server's machine
     return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
 }
 
 // An action of the service manager on one database; `more` adds the
 // action's own parameters after its name and the database's path.
-void runOnDatabase(const QString &connection, const Database::Params &params,
-                   unsigned char action, const std::function<void(IXpbBuilder *, Status &)> &more,
+void runOnDatabase(const QString &connection, const Database::Params &params, unsigned char action,
+                   const std::function<void(IXpbBuilder *, Status &)> &more,
                    const ServiceProgress &progress = {}, const QString &finished = {},
                    const QString &unfinished = {})
 {
@@ -201,8 +200,8 @@ void runOnDatabase(const QString &connection, const Database::Params &params,
     ServiceManager service(parts.server, params);
     Status st;
     const QByteArray spb = guarded([&] {
-        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(
-            &st, IXpbBuilder::SPB_START, nullptr, 0));
+        Builder b(detail::Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_START,
+                                                                      nullptr, 0));
         b->insertTag(&st, action);
         b->insertString(&st, isc_spb_dbname, parts.path.toUtf8().constData());
         if (more)
@@ -215,14 +214,14 @@ void runOnDatabase(const QString &connection, const Database::Params &params,
 void restoreInto(const ConnectionParts &parts, const QString &backupFile, const QString &path,
                  const Database::Params &params, const ServiceProgress &progress)
 {
-    runOnDatabase(parts.server + path, params, isc_action_svc_restore,
-                  [&](IXpbBuilder *b, Status &st) {
-                      b->insertString(&st, isc_spb_bkp_file, backupFile.toUtf8().constData());
-                      b->insertInt(&st, isc_spb_options, isc_spb_res_create);
-                      b->insertTag(&st, isc_spb_verbose);
-                  },
-                  progress, QStringLiteral("gbak:finishing, closing, and going home"),
-                  backupIncomplete);
+    runOnDatabase(
+        parts.server + path, params, isc_action_svc_restore,
+        [&](IXpbBuilder *b, Status &st) {
+            b->insertString(&st, isc_spb_bkp_file, backupFile.toUtf8().constData());
+            b->insertInt(&st, isc_spb_options, isc_spb_res_create);
+            b->insertTag(&st, isc_spb_verbose);
+        },
+        progress, QStringLiteral("gbak:finishing, closing, and going home"), backupIncomplete);
 }
 
 } // namespace
@@ -252,13 +251,14 @@ void BackupDatabase(const QString &connection, const QString &backupFile,
     if (here)
         QFile::remove(writing);
     try {
-        runOnDatabase(connection, params, isc_action_svc_backup,
-                      [&](IXpbBuilder *b, Status &st) {
-                          b->insertString(&st, isc_spb_bkp_file, writing.toUtf8().constData());
-                          b->insertTag(&st, isc_spb_verbose);
-                      },
-                      progress, QStringLiteral("gbak:closing file, committing, and finishing"),
-                      backupIncomplete);
+        runOnDatabase(
+            connection, params, isc_action_svc_backup,
+            [&](IXpbBuilder *b, Status &st) {
+                b->insertString(&st, isc_spb_bkp_file, writing.toUtf8().constData());
+                b->insertTag(&st, isc_spb_verbose);
+            },
+            progress, QStringLiteral("gbak:closing file, committing, and finishing"),
+            backupIncomplete);
     } catch (...) {
         if (here)
             QFile::remove(writing);
@@ -278,16 +278,14 @@ namespace {
 // Changes the database's shutdown state; these actions print nothing.
 void setMode(const QString &connection, const Database::Params &params, bool shutDown)
 {
-    runOnDatabase(connection, params, isc_action_svc_properties,
-                  [shutDown](IXpbBuilder *b, Status &st) {
-                      const unsigned char mode = shutDown ? isc_spb_prp_sm_full
-                                                          : isc_spb_prp_sm_normal;
-                      b->insertBytes(&st, shutDown ? isc_spb_prp_shutdown_mode
-                                                   : isc_spb_prp_online_mode,
-                                     &mode, 1);
-                      if (shutDown)
-                          b->insertInt(&st, isc_spb_prp_force_shutdown, 0);
-                  });
+    runOnDatabase(
+        connection, params, isc_action_svc_properties, [shutDown](IXpbBuilder *b, Status &st) {
+            const unsigned char mode = shutDown ? isc_spb_prp_sm_full : isc_spb_prp_sm_normal;
+            b->insertBytes(&st, shutDown ? isc_spb_prp_shutdown_mode : isc_spb_prp_online_mode,
+                           &mode, 1);
+            if (shutDown)
+                b->insertInt(&st, isc_spb_prp_force_shutdown, 0);
+        });
 }
 
 } // namespace
@@ -323,8 +321,7 @@ bool ValidationNeedsTheFileAlone(const DatabaseError &error)
 }
 
 void RestoreDatabase(const QString &backupFile, const QString &target,
-                     const Database::Params &params, bool replace,
-                     const ServiceProgress &progress)
+                     const Database::Params &params, bool replace, const ServiceProgress &progress)
 {
     const ConnectionParts parts = SplitConnection(target);
     const QString file = absoluteFile(backupFile);

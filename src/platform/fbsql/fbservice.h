@@ -42,8 +42,7 @@ void BackupDatabase(const QString &connection, const QString &backupFile,
 // works on the server's own machine (localhost), where the file can be renamed;
 // a server elsewhere refuses an existing file itself.
 void RestoreDatabase(const QString &backupFile, const QString &target,
-                     const Database::Params &params, bool replace,
-                     const ServiceProgress &progress);
+                     const Database::Params &params, bool replace, const ServiceProgress &progress);
 
 // The engine's validation of every page, record and index of the database,
 // as gfix -v -full does it; it needs the database to itself. Errors raise a

@@ -99,7 +99,7 @@ private:
     std::variant<std::monostate, qint64, double, QString, QDate, QTime, QDateTime> m_v;
 
     template <typename Held>
-    static Value make(Type type, Held v);   // what every factory does
+    static Value make(Type type, Held v); // what every factory does
 };
 
 class Transaction;
@@ -161,7 +161,7 @@ private:
     QString m_connection;
     Firebird::IAttachment *m_att = nullptr;
     QHash<QString, QStringList> m_procInputs;
-    std::future<Firebird::IAttachment *> m_begun;   // the attachment beginOpen started
+    std::future<Firebird::IAttachment *> m_begun; // the attachment beginOpen started
     QString m_begunConnection;
     QByteArray makeDpb(bool creating, int pageSize) const;
     Firebird::IAttachment *attach(const QString &connection) const;
@@ -205,7 +205,7 @@ public:
     QStringList &sql() { return m_sql; }
     void setSql(const QStringList &lines);
     void add(const QString &line) { m_sql << line; }
-    void clear();   // closes and forgets text and parameters
+    void clear(); // closes and forgets text and parameters
 
     // Parameters by name; the same name may stand in several places.
     void setParam(const QString &name, const Value &v);
@@ -215,9 +215,12 @@ public:
     void setDouble(const QString &name, double v) { setParam(name, Value::real(v)); }
     void setText(const QString &name, const QString &v) { setParam(name, Value::text(v)); }
     void setDate(const QString &name, const QDate &v) { setParam(name, Value::date(v)); }
-    void setTimestamp(const QString &name, const QDateTime &v) { setParam(name, Value::timestamp(v)); }
+    void setTimestamp(const QString &name, const QDateTime &v)
+    {
+        setParam(name, Value::timestamp(v));
+    }
     void setNull(const QString &name) { setParam(name, Value::null()); }
-    QStringList paramNames() const;   // distinct names in order of first use
+    QStringList paramNames() const; // distinct names in order of first use
     // The place of a named parameter (NULL until set), for a statement bound
     // again for every row: setParamAt then skips comparing names.
     int paramPlace(const QString &name);
@@ -249,8 +252,8 @@ public:
     // Columns of the result (aliases, upper case as the server gives them).
     int fieldCount() const { return int(m_fields.size()); }
     QString fieldName(int i) const { return m_fields[i]; }
-    int fieldIndex(const QString &name) const;   // -1 when absent
-    Value field(const QString &name) const;   // current row; throws on unknown name
+    int fieldIndex(const QString &name) const; // -1 when absent
+    Value field(const QString &name) const;    // current row; throws on unknown name
     // The same for a name written in the program: found without making a string,
     // as a report asks for every cell of thousands of rows.
     Value field(QLatin1StringView name) const;
@@ -275,7 +278,7 @@ private:
     QStringList m_sql;
     QString m_converted;
     QStringList m_names;
-    std::vector<std::pair<QString, Value>> m_params;   // upper-case name, value
+    std::vector<std::pair<QString, Value>> m_params; // upper-case name, value
     std::unique_ptr<Impl> m_impl;
     std::vector<QString> m_fields;
     QHash<QString, int> m_fieldIndex;
@@ -289,7 +292,7 @@ private:
     bool m_bof = true;
     bool m_open = false;
     mutable int m_affected = 0;
-    mutable bool m_affectedUnread = false;   // the statement holds the count
+    mutable bool m_affectedUnread = false; // the statement holds the count
 
     void run(bool readRows);
 };

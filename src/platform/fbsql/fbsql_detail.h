@@ -28,7 +28,7 @@ QTime decodeTime(ISC_TIME t);
 // order row does not allocate each time.
 class Binding {
 public:
-    using Params = std::vector<std::pair<QString, Value>>;   // upper-case name, value
+    using Params = std::vector<std::pair<QString, Value>>; // upper-case name, value
 
     // Fills the message from the value of each marker's name (NULL for a name
     // not set); a text for a BLOB is written to a new blob of the transaction.
@@ -38,7 +38,7 @@ public:
     unsigned char *message() { return std::to_address(m_message.begin()); }
 
 private:
-    using Shape = std::pair<unsigned, unsigned>;   // SQL type, length
+    using Shape = std::pair<unsigned, unsigned>; // SQL type, length
 
     void readDeclared(Firebird::IStatement *stmt, Status &st);
     void findValues(const QStringList &names, const Params &params);
@@ -59,13 +59,13 @@ private:
     // reuses it and its offsets.
     Ref<Firebird::IMessageMetadata> m_meta;
     std::vector<Shape> m_shape;
-    std::vector<std::pair<unsigned, unsigned>> m_offsets;   // value, null indicator
+    std::vector<std::pair<unsigned, unsigned>> m_offsets; // value, null indicator
     std::vector<unsigned char> m_message;
 
     // The row being bound.
     std::vector<const Value *> m_values;
-    std::vector<size_t> m_found;   // where each marker's name was found last time
-    size_t m_foundFor = size_t(-1);   // how many parameters were bound then
+    std::vector<size_t> m_found;    // where each marker's name was found last time
+    size_t m_foundFor = size_t(-1); // how many parameters were bound then
     std::vector<Shape> m_nextShape;
     std::vector<QByteArray> m_texts;
 };
@@ -83,11 +83,11 @@ std::vector<Column> columnsOf(Firebird::IMessageMetadata *meta);
 // for a text the end of its bytes), then the texts' bytes one after another.
 struct RowLayout {
     struct Cell {
-        unsigned type;     // SQL type; any other is read as NULL
+        unsigned type; // SQL type; any other is read as NULL
         int scale;
-        unsigned length;   // declared length of a CHAR
-        unsigned offset;   // of the fixed part
-        int prevText;      // the text column before this one, -1 for none
+        unsigned length; // declared length of a CHAR
+        unsigned offset; // of the fixed part
+        int prevText;    // the text column before this one, -1 for none
     };
     std::vector<Cell> cells;
     unsigned nullBytes = 0;
@@ -108,12 +108,13 @@ struct Query::RowStore {
     std::vector<std::unique_ptr<unsigned char[]>> blocks;
     size_t used = 0;
     size_t capacity = 0;
-    std::vector<QByteArray> blobs;   // scratch: blob texts of the row being kept
+    std::vector<QByteArray> blobs; // scratch: blob texts of the row being kept
 
     unsigned char *allocate(size_t n)
     {
         if (capacity - used < n) {
-            const size_t grown = std::min<size_t>(size_t(1) << 20, std::max<size_t>(4096, capacity * 2));
+            const size_t grown = std::min<size_t>(size_t(1) << 20,
+                                                  std::max<size_t>(4096, capacity * 2));
             capacity = std::max(n, grown);
             blocks.emplace_back(new unsigned char[capacity]);
             used = 0;
@@ -128,15 +129,19 @@ struct Query::RowStore {
                               Firebird::IAttachment *att, Firebird::ITransaction *tra);
 
     // Whether column col of a record is NULL.
-    static bool isNull(const unsigned char *rec, int col) { return rec[col >> 3] & (1u << (col & 7)); }
+    static bool isNull(const unsigned char *rec, int col)
+    {
+        return rec[col >> 3] & (1u << (col & 7));
+    }
 
     // The bytes of text column col of a record.
     std::pair<const char *, unsigned> text(const unsigned char *rec, int col) const
     {
         const detail::RowLayout::Cell &c = layout->cells[size_t(col)];
         const unsigned end = readU32(rec + c.offset);
-        const unsigned begin =
-            c.prevText < 0 ? 0 : readU32(rec + layout->cells[size_t(c.prevText)].offset);
+        const unsigned begin = c.prevText < 0
+                                   ? 0
+                                   : readU32(rec + layout->cells[size_t(c.prevText)].offset);
         return {reinterpret_cast<const char *>(rec) + layout->fixedSize + begin, end - begin};
     }
 

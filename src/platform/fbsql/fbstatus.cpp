@@ -37,7 +37,9 @@ void ThrowDatabaseError(const FbException &e)
 } // namespace detail
 
 DatabaseError::DatabaseError(const QString &message, int sqlCode, std::vector<intptr_t> codes)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode),
+    : std::runtime_error(message.toStdString()),
+      m_message(message),
+      m_sqlCode(sqlCode),
       m_codes(std::move(codes))
 {
 }
@@ -63,8 +65,7 @@ QString ErrorLine(const std::exception &error)
     return parts.join(QStringLiteral(": "));
 }
 
-ConversionError::ConversionError(const QString &message)
-    : std::runtime_error(message.toStdString())
+ConversionError::ConversionError(const QString &message) : std::runtime_error(message.toStdString())
 {
 }
 

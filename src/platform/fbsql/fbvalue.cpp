@@ -57,14 +57,38 @@ Value Value::make(Type type, Held v)
     return r;
 }
 
-Value Value::int16(qint16 v) { return make(Type::Int16, qint64(v)); }
-Value Value::int32(qint32 v) { return make(Type::Int32, qint64(v)); }
-Value Value::int64(qint64 v) { return make(Type::Int64, v); }
-Value Value::real(double v) { return make(Type::Double, v); }
-Value Value::text(const QString &v) { return make(Type::Text, v); }
-Value Value::date(const QDate &v) { return make(Type::Date, v); }
-Value Value::time(const QTime &v) { return make(Type::Time, v); }
-Value Value::timestamp(const QDateTime &v) { return make(Type::Timestamp, v); }
+Value Value::int16(qint16 v)
+{
+    return make(Type::Int16, qint64(v));
+}
+Value Value::int32(qint32 v)
+{
+    return make(Type::Int32, qint64(v));
+}
+Value Value::int64(qint64 v)
+{
+    return make(Type::Int64, v);
+}
+Value Value::real(double v)
+{
+    return make(Type::Double, v);
+}
+Value Value::text(const QString &v)
+{
+    return make(Type::Text, v);
+}
+Value Value::date(const QDate &v)
+{
+    return make(Type::Date, v);
+}
+Value Value::time(const QTime &v)
+{
+    return make(Type::Time, v);
+}
+Value Value::timestamp(const QDateTime &v)
+{
+    return make(Type::Timestamp, v);
+}
 
 qint64 Value::asInt64() const
 {
@@ -190,7 +214,9 @@ bool Value::operator==(const Value &o) const
 {
     if (isNull() || o.isNull())
         return isNull() && o.isNull();
-    const auto isInt = [](Type t) { return t == Type::Int16 || t == Type::Int32 || t == Type::Int64; };
+    const auto isInt = [](Type t) {
+        return t == Type::Int16 || t == Type::Int32 || t == Type::Int64;
+    };
     if (isInt(m_type) && isInt(o.m_type))
         return std::get<qint64>(m_v) == std::get<qint64>(o.m_v);
     if ((isInt(m_type) || m_type == Type::Double) && (isInt(o.m_type) || o.m_type == Type::Double))
@@ -218,8 +244,7 @@ QDate decodeDate(ISC_DATE d)
 ISC_TIME encodeTime(const QTime &t)
 {
     return Master()->getUtilInterface()->encodeTime(unsigned(t.hour()), unsigned(t.minute()),
-                                                    unsigned(t.second()),
-                                                    unsigned(t.msec()) * 10);
+                                                    unsigned(t.second()), unsigned(t.msec()) * 10);
 }
 
 QTime decodeTime(ISC_TIME t)

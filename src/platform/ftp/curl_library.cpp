@@ -31,7 +31,8 @@ void Fill(platform::LateLibrary &lib, CurlApi &a)
         return;
     const CURLcode code = a.global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK)
-        lib.fail(QStringLiteral("Cannot initialise libcurl: ") + QString::fromUtf8(a.easy_strerror(code)));
+        lib.fail(QStringLiteral("Cannot initialise libcurl: ")
+                 + QString::fromUtf8(a.easy_strerror(code)));
 }
 
 const platform::LateApi<CurlApi> &Library()

@@ -79,13 +79,13 @@ bool hasControlCharacter(const QString &text)
 bool isHostNameCharacter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-        || c == u'.' || c == u'-' || c == u'_';
+           || c == u'.' || c == u'-' || c == u'_';
 }
 
 bool isIpv6Character(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')
-        || c == u':' || c == u'.';
+           || c == u':' || c == u'.';
 }
 
 // Remote names go in ISO 8859-1, as the exchange files' lines do.
@@ -154,7 +154,8 @@ void FtpClient::ShareDeleter::operator()(void *share) const
 // One easy handle set up for one operation, and what its callbacks gather.
 class FtpClient::Transfer {
 public:
-    explicit Transfer(FtpClient &client) : m_client(client), m_easy(Curl() ? Curl()->easy_init() : nullptr)
+    explicit Transfer(FtpClient &client)
+        : m_client(client), m_easy(Curl() ? Curl()->easy_init() : nullptr)
     {
         m_errorBuffer[0] = '\0';
         if (!m_easy)
@@ -166,7 +167,7 @@ public:
         set(CURLOPT_PASSWORD, client.m_password.toUtf8().constData());
         set(CURLOPT_TRANSFERTEXT, client.m_binary ? 0L : 1L);
         set(CURLOPT_FTPPORT, client.m_passive ? nullptr : "-");
-        set(CURLOPT_USE_SSL, client.m_tlsMode == TlsMode::Off  ? long(CURLUSESSL_NONE)
+        set(CURLOPT_USE_SSL, client.m_tlsMode == TlsMode::Off   ? long(CURLUSESSL_NONE)
                              : client.m_tlsMode == TlsMode::Try ? long(CURLUSESSL_TRY)
                                                                 : long(CURLUSESSL_ALL));
         if (!client.m_caFile.isEmpty())
@@ -179,7 +180,7 @@ public:
                 set(CURLOPT_SSL_VERIFYPEER, 0L);
         }
         if (client.m_tlsMode != TlsMode::Off)
-            set(CURLOPT_CERTINFO, 1L);  // the fingerprint of a refused certificate
+            set(CURLOPT_CERTINFO, 1L); // the fingerprint of a refused certificate
         if (client.m_share)
             set(CURLOPT_SHARE, client.m_share.get());
 
@@ -290,7 +291,7 @@ public:
         if ((refused() || underWay) && !text.contains(m_lastReply))
             text += (refused() ? QStringLiteral(" - server replied: ")
                                : QStringLiteral(" - the server's last reply: "))
-                + m_lastReply;
+                    + m_lastReply;
         return text;
     }
 
@@ -341,10 +342,7 @@ private:
         }
     }
 
-    bool stopRequested() const
-    {
-        return m_client.m_cancelRequested || m_exception || m_stalled;
-    }
+    bool stopRequested() const { return m_client.m_cancelRequested || m_exception || m_stalled; }
 
     void moved(qint64 bytes)
     {
@@ -420,7 +418,7 @@ private:
     }
 
     FtpClient &m_client;
-    CommandList m_commands;  // outlives the handle that points at it
+    CommandList m_commands; // outlives the handle that points at it
     EasyHandle m_easy;
     CURLcode m_setupCode = CURLE_OK;
     char m_errorBuffer[CURL_ERROR_SIZE];
@@ -566,13 +564,13 @@ FtpResult FtpClient::login()
 {
     if (m_busy)
         return checkReady(false);
-    logout();  // a fresh session, so a refused login is never hidden by an old one
+    logout(); // a fresh session, so a refused login is never hidden by an old one
     FtpResult ready = checkReady(false);
     if (!ready)
         return finish(ready);
     if (hasControlCharacter(m_userName) || hasControlCharacter(m_password))
-        return finish(failure(QStringLiteral(
-            "The FTP user name or password holds a control character")));
+        return finish(
+            failure(QStringLiteral("The FTP user name or password holds a control character")));
     if (!Curl())
         return finish(failure(CurlLoadError()));
     m_share.reset(Curl()->share_init());
@@ -591,7 +589,7 @@ FtpResult FtpClient::login()
         // be freed while a handle still uses it.
         Transfer transfer(*this);
         transfer.setUrl(url(QString()));
-        transfer.askOnly();  // log in and read the folder name (PWD), move no data
+        transfer.askOnly(); // log in and read the folder name (PWD), move no data
         result = run(transfer);
         if (result.untrustedCertificate && result.certificateFingerprint.isEmpty())
             result.certificateFingerprint = probeFingerprint();
@@ -684,7 +682,7 @@ qint64 FtpClient::fileSize(const QString &remotePath)
     }
     Transfer transfer(*this);
     transfer.setUrl(url(remotePath));
-    transfer.askOnly();  // SIZE, no RETR
+    transfer.askOnly(); // SIZE, no RETR
     FtpResult result = run(transfer);
     curl_off_t size = -1;
     if (result.ok()
@@ -692,8 +690,8 @@ qint64 FtpClient::fileSize(const QString &remotePath)
                 != CURLE_OK
             || size < 0)) {
         size = -1;
-        result = failure(QStringLiteral("The server did not report the size of %1")
-                             .arg(remotePath));
+        result =
+            failure(QStringLiteral("The server did not report the size of %1").arg(remotePath));
     }
     finish(result);
     return result.ok() ? qint64(size) : -1;

@@ -14,9 +14,9 @@
 namespace ftp {
 
 enum class TlsMode {
-    Off,     // plain FTP only
-    Try,     // TLS when the server offers it, plain FTP otherwise
-    Require  // TLS on the control and data connections, or no session at all
+    Off,    // plain FTP only
+    Try,    // TLS when the server offers it, plain FTP otherwise
+    Require // TLS on the control and data connections, or no session at all
 };
 
 // The outcome of one operation. The error text never holds the password.
@@ -24,7 +24,7 @@ struct FtpResult {
     enum class Status { Ok, Failed, Cancelled };
 
     Status status = Status::Ok;
-    QString error;  // empty when Ok
+    QString error; // empty when Ok
     // Failed with the server's own refusal (a 4xx or 5xx reply): the server
     // still answers, it said no.
     bool refused = false;
@@ -52,7 +52,7 @@ public:
     static constexpr std::chrono::seconds defaultTimeout{30};
 
     FtpClient();
-    ~FtpClient();  // logs out
+    ~FtpClient(); // logs out
     FtpClient(const FtpClient &) = delete;
     FtpClient &operator=(const FtpClient &) = delete;
 
@@ -62,9 +62,9 @@ public:
     void setUserName(const QString &userName);
     void setPassword(const QString &password);
 
-    void setBinaryMode(bool binary);  // default on
-    void setPassive(bool passive);    // default on
-    void setTlsMode(TlsMode mode);    // default Try
+    void setBinaryMode(bool binary); // default on
+    void setPassive(bool passive);   // default on
+    void setTlsMode(TlsMode mode);   // default Try
     // A PEM file of certificates to trust for TLS in place of the default
     // bundle (a central server with its own certificate authority); empty: the default.
     void setCaFile(const QString &pemFile);

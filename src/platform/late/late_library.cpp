@@ -2,8 +2,7 @@
 
 namespace platform {
 
-LateLibrary::LateLibrary(const QString &name, int version)
-    : m_library(name, version)
+LateLibrary::LateLibrary(const QString &name, int version) : m_library(name, version)
 {
     open(name);
 }

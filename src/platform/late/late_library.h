@@ -36,10 +36,10 @@ public:
     const QString &error() const { return m_error; }
 
 private:
-    void open(const QString &shownName);   // the name goes into the error
+    void open(const QString &shownName); // the name goes into the error
     QFunctionPointer find(const char *symbol);
 
-    QLibrary m_library;   // its end does not unload the library
+    QLibrary m_library; // its end does not unload the library
     QString m_error;
 };
 

@@ -33,8 +33,8 @@ void SetLibraryFolder(const QString &dir)
 QString LibraryFile()
 {
     const QDir programs(QCoreApplication::applicationDirPath());
-    const QString dir =
-        folder().isEmpty() ? programs.filePath(QLatin1String(OVRA_PLOT_FROM_BINDIR)) : folder();
+    const QString dir = folder().isEmpty() ? programs.filePath(QLatin1String(OVRA_PLOT_FROM_BINDIR))
+                                           : folder();
     return QDir::cleanPath(QDir(dir).filePath(QStringLiteral("libovra_plot_charts.so")));
 }
 

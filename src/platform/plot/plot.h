@@ -17,11 +17,11 @@ namespace plot {
 
 struct ValueAxis {
     QString title;
-    QString labelFormat;        // printf style: "%.0f", "%d"
+    QString labelFormat; // printf style: "%.0f", "%d"
     double min = 0;
     double max = 1;
-    bool niceNumbers = false;   // widened to round tick values
-    double tickInterval = 0;    // above 0: a tick every interval from tickAnchor
+    bool niceNumbers = false; // widened to round tick values
+    double tickInterval = 0;  // above 0: a tick every interval from tickAnchor
     double tickAnchor = 0;
 };
 
@@ -29,14 +29,14 @@ struct BarSet {
     QString name;
     QColor color;
     QList<double> values;
-    QList<int> marked;          // indexes of the bars drawn in markedColor
+    QList<int> marked; // indexes of the bars drawn in markedColor
     QColor markedColor;
 };
 
 // Bars by category; horizontal bars draw the first category at the bottom.
 struct Bars {
     bool horizontal = false;
-    double barWidth = 0.5;      // share of a category's room
+    double barWidth = 0.5; // share of a category's room
     QList<BarSet> sets;
     QStringList categories;
     int categoryLabelAngle = 0;
@@ -45,7 +45,7 @@ struct Bars {
 
 struct Line {
     QString name;
-    QList<QPointF> points;      // drawn with their points marked
+    QList<QPointF> points; // drawn with their points marked
     ValueAxis x;
     ValueAxis y;
 };
@@ -53,8 +53,8 @@ struct Line {
 struct Frame {
     QString objectName;
     QString title;
-    bool legend = true;         // at the top
-    int margin = -1;            // pixels around the chart; below 0 the library's own
+    bool legend = true; // at the top
+    int margin = -1;    // pixels around the chart; below 0 the library's own
 };
 
 // A chart widget showing bars or a line. Shown again, it refills the series
@@ -63,7 +63,7 @@ struct Frame {
 class Plot {
 public:
     virtual ~Plot() = default;
-    virtual QWidget *widget() = 0;   // the chart itself, owned by its parent
+    virtual QWidget *widget() = 0; // the chart itself, owned by its parent
     virtual void setTitle(const QString &title) = 0;
     virtual void showBars(const Bars &bars) = 0;
     virtual void showLine(const Line &line) = 0;

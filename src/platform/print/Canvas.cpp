@@ -6,10 +6,7 @@ namespace {
 constexpr double ScreenDpi = 96.0;
 }
 
-PrinterError::PrinterError(const QString &message)
-    : std::runtime_error(message.toStdString())
-{
-}
+PrinterError::PrinterError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
 int Canvas::fontHeight() const
 {
@@ -31,8 +28,7 @@ void Canvas::setFont(const QFont &font)
     setItalic(font.italic());
 }
 
-DocumentScope::DocumentScope(PageCanvas &canvas, Orientation orientation)
-    : m_canvas(canvas)
+DocumentScope::DocumentScope(PageCanvas &canvas, Orientation orientation) : m_canvas(canvas)
 {
     if (m_canvas.printing())
         throw PrinterError(QStringLiteral("Printing in progress"));

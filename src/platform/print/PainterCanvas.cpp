@@ -13,9 +13,8 @@ namespace print {
 template <class Base>
 bool PainterCanvas<Base>::fontApplied() const
 {
-    return m_applied && m_applied->points == this->m_fontSize
-           && m_applied->bold == this->m_bold && m_applied->italic == this->m_italic
-           && m_applied->name == this->m_fontName;
+    return m_applied && m_applied->points == this->m_fontSize && m_applied->bold == this->m_bold
+           && m_applied->italic == this->m_italic && m_applied->name == this->m_fontName;
 }
 
 template <class Base>
@@ -99,7 +98,7 @@ void PainterCanvas<Base>::checkNumbers(FontWidths &widths) const
             pair[1] = QChar(kNumberChars[j]);
             if (Sixtyfourths(metrics.horizontalAdvance(pair))
                 != widths.numberAdvances[size_t(i)] + widths.numberAdvances[size_t(j)])
-                return;   // kerned: every number is shaped
+                return; // kerned: every number is shaped
         }
     }
     widths.numbersAdditive = true;
@@ -142,7 +141,7 @@ int PainterCanvas<Base>::textWidth(const QString &text) const
     if (known != widths.texts.constEnd())
         return *known;
     const int width = m_metrics->horizontalAdvance(text);
-    if (widths.texts.size() >= 65536)   // a bound on memory for endless listings
+    if (widths.texts.size() >= 65536) // a bound on memory for endless listings
         widths.texts.clear();
     widths.texts.insert(text, width);
     return width;
@@ -172,8 +171,7 @@ void PainterCanvas<Base>::fillRect(const QRect &rect)
 template class PainterCanvas<Canvas>;
 template class PainterCanvas<PageCanvas>;
 
-ImageCanvas::ImageCanvas(QImage &image, int dpi)
-    : m_image(image), m_dpi(dpi)
+ImageCanvas::ImageCanvas(QImage &image, int dpi) : m_image(image), m_dpi(dpi)
 {
     forgetFont();
     if (!m_image.isNull())
@@ -188,10 +186,7 @@ ImageCanvas::~ImageCanvas()
         m_painter.end();
 }
 
-PrinterCanvas::PrinterCanvas(QPrinter &printer)
-    : m_printer(printer)
-{
-}
+PrinterCanvas::PrinterCanvas(QPrinter &printer) : m_printer(printer) {}
 
 PrinterCanvas::~PrinterCanvas()
 {
@@ -216,16 +211,14 @@ QPaintDevice *PrinterCanvas::device() const
 
 void PrinterCanvas::setOrientation(Orientation orientation)
 {
-    m_printer.setPageOrientation(orientation == Orientation::Landscape
-                                     ? QPageLayout::Landscape
-                                     : QPageLayout::Portrait);
+    m_printer.setPageOrientation(orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                       : QPageLayout::Portrait);
 }
 
 Orientation PrinterCanvas::orientation() const
 {
-    return m_printer.pageLayout().orientation() == QPageLayout::Landscape
-               ? Orientation::Landscape
-               : Orientation::Portrait;
+    return m_printer.pageLayout().orientation() == QPageLayout::Landscape ? Orientation::Landscape
+                                                                          : Orientation::Portrait;
 }
 
 void PrinterCanvas::beginDoc()

@@ -36,7 +36,7 @@ protected:
     // A painter that has just begun holds its default font again.
     void forgetFont() const;
 
-    mutable QPainter m_painter;   // textWidth asks it for metrics
+    mutable QPainter m_painter; // textWidth asks it for metrics
     QPoint m_pos;
 
 private:
@@ -68,7 +68,7 @@ private:
         QHash<QString, int> texts;
         bool numbersChecked = false;
         bool numbersAdditive = false;
-        std::array<qint64, 18> numberAdvances{};   // 1/64 pixel, by NumberChar
+        std::array<qint64, 18> numberAdvances{}; // 1/64 pixel, by NumberChar
     };
     // Fills the number advances of the applied font and checks every pair of
     // them sets to the sum of its two advances.
@@ -77,7 +77,7 @@ private:
     int numberWidth(const FontWidths &widths, const QString &text) const;
 
     mutable std::optional<FontKey> m_applied;
-    mutable std::optional<QFontMetrics> m_metrics;   // of the applied font
+    mutable std::optional<QFontMetrics> m_metrics; // of the applied font
     mutable int m_ascent = 0;
     mutable std::vector<std::pair<FontKey, FontWidths>> m_widths;
     mutable FontWidths *m_appliedWidths = nullptr;

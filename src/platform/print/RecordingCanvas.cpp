@@ -4,8 +4,7 @@
 
 namespace print {
 
-RecordingCanvas::RecordingCanvas(QSize portraitSize, int dpi)
-    : m_portrait(portraitSize), m_dpi(dpi)
+RecordingCanvas::RecordingCanvas(QSize portraitSize, int dpi) : m_portrait(portraitSize), m_dpi(dpi)
 {
 }
 

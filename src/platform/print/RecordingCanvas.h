@@ -15,17 +15,17 @@ public:
 
     struct Op {
         Kind kind = Kind::Text;
-        int page = 0;         // 1 for the first page of the document, 0 outside one
-        int x = 0, y = 0;     // text top-left, pen target, or fill rectangle corner
-        int x1 = 0, y1 = 0;   // LineTo: where the line starts
-        int w = 0, h = 0;     // Fill: size
+        int page = 0;       // 1 for the first page of the document, 0 outside one
+        int x = 0, y = 0;   // text top-left, pen target, or fill rectangle corner
+        int x1 = 0, y1 = 0; // LineTo: where the line starts
+        int w = 0, h = 0;   // Fill: size
         QString text;
         QString fontName;
         int fontSize = 0;
         int fontHeight = 0;
         bool bold = false;
         int penWidth = 0;
-        QColor color;         // text colour or fill colour
+        QColor color; // text colour or fill colour
         Orientation orientation = Orientation::Portrait;
     };
 
@@ -54,9 +54,9 @@ public:
     bool printing() const override { return m_printing; }
 
     const QList<Op> &ops() const { return m_ops; }
-    QList<Op> texts() const;            // every text, in drawing order
+    QList<Op> texts() const; // every text, in drawing order
     QList<Op> textsOn(int page) const;
-    QList<Line> lines() const;          // every line drawn, in order
+    QList<Line> lines() const; // every line drawn, in order
     // The first text equal to s (page 0: any page); nullptr when there is none.
     const Op *findText(const QString &s, int page = 0) const;
     int pageCount() const { return m_pageCount; }

@@ -31,8 +31,8 @@ QString openErrorText(int code)
 bool isInside(const QString &canonicalPath, const QString &canonicalRoot)
 {
     return canonicalPath == canonicalRoot
-        || canonicalPath.startsWith(canonicalRoot.endsWith(u'/') ? canonicalRoot
-                                                                  : canonicalRoot + u'/');
+           || canonicalPath.startsWith(canonicalRoot.endsWith(u'/') ? canonicalRoot
+                                                                    : canonicalRoot + u'/');
 }
 
 const QString refusedName =
@@ -104,7 +104,7 @@ ZipArchive::ZipArchive(const QString &path, qint64 maxArchiveBytes) : m_path(pat
         throw ZipError(ZipLoadError());
     int code = 0;
     zip_t *opened = Zip()->open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS,
-                             &code);
+                                &code);
     if (!opened)
         throw ZipError(QStringLiteral("Cannot open %1: %2").arg(path, openErrorText(code)));
     m_archive.reset(opened);
@@ -222,8 +222,7 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
                 throw tooLarge;
             }
             if (out.write(buffer.data(), got) != got) {
-                entry.reason =
-                    QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
+                entry.reason = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
                 break;
             }
         }

@@ -19,16 +19,16 @@ public:
 };
 
 struct ZipEntry {
-    QString name;  // as stored in the archive
+    QString name; // as stored in the archive
     qint64 size = 0;
     bool isFolder = false;
 };
 
 struct ExtractedEntry {
-    QString name;      // as stored in the archive
-    QString path;      // where it was (or would have been) written; empty when refused
+    QString name; // as stored in the archive
+    QString path; // where it was (or would have been) written; empty when refused
     bool written = false;
-    QString reason;    // why it was not written; empty when written
+    QString reason; // why it was not written; empty when written
 };
 
 struct ExtractReport {

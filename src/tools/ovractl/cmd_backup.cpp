@@ -94,7 +94,7 @@ QStringList holdersOf(const QString &target)
     try {
         db.open(target);
     } catch (const fbsql::DatabaseError &) {
-        return {};   // no database yet, or none to look into: the restore says why
+        return {}; // no database yet, or none to look into: the restore says why
     }
     fbsql::Transaction tr(db);
     tr.start();
@@ -143,8 +143,8 @@ public:
         if (replace) {
             const QStringList holders = holdersOf(target);
             // A program with the engine inside cannot be shut down from here.
-            const bool embeddedHolder =
-                !holders.isEmpty() && !fbsql::SplitConnection(target).remote();
+            const bool embeddedHolder = !holders.isEmpty()
+                                        && !fbsql::SplitConnection(target).remote();
             if (!holders.isEmpty() && (!force || embeddedHolder))
                 throw Refusal{QStringLiteral("%1 is not replaced while other programs have it "
                                              "open%2:")
@@ -160,8 +160,8 @@ public:
                     throw serviceFailure(e);
                 }
                 shutDown = true;
-                Out() << "Shut down " << target << " for " << holders.size()
-                      << " other program(s)" << Qt::endl;
+                Out() << "Shut down " << target << " for " << holders.size() << " other program(s)"
+                      << Qt::endl;
             }
         }
         try {
@@ -217,8 +217,8 @@ public:
             throw serviceFailure(e);
         }
         if (!outcome.ok())
-            throw Refusal{outcome.summary,
-                          outcome.result == UpgradeOutcome::Failed ? 1 : Refused, outcome.lines};
+            throw Refusal{outcome.summary, outcome.result == UpgradeOutcome::Failed ? 1 : Refused,
+                          outcome.lines};
         Out() << outcome.summary << Qt::endl;
         if (fbsql::SplitConnection(database).remote())
             Out() << "Granted the role ADMIN to " << officeUser.toUpper() << Qt::endl;
@@ -240,8 +240,7 @@ public:
     int run(const Arguments &args, Session *) override
     {
         if (!args.rest().isEmpty())
-            throw Refusal{
-                QStringLiteral("check-database takes no arguments but --database FILE")};
+            throw Refusal{QStringLiteral("check-database takes no arguments but --database FILE")};
         CheckOutcome outcome;
         try {
             outcome = CheckDatabase(args.database(), DatabaseParams());

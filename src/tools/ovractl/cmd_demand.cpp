@@ -32,8 +32,8 @@ void printTable(const WeekDemand &demand, bool weekStartsMonday, const SchemeYea
             widths[size_t(i)] = qMax(widths[size_t(i)], line[i].size());
     }
     QTextStream out(stdout);
-    out << "Week demand: " << at.SchemeName << ": " << at.YearDescr << ", week "
-        << demand.Week << "\n";
+    out << "Week demand: " << at.SchemeName << ": " << at.YearDescr << ", week " << demand.Week
+        << "\n";
     for (const QStringList &line : lines) {
         QStringList cells;
         for (qsizetype i = 0; i < line.size(); ++i) {

@@ -44,10 +44,7 @@ public:
 
 protected:
     // Takes the exchange's own options; there are none but the shared ones.
-    virtual void take(const Arguments &args)
-    {
-        RefuseBeyond(args.rest());
-    }
+    virtual void take(const Arguments &args) { RefuseBeyond(args.rest()); }
     virtual int exchange(const ExchangeContext &context, TextReport &report) = 0;
 };
 
@@ -84,12 +81,13 @@ protected:
         m_filter.Week = WeekOf(args.value(QStringLiteral("week")));
         if (const QString user = args.value(QStringLiteral("user")); !user.isEmpty())
             m_filter.UserId = user.toUpper();
-        if (const QString orderType = args.value(QStringLiteral("order-type")); !orderType.isEmpty())
+        if (const QString orderType = args.value(QStringLiteral("order-type"));
+            !orderType.isEmpty())
             m_filter.OrderTypeDescr = orderType;
         m_filter.WaterType = args.value(QStringLiteral("water-type"));
         if (!m_filter.WaterType.isEmpty()
-            && !QStringList{QStringLiteral("K"), QStringLiteral("E"), QStringLiteral("F")}
-                    .contains(m_filter.WaterType))
+            && !QStringList{QStringLiteral("K"), QStringLiteral("E"), QStringLiteral("F")}.contains(
+                m_filter.WaterType))
             throw Refusal{QStringLiteral("--water-type takes K, E or F")};
     }
 

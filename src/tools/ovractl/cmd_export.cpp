@@ -17,12 +17,12 @@ namespace {
 struct Kind {
     const char *name;
     ExportKind kind;
-    bool ordersFilter;   // takes --week and --user
+    bool ordersFilter; // takes --week and --user
 };
 
 const Kind Kinds[] = {
-    {"schemes", ExportKind::Schemes, false}, {"users", ExportKind::Users, false},
-    {"weeks", ExportKind::Weeks, false},     {"orders", ExportKind::Orders, true},
+    {"schemes", ExportKind::Schemes, false},  {"users", ExportKind::Users, false},
+    {"weeks", ExportKind::Weeks, false},      {"orders", ExportKind::Orders, true},
     {"flowrate", ExportKind::FlowRate, true},
 };
 
@@ -77,8 +77,7 @@ public:
                 m_kind = &k;
         }
         if (!m_kind)
-            throw Refusal{
-                QStringLiteral("export takes schemes, users, weeks, orders or flowrate")};
+            throw Refusal{QStringLiteral("export takes schemes, users, weeks, orders or flowrate")};
         RefuseBeyond(words, 1);
         m_file = args.value(QStringLiteral("csv"));
         if (m_file.isEmpty())

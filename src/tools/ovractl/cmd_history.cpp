@@ -52,15 +52,13 @@ public:
             m_filter.week = WeekOf(week);
         if (const QString user = args.value(QStringLiteral("user")); !user.isEmpty()) {
             if (user.size() > 10)
-                throw Refusal{
-                    QStringLiteral("--user takes a user id of at most 10 characters")};
+                throw Refusal{QStringLiteral("--user takes a user id of at most 10 characters")};
             m_filter.userId = user.toUpper();
         }
         if (const QString since = args.value(QStringLiteral("since")); !since.isEmpty()) {
             m_filter.since = dateOf(since);
             if (!m_filter.since)
-                throw Refusal{
-                    QStringLiteral("--since takes a date as 14/12/2026 or 2026-12-14")};
+                throw Refusal{QStringLiteral("--since takes a date as 14/12/2026 or 2026-12-14")};
         }
     }
 
@@ -68,8 +66,8 @@ public:
     {
         m_filter.scheme = session->at().SchemeId;
         m_filter.yr = session->at().YearIndex;
-        const QList<HistoryEntry> entries =
-            ReadHistory(dm->IBDatabase1, dm->IBTransaction1, m_filter);
+        const QList<HistoryEntry> entries = ReadHistory(dm->IBDatabase1, dm->IBTransaction1,
+                                                        m_filter);
         const bool monday = dm->SchemeRec().STARTDAY != 0;
         QList<QStringList> lines;
         lines.reserve(entries.size());

@@ -131,7 +131,8 @@ public:
             } else {
                 OpenOrderList(*list, OrderList::FlowRate, at.SchemeId, at.YearDescr, m_filter);
                 auto total = dm->NewQuery();
-                const qint64 volume = FlowRateOrderTotal(*total, at.SchemeId, at.YearDescr, m_filter);
+                const qint64 volume = FlowRateOrderTotal(*total, at.SchemeId, at.YearDescr,
+                                                         m_filter);
                 PrintFlowRateOrdersReport(canvas, *list, volume, f);
             }
         });
@@ -156,8 +157,9 @@ private:
     // Read before the file is begun, so that an unknown user writes nothing.
     int printStatements(const SchemeYear &at)
     {
-        const Statements statements = ReadStatements(
-            *dm, at.SchemeId, at.YearIndex, m_oneUser ? std::optional<QString>(m_user) : std::nullopt);
+        const Statements statements = ReadStatements(*dm, at.SchemeId, at.YearIndex,
+                                                     m_oneUser ? std::optional<QString>(m_user)
+                                                               : std::nullopt);
         const int pages = int(statements.Users.size());
         if (pages == 0) {
             throw Refusal{m_oneUser ? QStringLiteral("no user '%1' in %2, water year %3")

@@ -80,7 +80,7 @@ void addColumns(QString &text, const QString &title, const QList<QPair<QString, 
     text += QStringLiteral("\n") + title + QStringLiteral(":\n");
     for (const auto &[name, description] : rows)
         text += QStringLiteral("  ") + name.leftJustified(width) + QStringLiteral("  ")
-            + description + u'\n';
+                + description + u'\n';
 }
 
 } // namespace
@@ -91,7 +91,7 @@ Arguments::Arguments(const QList<Option> &options, const QStringList &tokens)
     for (const Option &option : options) {
         const QString name = option.spec.names().first();
         const QString exact = word(option);
-        QList<qsizetype> left;   // the tokens no option has taken yet
+        QList<qsizetype> left; // the tokens no option has taken yet
         for (qsizetype i = 0; i < m_tokens.size(); ++i) {
             if (m_takenBy[i].isEmpty())
                 left << i;
@@ -124,7 +124,7 @@ Arguments::Arguments(const QList<Option> &options, const QStringList &tokens)
 bool Arguments::given(const QString &name) const
 {
     return m_flags.contains(name) || m_values.contains(name)
-        || rest().contains(QStringLiteral("--") + name);
+           || rest().contains(QStringLiteral("--") + name);
 }
 
 QStringList Arguments::rest(const QStringList &notTaken) const
@@ -149,8 +149,8 @@ void Command::addArgument(const QString &syntax, const QString &description)
     m_arguments.append({syntax, description});
 }
 
-void Command::addOption(const QString &name, const QString &valueName,
-                        const QString &description, bool required)
+void Command::addOption(const QString &name, const QString &valueName, const QString &description,
+                        bool required)
 {
     m_options.append(valueOption(name, valueName, description, required));
 }
@@ -206,7 +206,7 @@ QString Command::help() const
     for (const auto &row : arguments + options)
         width = qMax(width, row.first.size());
     QString text = QStringLiteral("Usage: ovractl ") + name + u' ' + usage() + u'\n' + summary
-        + u'\n';
+                   + u'\n';
     addColumns(text, QStringLiteral("Arguments"), arguments, width);
     addColumns(text, QStringLiteral("Options"), options, width);
     return text;
@@ -233,7 +233,7 @@ QString ProgramHelp(const std::vector<std::unique_ptr<Command>> &all)
     text += QStringLiteral("\n\nCommands:\n");
     for (const auto &c : all)
         text += QStringLiteral("  ") + c->name + u' ' + c->usage() + QStringLiteral("\n      ")
-            + c->summary + u'\n';
+                + c->summary + u'\n';
     return text + QStringLiteral("\nRun 'ovractl COMMAND --help' for one command.");
 }
 
@@ -245,7 +245,8 @@ int RunCommand(Command &command, const QStringList &tokens)
         install::SetInstallSettingsPath(settings);
     args.m_database = args.value(QStringLiteral("database"));
     if (args.m_database.isEmpty())
-        args.m_database = ReadSetting(QStringLiteral("DBFileName"), QStringLiteral("zivuvedura.fdb"));
+        args.m_database = ReadSetting(QStringLiteral("DBFileName"),
+                                      QStringLiteral("zivuvedura.fdb"));
     if (args.given(QStringLiteral("help"))) {
         Out() << command.help() << Qt::flush;
         return 0;

@@ -27,7 +27,7 @@ struct Option {
 
 // A positional argument, as the usage line writes it and the help explains it.
 struct Argument {
-    QString syntax;        // "FILE.fbk", "weeks|schemes|users"
+    QString syntax; // "FILE.fbk", "weeks|schemes|users"
     QString description;
 };
 
@@ -48,15 +48,18 @@ public:
     QStringList rest(const QStringList &notTaken = {}) const;
 
     // The shared options, as the run resolved them.
-    QString database() const { return m_database; }   // --database, else the settings', else "zivuvedura.fdb"
-    QString command() const { return m_command; }     // "ovractl upload", as the history names it
+    QString database() const
+    {
+        return m_database;
+    } // --database, else the settings', else "zivuvedura.fdb"
+    QString command() const { return m_command; } // "ovractl upload", as the history names it
     QString scheme() const { return value(QStringLiteral("scheme")); }
     QString year() const { return value(QStringLiteral("year")); }
 
 private:
     friend int RunCommand(class Command &command, const QStringList &tokens);
     QStringList m_tokens;
-    QStringList m_takenBy;   // per token: the option that took it, or empty
+    QStringList m_takenBy; // per token: the option that took it, or empty
     QHash<QString, QString> m_values;
     QSet<QString> m_flags;
     QString m_database;
@@ -79,8 +82,8 @@ class Command {
 public:
     enum class Needs {
         Nothing,
-        Database,        // works on --database itself; the usage shows it
-        SchemeAndYear,   // takes --scheme and --year and runs in a session on them
+        Database,      // works on --database itself; the usage shows it
+        SchemeAndYear, // takes --scheme and --year and runs in a session on them
     };
 
     Command(QString name, QString summary, Needs needs = Needs::Nothing);
@@ -89,7 +92,7 @@ public:
     Command &operator=(const Command &) = delete;
 
     const QString name;
-    const QString summary;   // one line: what it does
+    const QString summary; // one line: what it does
     const Needs needs;
 
     // Refuses wrong arguments (throws a Refusal) before a database is opened.

@@ -48,7 +48,8 @@ public:
     {
         addArgument(QStringLiteral("FILE"),
                     QStringLiteral("the new database file, or host/port:path on a server"));
-        addFlag(QStringLiteral("demo"), QStringLiteral("with the demo scheme, its users and orders"));
+        addFlag(QStringLiteral("demo"),
+                QStringLiteral("with the demo scheme, its users and orders"));
         addOption(QStringLiteral("office-user"), QStringLiteral("NAME"),
                   QStringLiteral("through a server, the user the desktops log in as (OFFICE)"));
     }
@@ -130,12 +131,14 @@ public:
     {
         const QStringList words = args.rest();
         if (words.size() != 1
-            || (words.first() != QLatin1String("ftp") && words.first() != QLatin1String("database")))
+            || (words.first() != QLatin1String("ftp")
+                && words.first() != QLatin1String("database")))
             throw Refusal{QStringLiteral("set-secret takes ftp or database")};
         const QString value = readSecretLine(QStringLiteral("Secret: "));
         QString error;
-        const auto which = words.first() == QLatin1String("ftp") ? install::Secret::FtpPassword
-                                                                 : install::Secret::DatabasePassword;
+        const auto which = words.first() == QLatin1String("ftp")
+                               ? install::Secret::FtpPassword
+                               : install::Secret::DatabasePassword;
         if (!install::StoreSecret(which, value, &error))
             throw Refusal{error};
         Out() << "Stored the " << words.first() << " password" << Qt::endl;
@@ -178,7 +181,8 @@ int main(int argc, char **argv)
     qInstallMessageHandler(standard);
     QStringList args = app.arguments().mid(1);
     const std::vector<std::unique_ptr<Command>> all = AllCommands();
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+    if (args.isEmpty() || args.first() == QLatin1String("--help")
+        || args.first() == QLatin1String("-h")) {
         Out() << ProgramHelp(all) << Qt::endl;
         return args.isEmpty() ? 1 : 0;
     }

@@ -87,7 +87,7 @@ QString Session::openFailure() const
 {
     const QString why = OneLine(m_dm.OpenError());
     return QStringLiteral("cannot open the database %1").arg(m_database)
-        + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+           + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }
 
 QString OneLine(const QString &text)
@@ -120,9 +120,9 @@ std::optional<int> yearIndex(const QString &descr)
 
 QString chooseSchemeAndYear(const QString &schemeText, const QString &yearText, SchemeYear &at)
 {
-    const QString scheme = schemeText.isEmpty()
-        ? dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME"))
-        : schemeText;
+    const QString scheme = schemeText.isEmpty() ? dm->GetLookupStrDescr(QStringLiteral("SCHEME"),
+                                                                        QStringLiteral("DEFSCHEME"))
+                                                : schemeText;
     bool ok = false;
     at.SchemeId = scheme.toInt(&ok);
     if (!ok || at.SchemeId <= 0 || at.SchemeId > 32767)
@@ -132,8 +132,8 @@ QString chooseSchemeAndYear(const QString &schemeText, const QString &yearText, 
     at.SchemeName = dm->SchemeRec().NAME;
 
     if (yearText.isEmpty()) {
-        const QString index =
-            dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFYEAR"));
+        const QString index = dm->GetLookupStrDescr(QStringLiteral("SCHEME"),
+                                                    QStringLiteral("DEFYEAR"));
         at.YearIndex = index.toInt(&ok);
         if (!ok)
             return QStringLiteral("the database has no default water year; give --year");
@@ -154,6 +154,6 @@ QString Session::openFor(const QString &schemeText, const QString &yearText)
     if (!open())
         return openFailure();
     m_programDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
-        + QDir::separator();
+                   + QDir::separator();
     return chooseSchemeAndYear(schemeText, yearText, m_at);
 }

@@ -49,7 +49,7 @@ private:
     const QString m_database;
     const QString m_command;
     Tdm m_dm;
-    std::optional<ovra::HistoryPlace> m_place;   // after m_dm: goes before it
+    std::optional<ovra::HistoryPlace> m_place; // after m_dm: goes before it
     bool m_committed = false;
     ovra::SchemeYear m_at;
     QString m_programDir;
