@@ -119,6 +119,38 @@ private:
     }
 };
 
+// A fetched whole number of the given type (SQL_SHORT, SQL_LONG, SQL_INT64)
+// where p points, and a fetched VARCHAR.
+inline std::int64_t NumberAt(const unsigned char *p, unsigned type)
+{
+    switch (type) {
+    case SQL_SHORT: {
+        std::int16_t x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    case SQL_LONG: {
+        std::int32_t x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    case SQL_INT64: {
+        std::int64_t x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    default:
+        return 0;
+    }
+}
+
+inline std::string_view TextAt(const unsigned char *p)
+{
+    std::uint16_t n;
+    std::memcpy(&n, p, sizeof n);
+    return std::string_view(reinterpret_cast<const char *>(p) + 2, n);
+}
+
 // The bare exporter: runs the statement and writes the chosen columns of
 // every row as comma-separated UTF-8 (byte-order mark, CRLF, a text in
 // quotes when it holds a comma, quote, CR or LF) straight from the fetched
@@ -144,33 +176,8 @@ inline size_t ExportCsv(Statement &q, const std::vector<unsigned> &columns,
             if (q.isNull(row, columns[i]))
                 continue;
             const unsigned char *p = row + offsets[i];
-            std::int64_t v = 0;
-            std::string_view text;
-            switch (types[i]) {
-            case SQL_SHORT: {
-                std::int16_t x;
-                std::memcpy(&x, p, sizeof x);
-                v = x;
-                break;
-            }
-            case SQL_LONG: {
-                std::int32_t x;
-                std::memcpy(&x, p, sizeof x);
-                v = x;
-                break;
-            }
-            case SQL_INT64:
-                std::memcpy(&v, p, sizeof v);
-                break;
-            case SQL_VARYING: {
-                std::uint16_t n;
-                std::memcpy(&n, p, sizeof n);
-                text = std::string_view(reinterpret_cast<const char *>(p) + 2, n);
-                break;
-            }
-            default:
-                break;
-            }
+            const std::int64_t v = types[i] == SQL_VARYING ? 0 : NumberAt(p, types[i]);
+            const std::string_view text = types[i] == SQL_VARYING ? TextAt(p) : std::string_view();
             if (types[i] != SQL_VARYING) {
                 out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
             } else if (text.find_first_of(",\"\r\n") == std::string_view::npos) {

@@ -9,13 +9,36 @@
 //               that holds only week 25 (the week costs what it holds), and
 //               beside it a plain fetch of the same statement;
 //   YearList    the orders list of the whole year against a plain fetch of the
-//               same statement through the OO API.
+//               same statement through the OO API;
+//   Import      the import of the year's order file as download-orders runs
+//               it, into a year of the same users without orders, against
+//               the bare import (bare_import.h): the file read line by line,
+//               each line cut once and inserted with one prepared statement,
+//               the water used in one set-based statement;
+//   ImportPeakMemory  the peak resident size of the same two imports, each in
+//               a process of its own;
+//   BareSavepoints  the bare import with a savepoint per user against the
+//               bare import: what keeping each user's import whole costs;
+//   WaterUsed   the year's water used after an import against that one
+//               set-based statement;
+//   Upload      the upload of week 25 to an FTP server on 127.0.0.1 against
+//               a bare writer of the same file over a plain fetch and the
+//               same transfer (login, SIZE, store under a temporary name,
+//               rename, logout);
+//   Export      the year's orders list to CSV against the bare exporter
+//               (export_sides.h);
+//   Forms       the order forms of week 25 to PDF, and UsersReport the users
+//               report, against the same texts drawn straight on a PDF
+//               writer (print/pdf_direct.h).
 // The files are built once and kept in the temporary folder
 // (ovra-bench-large-scheme/), so that later runs start at once; a file of
 // another schema version or size is built anew.
 
-#include "bare_firebird.h"
+#include "bare_import.h"
 #include "db_fixture.h"
+#include "export_sides.h"
+#include "ftp_server.h"
+#include "print/pdf_direct.h"
 #include "timed.h"
 
 #include "core/State.h"
@@ -23,13 +46,21 @@
 #include "db/history.h"
 #include "db/list_queries.h"
 #include "db/schema_version.h"
+#include "db/users_table.h"
 #include "db/week_demand.h"
+#include "exchange/order_download.h"
+#include "exchange/order_upload.h"
 #include "order_rules/DayNightOrder.h"
+#include "platform/print/PainterCanvas.h"
+#include "printing/order_form_data.h"
+#include "printing/orderforms.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -45,11 +76,19 @@ namespace {
 constexpr int Weeks = 53;
 constexpr int Week = 25;
 
+// What a kept file holds.
+enum class Holds {
+    Year,     // every user's orders of every week
+    Week25,   // only week 25 ordered
+    NoOrders, // the users alone, for the imports
+};
+
 // One kept file opened in a data module of its own.
 struct Scheme {
     int users = 0;
-    bool weekOnly = false; // only week 25 ordered
+    Holds holds = Holds::Year;
     Tdm data;
+    QString path;
 };
 
 QString KeptFolder()
@@ -69,7 +108,22 @@ qint64 Scalar(Tdm &data, const QString &sql)
 
 qint64 OrdersOf(const Scheme &s)
 {
-    return qint64(s.users) * (s.weekOnly ? 1 : Weeks);
+    return qint64(s.users) * (s.holds == Holds::Year ? Weeks : s.holds == Holds::Week25 ? 1 : 0);
+}
+
+// Which order type and water type user n orders in week w.
+const char *OrderTypeOf(int n, int w)
+{
+    return (n + w) % 7 == 0 ? "A" : (n + w) % 11 == 0 ? "K" : "O";
+}
+const char *WaterTypeOf(int n)
+{
+    return n % 5 == 0 ? "E" : n % 9 == 0 ? "F" : "K";
+}
+
+QByteArray UserId(int n)
+{
+    return 'U' + QByteArray::number(n).rightJustified(5, '0');
 }
 
 // Users U00001 on, each with an order in every week (or in week 25 alone):
@@ -93,6 +147,10 @@ void Fill(Scheme &s)
             .arg(testdb::DemoYear)
             .arg(s.users));
     users->execute();
+    if (s.holds == Holds::NoOrders) {
+        s.data.CommitAll();
+        return;
+    }
     auto orders = s.data.NewQuery();
     orders->add(
         QStringLiteral(
@@ -109,8 +167,8 @@ void Fill(Scheme &s)
             " FROM W CROSS JOIN (SELECT SCHEME, YR, USERID, CAST(SUBSTRING(USERID FROM 2) AS "
             "INTEGER)"
             " AS AREA_N FROM T_USERS WHERE SCHEME = %3 AND YR = %4 AND USERID STARTING WITH 'U') U")
-            .arg(s.weekOnly ? Week : 1)
-            .arg(s.weekOnly ? Week : Weeks)
+            .arg(s.holds == Holds::Week25 ? Week : 1)
+            .arg(s.holds == Holds::Week25 ? Week : Weeks)
             .arg(testdb::DemoScheme)
             .arg(testdb::DemoYear));
     orders->execute();
@@ -123,17 +181,31 @@ bool Open(Scheme &s)
     s.data.SetConnectionParams(testdb::Params());
     const QString name = QStringLiteral("%1-users-%2.fdb")
                              .arg(s.users)
-                             .arg(s.weekOnly ? QStringLiteral("week25") : QStringLiteral("year"));
+                             .arg(s.holds == Holds::Year     ? QStringLiteral("year")
+                                  : s.holds == Holds::Week25 ? QStringLiteral("week25")
+                                                             : QStringLiteral("import"));
     const QString kept = QDir(KeptFolder()).filePath(name);
-    if (QFile::exists(kept) && s.data.OpenDatabase(kept)) {
+    s.path = kept;
+    if (QFile::exists(kept) && !s.data.OpenDatabase(kept)) {
+        // Most likely another run holds it: building it anew would take it
+        // from under that run.
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(kept));
+        return false;
+    }
+    if (s.data.Connected()) {
+        // The imports' file holds whatever the last import left.
         const bool current =
             Scalar(s.data, QStringLiteral("SELECT MAX(VERSION) FROM T_SCHEMA_VERSION"))
                 == schema::CurrentVersion()
-            && Scalar(s.data, QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE USERID "
+            && Scalar(s.data, QStringLiteral("SELECT COUNT(*) FROM T_USERS WHERE USERID "
                                              "STARTING WITH 'U'"))
-                   == OrdersOf(s);
+                   == s.users
+            && (s.holds == Holds::NoOrders
+                || Scalar(s.data, QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE USERID "
+                                                 "STARTING WITH 'U'"))
+                       == OrdersOf(s));
         if (current)
-            return true;
+            return s.data.LoadScheme(testdb::DemoScheme);
         s.data.CloseDatabase();
     }
     std::fprintf(stderr, "building %s . . .\n", qPrintable(kept));
@@ -147,7 +219,33 @@ bool Open(Scheme &s)
         return false;
     Fill(s);
     s.data.CloseDatabase();
-    return QFile::rename(building, kept) && s.data.OpenDatabase(kept);
+    return QFile::rename(building, kept) && s.data.OpenDatabase(kept)
+           && s.data.LoadScheme(testdb::DemoScheme);
+}
+
+// The year's order file as the central system sends it: the orders of the
+// year file, user after user, week after week; kept beside the files.
+QString OrderFile(int users)
+{
+    const QString path = QDir(KeptFolder()).filePath(QStringLiteral("wo_%1_users.txt").arg(users));
+    const auto linesOf = [](int n) {
+        QByteArray lines;
+        for (int w = 1; w <= Weeks; ++w)
+            lines += bare::OrderLine(
+                UserId(n), w, (QByteArray(OrderTypeOf(n, w)) + ',' + WaterTypeOf(n)).constData());
+        return lines;
+    };
+    // Every user's lines take as many bytes: the ids are of one length.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.size() == linesOf(1).size() * users)
+        return path;
+    file.close();
+    QByteArray bytes;
+    for (int n = 1; n <= users; ++n)
+        bytes += linesOf(n);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
 }
 
 void Report(benchmark::State &state, std::pair<double, double> ab, const char *aName,
@@ -284,46 +382,550 @@ void YearListBench(benchmark::State &state, Scheme *s)
            "list_ms", "plain_ms");
 }
 
+
+// Every order of the file gone and collected: each side of an import starts
+// from an empty orders table (a hard commit lets the engine collect the
+// deleted rows, and reading them once does).
+void ClearOrders(Scheme &s)
+{
+    {
+        const OrderImportHistory quiet(s.data);
+        s.data.ExecSql(QStringLiteral("DELETE FROM T_ORDERS"));
+    }
+    s.data.IBTransaction1.commit();
+    s.data.IBTransaction1.start();
+    s.data.ExecSql(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS"));
+}
+
+// The import as download-orders runs it once the archive is extracted: the
+// file indexed and read user by user, every user's orders written through
+// ovractl's statements, the year's water used, committed. False when a
+// user's import stopped.
+bool ProgramImport(Scheme &s, const QString &orderFile, bool held = false)
+{
+    dm = &s.data;
+    const ExchangeContext context = ExchangeContextFor(CurrentSchemeYear(), State.AppDir);
+    TextReport report;
+    ftp::FtpClient client;
+    DatabaseOrderWriter writer;
+    OrderDownload download(context, report, client, writer);
+    auto file = std::make_shared<QFile>(orderFile);
+    if (!file->open(QIODevice::ReadOnly))
+        return false;
+    // Held: the index over the file's bytes read whole, as the import kept
+    // them until it read users' lines from the file.
+    download.Import(held ? OrderFileIndex::fromBytes(file->readAll())
+                         : OrderFileIndex::fromFile(std::move(file)));
+    s.data.CommitAll();
+    return download.StoppedImports() == 0;
+}
+
+bool BareImport(Scheme &s, const QString &orderFile, double *waterUsedSeconds = nullptr,
+                bool savepointPerUser = false)
+{
+    const bool read = bare::ImportOrderFile(s.data, orderFile, testdb::DemoScheme, testdb::DemoYear,
+                                            waterUsedSeconds, savepointPerUser);
+    s.data.CommitAll();
+    return read;
+}
+
+void ImportBench(benchmark::State &state, Scheme *s, const QString *orderFile)
+{
+    bool ok = true;
+    double waterUsed = 0;
+    Report(state,
+           benchrun::Alternate(
+               state,
+               [&] {
+                   ClearOrders(*s);
+                   return Seconds([&] { ok = ProgramImport(*s, *orderFile) && ok; });
+               },
+               [&] {
+                   ClearOrders(*s);
+                   double w = 0;
+                   const double seconds =
+                       Seconds([&] { ok = BareImport(*s, *orderFile, &w) && ok; });
+                   waterUsed += w;
+                   return seconds;
+               }),
+           "import_ms", "bare_ms");
+    // Of the bare side: the set-based water used statement.
+    state.counters["bare_water_used_ms"] = waterUsed / double(state.iterations()) * 1e3;
+    state.counters["lines"] = double(OrdersOf(Scheme{s->users, Holds::Year, {}, {}}));
+    if (!ok)
+        state.SkipWithError("an import stopped");
+}
+
+// What keeping each user's import whole costs the engine: the bare import
+// with a savepoint per user, against the bare import.
+void SavepointsBench(benchmark::State &state, Scheme *s, const QString *orderFile)
+{
+    bool ok = true;
+    Report(state,
+           benchrun::Alternate(
+               state,
+               [&] {
+                   ClearOrders(*s);
+                   return Seconds([&] { ok = BareImport(*s, *orderFile, nullptr, true) && ok; });
+               },
+               [&] {
+                   ClearOrders(*s);
+                   return Seconds([&] { ok = BareImport(*s, *orderFile) && ok; });
+               }),
+           "savepoints_ms", "bare_ms");
+    if (!ok)
+        state.SkipWithError("an import stopped");
+}
+
+// The year's water used worked out again, by the program's one call and by
+// the bare statement, each from used volumes of 0 as after a new year's
+// first import.
+void WaterUsedBench(benchmark::State &state, Scheme *s, const QString *orderFile)
+{
+    dm = &s->data;
+    if (Scalar(s->data, QStringLiteral("SELECT COUNT(*) FROM T_ORDERS")) == 0)
+        ProgramImport(*s, *orderFile);
+    const auto fromZero = [&](const std::function<void()> &work) {
+        const OrderImportHistory import(s->data);
+        s->data.ExecSql(
+            QStringLiteral("UPDATE T_USERS SET QUOTAUSED = 0, EXTRAUSED = 0, FLEXYUSED = 0"));
+        s->data.CommitAll();
+        return Seconds([&] {
+            work();
+            s->data.CommitAll();
+        });
+    };
+    Report(state,
+           benchrun::Alternate(
+               state,
+               [&] {
+                   return fromZero([&] {
+                       UsersTable(s->data).UpdateWaterUsedYear(testdb::DemoScheme,
+                                                               testdb::DemoYear);
+                   });
+               },
+               [&] {
+                   return fromZero([&] {
+                       bare::UpdateWaterUsed(s->data, testdb::DemoScheme, testdb::DemoYear);
+                   });
+               }),
+           "water_used_ms", "bare_ms");
+}
+
+// The process's peak resident size in KiB: VmHWM, its own since its start
+// (getrusage's maximum keeps the parent's from before the exec).
+long PeakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// A process of its own for one side of an import: attaches, imports,
+// commits and prints its peak resident size and the peak after the attach,
+// in KiB.
+int ImportPeakChild(const QString &side, const QString &database, const QString &orderFile)
+{
+    Scheme s;
+    s.data.SetConnectionParams(testdb::Params());
+    if (!s.data.OpenDatabase(database) || !s.data.LoadScheme(testdb::DemoScheme))
+        return 1;
+    dm = &s.data;
+    const long attached = PeakKiB();
+    const bool ok = side == QLatin1String("bare")
+                        ? BareImport(s, orderFile)
+                        : ProgramImport(s, orderFile, side == QLatin1String("held"));
+    std::printf("%ld %ld\n", PeakKiB(), attached);
+    s.data.CloseDatabase();
+    dm = nullptr;
+    return ok ? 0 : 1;
+}
+
+// Peak resident size of each side in a process of its own, from an empty
+// orders table; the parent lets go of the file while a child runs. Beside
+// them the import with the file's bytes held whole (held_peak_mib).
+void ImportPeakBench(benchmark::State &state, Scheme *s, const QString *orderFile)
+{
+    bool ok = true;
+    double attached = 0;
+    const auto side = [&](const char *name) {
+        ClearOrders(*s);
+        s->data.CloseDatabase();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--import-peak"), QLatin1String(name), s->path, *orderFile});
+        child.waitForFinished(-1);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        ok = ok && child.exitCode() == 0 && figures.size() == 2;
+        s->data.OpenDatabase(s->path);
+        s->data.LoadScheme(testdb::DemoScheme);
+        attached = figures.size() == 2 ? figures[1].toDouble() / 1024 : 0;
+        return figures.isEmpty() ? 0.0 : figures[0].toDouble() / 1024;
+    };
+    std::vector<double> peaks[3];
+    bool importFirst = true;
+    for (auto _ : state) {
+        if (importFirst) {
+            peaks[0].push_back(side("import"));
+            peaks[1].push_back(side("bare"));
+        } else {
+            peaks[1].push_back(side("bare"));
+            peaks[0].push_back(side("import"));
+        }
+        peaks[2].push_back(side("held"));
+        importFirst = !importFirst;
+        state.SetIterationTime(peaks[0].back() / 1e3); // reported as MiB / 1000
+    }
+    const auto mean = [](const std::vector<double> &v) {
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        return v.empty() ? 0 : sum / double(v.size());
+    };
+    state.counters["import_peak_mib"] = mean(peaks[0]);
+    state.counters["bare_peak_mib"] = mean(peaks[1]);
+    state.counters["held_peak_mib"] = mean(peaks[2]);
+    state.counters["attached_mib"] = attached;
+    state.counters["ratio"] = mean(peaks[1]) > 0 ? mean(peaks[0]) / mean(peaks[1]) : 0;
+    if (!ok)
+        state.SkipWithError("a child import failed");
+}
+
+// Where the uploads go: an FTP server on 127.0.0.1 with the central
+// system's folders, and a program folder of the benchmark's own.
+struct UploadSetup {
+    FtpServer *server;
+    QString appDir;
+};
+
+ExchangeContext UploadContext(Scheme &s, const UploadSetup &setup)
+{
+    ExchangeContext context;
+    context.SchemeId = testdb::DemoScheme;
+    context.Scheme = s.data.SchemeRec().SCHEME;
+    context.YearIndex = testdb::DemoYear;
+    context.YearDescr = Tdm::YearToDescr(testdb::DemoYear);
+    context.FtpRemotePath = s.data.SchemeRec().FTPREMOTEPATH;
+    context.AppDir = setup.appDir;
+    context.Ftp.host = QStringLiteral("127.0.0.1");
+    context.Ftp.port = setup.server->port();
+    context.Ftp.user = setup.server->options().user;
+    context.Ftp.password = setup.server->options().password;
+    context.Ftp.tls = install::TlsMode::Off;
+    return context;
+}
+
+const QDateTime UploadMoment(QDate(2026, 12, 13), QTime(10, 0, 0));
+
+// The bare writer: the week's orders fetched through the OO API, each line
+// written from the fetched message (the first three rates of the slots in
+// slot order named A, B and C), the file written once; then the same
+// transfer with the same client.
+bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &setupRoot,
+                const QString &localPath, int *lines)
+{
+    bare::Statement q(s.data.IBDatabase1, s.data.IBTransaction1,
+                      "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
+                      " AND WEEKNO = ? ORDER BY WEEKNO, USERID, ORDERTYPE");
+    q.set<qint16>(0, qint16(context.SchemeId));
+    q.setText(1, context.YearDescr.toStdString());
+    q.set<qint16>(2, qint16(Week));
+    struct Column {
+        unsigned index, offset, type;
+    };
+    const auto column = [&](std::string_view name) {
+        const unsigned i = unsigned(q.outIndex(name));
+        return Column{i, q.outOffset(i), q.outType(i)};
+    };
+    const Column user = column("USERID"), week = column("WEEKNO"), orderType = column("ORDERTYPE"),
+                 waterType = column("WATERTYPE"), totalQ = column("TOTALQ"),
+                 totalH = column("TOTALH"), openTime = column("OPENTIME");
+    std::array<Column, SlotCount> slotQ, slotH;
+    for (int k = 0; k < SlotCount; ++k) {
+        slotQ[size_t(k)] = column(SlotColumnNames[size_t(k)].Q.data());
+        slotH[size_t(k)] = column(SlotColumnNames[size_t(k)].H.data());
+    }
+    const std::string head = std::to_string(context.Scheme) + ','
+                             + std::to_string(context.YearIndex);
+    const std::string tail = ",SYSDBA," + UploadTimeStamp(UploadMoment).toStdString() + "\r\n";
+    std::string out;
+    char digits[24];
+    const auto number = [&](std::int64_t v) {
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    };
+    const auto value = [&](const unsigned char *row, const Column &c) -> std::int64_t {
+        return q.isNull(row, c.index) ? 0 : bare::NumberAt(row + c.offset, c.type);
+    };
+    *lines = 0;
+    q.fetch([&](const unsigned char *row) {
+        const std::int64_t volume = value(row, totalQ);
+        if (volume == 0)
+            return;
+        ++*lines;
+        std::array<std::int64_t, 3> rates{};
+        int found = 0;
+        std::array<std::int64_t, SlotCount> q16{};
+        for (int k = 0; k < SlotCount; ++k) {
+            const std::int64_t rate = std::abs(value(row, slotQ[size_t(k)]));
+            q16[size_t(k)] = rate;
+            if (rate == 0 || rate == rates[0] || rate == rates[1] || rate == rates[2])
+                continue;
+            if (found < 3)
+                rates[size_t(found)] = rate;
+            ++found;
+        }
+        out += head;
+        for (const Column *c : {&user}) {
+            out += ',';
+            out += bare::TextAt(row + c->offset);
+        }
+        out += ',';
+        number(value(row, week));
+        out += ',';
+        out += bare::TextAt(row + orderType.offset);
+        out += ',';
+        out += bare::TextAt(row + waterType.offset);
+        for (std::int64_t rate : rates) {
+            out += ',';
+            number(rate);
+        }
+        for (int k = 0; k < SlotCount; ++k) {
+            out += ',';
+            const std::int64_t rate = q16[size_t(k)];
+            const int letter = rate == 0          ? -1
+                               : rate == rates[0] ? 0
+                               : rate == rates[1] ? 1
+                               : rate == rates[2] ? 2
+                                                  : -1;
+            if (letter >= 0)
+                out += char('A' + letter);
+            out += ',';
+            const std::int64_t hours = value(row, slotH[size_t(k)]);
+            number(hours == 0 ? 12 : hours);
+        }
+        out += ',';
+        number(std::abs(volume));
+        out += ',';
+        number(value(row, totalH));
+        out += ',';
+        if (!q.isNull(row, openTime.index))
+            out += bare::TextAt(row + openTime.offset);
+        out += tail;
+    });
+    QFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(out.data(), qint64(out.size())) != qint64(out.size()))
+        return false;
+    file.close();
+    ftp::FtpClient client;
+    client.setHost(FtpHostText(context.Ftp));
+    client.setTlsMode(ftp::TlsMode::Off);
+    client.setUserName(context.Ftp.user);
+    client.setPassword(context.Ftp.password);
+    // The same commands as the upload's: whether the name is taken, the
+    // file under a temporary name, then its own.
+    const QString remote = QStringLiteral("/%1/orders/bare.txt").arg(context.FtpRemotePath);
+    const QString temporary =
+        QStringLiteral("/%1/orders/.bare.txt.part").arg(context.FtpRemotePath);
+    const bool stored = client.login().ok() && client.fileSize(remote) < 0
+                        && client.storeFile(localPath, temporary).ok()
+                        && client.renameFile(temporary, remote).ok();
+    client.logout();
+    // The next run stores the same name again.
+    QFile::remove(setupRoot + remote);
+    return stored;
+}
+
+void UploadBench(benchmark::State &state, Scheme *s, const UploadSetup *setup)
+{
+    dm = &s->data;
+    const ExchangeContext context = UploadContext(*s, *setup);
+    const QString bareFile = setup->appDir + QStringLiteral("bare-upload.txt");
+    QString uploaded;
+    bool ok = true;
+    int lines = 0;
+    Report(state,
+           benchrun::Alternate(
+               state,
+               [&] {
+                   return Seconds([&] {
+                       UploadFilter filter;
+                       filter.Week = Week;
+                       auto list = s->data.NewQuery();
+                       OpenUploadList(*list, UploadKind::DayNightOrders, context, filter);
+                       TextReport report;
+                       ftp::FtpClient client;
+                       OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+                       upload.SetClock([] { return UploadMoment; });
+                       ok = upload.Run(*list, QString::number(Week)) == ExchangeOutcome::Finished
+                            && ok;
+                       uploaded = upload.LocalPath();
+                   });
+               },
+               [&] {
+                   return Seconds([&] {
+                       ok = BareUpload(*s, context, setup->server->root(), bareFile, &lines) && ok;
+                   });
+               }),
+           "upload_ms", "bare_ms");
+    s->data.CommitAll(); // the upload counter
+    QFile a(uploaded);
+    QFile b(bareFile);
+    state.counters["lines"] = lines;
+    state.counters["same_bytes"] = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
+                                   && a.readAll() == b.readAll();
+    if (!ok)
+        state.SkipWithError("an upload failed");
+}
+
+void ExportBench(benchmark::State &state, Scheme *s)
+{
+    dm = &s->data;
+    benchexport::Export(state, &s->data);
+}
+
+// The forms of week 25: the list read as the Print button finds it, then
+// every page through the page printer, against the recorded pages drawn
+// straight on a PDF writer.
+void FormsBench(benchmark::State &state, Scheme *s)
+{
+    dm = &s->data;
+    auto list = s->data.NewQuery();
+    OrderListFilter filter;
+    filter.Week = QString::number(Week);
+    OpenOrderList(*list, OrderList::DayNight, testdb::DemoScheme,
+                  Tdm::YearToDescr(testdb::DemoYear), filter);
+    const QList<OrderFormRow> rows = OrderFormRowsOf(*list, CurrentSchemeYear());
+    const OrderFormHeader header = OrderFormHeaderOf(*list, CurrentSchemeYear());
+    const int pages = OrderFormPageCount(rows);
+    QPrinter printer(QPrinter::HighResolution);
+    benchprint::SetUpPrinter(printer);
+    print::RecordingCanvas recorder(benchprint::PortraitSize(printer), benchprint::Dpi);
+    {
+        const OrderPageFn draw = OrderFormPages(header, rows);
+        print::DocumentScope document(recorder, print::Orientation::Landscape);
+        for (int page = 1; page <= pages; ++page) {
+            draw(recorder, page, recorder.width(), recorder.height());
+            if (page < pages)
+                recorder.newPage();
+        }
+    }
+    benchprint::PrintAgainstDirect(
+        state, recorder.ops(), [] {},
+        [&](QPrinter &target) { PrintOrderPages(target, pages, OrderFormPages(header, rows)); });
+    state.counters["orders"] = double(rows.size());
+}
+
+void UsersReportBench(benchmark::State &state, Scheme *s)
+{
+    dm = &s->data;
+    benchprint::UsersReport(state, &s->data);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    State.SchemeId = testdb::DemoScheme;
+    State.YearIndex = testdb::DemoYear;
+    State.YearDescr = Tdm::YearToDescr(testdb::DemoYear);
+    State.SchemeName = QStringLiteral("Demo irrigation scheme");
+    if (argc == 5 && std::strcmp(argv[1], "--import-peak") == 0) {
+        QCoreApplication app(argc, argv);
+        return ImportPeakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                               QString::fromLocal8Bit(argv[4]));
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    std::vector<std::unique_ptr<Scheme>> schemes;
+    // The server first: a process started later would inherit the files' locks.
+    FtpServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "cannot start the FTP server: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    QDir(server.root()).mkpath(QStringLiteral("demo/orders"));
+    QTemporaryDir appDir;
+    const UploadSetup upload{&server, appDir.path() + QLatin1Char('/')};
+    State.AppDir = upload.appDir;
+
+    struct Size {
+        std::unique_ptr<Scheme> year, weekOnly, imports;
+        QString orderFile;
+    };
+    std::vector<Size> sizes;
     for (int users : {1000, 10000}) {
-        for (bool weekOnly : {false, true}) {
+        Size size;
+        for (Holds holds : {Holds::Year, Holds::Week25, Holds::NoOrders}) {
             auto s = std::make_unique<Scheme>();
             s->users = users;
-            s->weekOnly = weekOnly;
+            s->holds = holds;
             if (!Open(*s)) {
                 std::fprintf(stderr, "cannot build the file of %d users\n", users);
                 return 1;
             }
-            schemes.push_back(std::move(s));
+            (holds == Holds::Year     ? size.year
+             : holds == Holds::Week25 ? size.weekOnly
+                                      : size.imports) = std::move(s);
         }
+        size.orderFile = OrderFile(users);
+        if (size.orderFile.isEmpty()) {
+            std::fprintf(stderr, "cannot write the order file of %d users\n", users);
+            return 1;
+        }
+        sizes.push_back(std::move(size));
     }
-    for (size_t i = 0; i < schemes.size(); i += 2) {
-        Scheme *year = schemes[i].get();
-        Scheme *weekOnly = schemes[i + 1].get();
+    for (Size &size : sizes) {
+        Scheme *year = size.year.get();
+        Scheme *weekOnly = size.weekOnly.get();
+        Scheme *imports = size.imports.get();
+        const bool large = year->users > 1000;
         const std::string users = std::to_string(year->users);
+        const auto name = [&](const char *what) {
+            return "LargeScheme/" + std::string(what) + "/" + users;
+        };
         // Read once, so that no timed run pays for first visits.
         List(*year, false);
         List(*weekOnly, false);
-        benchrun::Timed(benchmark::RegisterBenchmark(("LargeScheme/WeekDemand/" + users).c_str(),
-                                                     WeekDemandBench, year),
+        benchrun::Timed(
+            benchmark::RegisterBenchmark(name("WeekDemand").c_str(), WeekDemandBench, year), 5);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("WeekList").c_str(), WeekListBench, year,
+                                                     weekOnly),
                         5);
-        benchrun::Timed(benchmark::RegisterBenchmark(("LargeScheme/WeekList/" + users).c_str(),
-                                                     WeekListBench, year, weekOnly),
-                        5);
-        benchrun::Timed(benchmark::RegisterBenchmark(("LargeScheme/YearList/" + users).c_str(),
-                                                     YearListBench, year),
+        benchrun::Timed(benchmark::RegisterBenchmark(name("YearList").c_str(), YearListBench, year),
                         2);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("Import").c_str(), ImportBench, imports,
+                                                     &size.orderFile),
+                        large ? 2 : 4);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("BareSavepoints").c_str(),
+                                                     SavepointsBench, imports, &size.orderFile),
+                        2);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("WaterUsed").c_str(), WaterUsedBench,
+                                                     imports, &size.orderFile),
+                        4);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("ImportPeakMemory").c_str(),
+                                                     ImportPeakBench, imports, &size.orderFile),
+                        2);
+        benchrun::Timed(
+            benchmark::RegisterBenchmark(name("Upload").c_str(), UploadBench, year, &upload), 4);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("Export").c_str(), ExportBench, year),
+                        large ? 2 : 4);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("Forms").c_str(), FormsBench, year),
+                        large ? 2 : 4);
+        benchrun::Timed(
+            benchmark::RegisterBenchmark(name("UsersReport").c_str(), UsersReportBench, year), 4);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (auto &s : schemes)
-        s->data.CloseDatabase();
+    for (Size &size : sizes)
+        for (Scheme *s : {size.year.get(), size.weekOnly.get(), size.imports.get()})
+            s->data.CloseDatabase();
+    dm = nullptr;
     return 0;
 }

@@ -8,7 +8,7 @@
 // alternates per iteration; the two sizes are separate benchmarks, so a side
 // never follows a large run the other side does not.
 
-#include "../bare_firebird.h"
+#include "../bare_import.h"
 #include "../timed.h"
 #include "db_fixture.h"
 
@@ -56,13 +56,8 @@ QByteArray OrderFile(int linesPerUser)
     QByteArray file;
     for (int u = 1; u <= Users; ++u) {
         for (int w = 1; w <= weeks; ++w) {
-            for (int k = 0; k < perWeek; ++k) {
-                QByteArray line = "1,33," + userId(u).toLatin1() + ',' + QByteArray::number(w) + ','
-                                  + kinds[k] + ",120,80,0,A,12,A,12,B,12,B,12,A,6,A,6";
-                line += QByteArray(",,12").repeated(10);
-                line += ",5280,60,08:00,SYSDBA, 4.5306437500000000E+004\r\n";
-                file += line;
-            }
+            for (int k = 0; k < perWeek; ++k)
+                file += bare::OrderLine(userId(u).toLatin1(), w, kinds[k], "120,80,0", "AABBAA");
         }
     }
     return file;
@@ -97,95 +92,10 @@ void ClearOrders()
     dm->ExecSql(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS"));
 }
 
-std::string_view Trimmed(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
-int Number(std::string_view s)
-{
-    s = Trimmed(s);
-    int v = 0;
-    std::from_chars(s.data(), s.data() + s.size(), v);
-    return v;
-}
-
-// The bare loop: reads the file line by line, cuts each line at its commas
-// once and inserts it with one prepared statement whose parameters are laid
-// into the message by position.
+// The bare loop on the file held in memory.
 void BareImport(const QByteArray &file)
 {
-    // An import tells the history so, as the program's does; the bare loop
-    // writes no entries of its own.
-    const OrderImportHistory import(*dm);
-    bare::Statement q(dm->IBDatabase1, dm->IBTransaction1,
-                      "INSERT INTO T_ORDERS(SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
-                      "OPENTIME,SOD1Q,SOD1H,SON1Q,SON1H,MADQ,MADH,MANQ,MANH,DIDQ,DIDH,"
-                      "DINQ,DINH,WODQ,WODH,WONQ,WONH,DODQ,DODH,DONQ,DONH,VRDQ,VRDH,VRNQ,"
-                      "VRNH,SADQ,SADH,SANQ,SANH,SOD2Q,SOD2H,SON2Q,SON2H,TOTALQ,TOTALH,NOTE)"
-                      " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                      "?,?,?,?,?,?,?,?,?,?,?)");
-    const std::string_view text(file.constData(), size_t(file.size()));
-    std::vector<std::string_view> f;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        f.assign(1, std::string_view()); // fields count from 1
-        size_t from = 0;
-        for (;;) {
-            const size_t comma = line.find(',', from);
-            f.push_back(Trimmed(line.substr(from, comma - from)));
-            if (comma == std::string_view::npos)
-                break;
-            from = comma + 1;
-        }
-        if (f.size() < 45)
-            continue;
-        const bool cancel = f[5] == "K";
-        const int rates[3] = {Number(f[7]), Number(f[8]), Number(f[9])};
-        q.set<qint16>(0, 1);
-        q.set<qint16>(1, 33);
-        q.setText(2, f[3]);
-        q.set<qint16>(3, qint16(Number(f[4])));
-        q.setText(4, f[5]);
-        q.setText(5, f[6]);
-        q.setText(6, f[44]);
-        qint64 totalQ = 0;
-        int totalH = 0;
-        for (int k = 0; k < SlotCount; ++k) {
-            const std::string_view letter = f[size_t(10 + 2 * k)];
-            int rate = letter == "A"   ? rates[0]
-                       : letter == "B" ? rates[1]
-                       : letter == "C" ? rates[2]
-                                       : 0;
-            if (cancel)
-                rate = -rate;
-            const int hours = Number(f[size_t(11 + 2 * k)]);
-            if (rate == 0) {
-                q.setNull(unsigned(7 + 2 * k));
-                q.setNull(unsigned(8 + 2 * k));
-                continue;
-            }
-            q.set<qint32>(unsigned(7 + 2 * k), rate);
-            q.set<qint16>(unsigned(8 + 2 * k), qint16(hours));
-            totalQ += qint64(rate < 0 ? -rate : rate) * hours;
-            totalH += hours;
-        }
-        q.set<qint32>(39, qint32(cancel ? -totalQ : totalQ));
-        q.set<qint16>(40, qint16(totalH));
-        q.setNull(41);
-        q.execute();
-    }
+    bare::ImportOrders(*dm, file);
 }
 
 double Seconds(const std::function<void()> &work)

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <charconv>
+
 namespace ovra {
 
 namespace csv {
@@ -151,10 +153,26 @@ void Writer::addField(const QString &text)
     AppendField(m_line, text);
 }
 
+void Writer::addNumber(qint64 value)
+{
+    if (!m_firstField)
+        m_line += QLatin1Char(',');
+    m_firstField = false;
+    // Digits need no quotes; written in place, a long list makes no string
+    // per number.
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    m_line += QLatin1StringView(digits, end - digits);
+}
+
 void Writer::endRow()
 {
     m_line += QLatin1String("\r\n");
-    m_buffer += m_line.toUtf8();
+    // Encoded straight into the buffer, without a byte array per line.
+    const qsizetype used = m_buffer.size();
+    m_buffer.resize(used + m_utf8.requiredSpace(m_line.size()));
+    char *end = m_utf8.appendToBuffer(m_buffer.data() + used, m_line);
+    m_buffer.resize(end - m_buffer.constData());
     m_line.clear();
     m_firstField = true;
     if (m_buffer.size() >= FlushSize)

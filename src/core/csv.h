@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSaveFile>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QTime>
 #include <QVariant>
@@ -51,11 +52,14 @@ public:
     void addRow(const QStringList &fields);
     // One field of the current line; endRow() closes the line.
     void addField(const QString &text);
+    // The same for a whole number, written as Text(value) writes it.
+    void addNumber(qint64 value);
     void endRow();
     bool commit(QString *error);
 
 private:
     QSaveFile m_file;
+    QStringEncoder m_utf8{QStringEncoder::Utf8};
     QByteArray m_buffer;
     QString m_line;
     bool m_firstField = true;

@@ -51,9 +51,22 @@ bool ExportList(const fbsql::Query &list, const std::vector<ExportColumn> &colum
     writer.endRow();
     const int rows = list.isOpen() ? list.rowCount() : 0;
     for (int r = 0; r < rows; ++r) {
-        for (size_t c = 0; c < fields.size(); ++c)
-            writer.addField(fields[c] < 0 ? QString()
-                                          : ExportText(list.value(r, fields[c]), decimals[c]));
+        for (size_t c = 0; c < fields.size(); ++c) {
+            if (fields[c] < 0) {
+                writer.addField(QString());
+                continue;
+            }
+            const Value value = list.value(r, fields[c]);
+            switch (value.type()) {
+            case Value::Type::Int16:
+            case Value::Type::Int32:
+            case Value::Type::Int64:
+                writer.addNumber(value.asInt64());
+                break;
+            default:
+                writer.addField(ExportText(value, decimals[c]));
+            }
+        }
         writer.endRow();
     }
     return writer.commit(error);

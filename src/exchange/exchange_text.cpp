@@ -31,26 +31,6 @@ const QByteArray &Utf8Bom()
     return bom;
 }
 
-// Cuts text at CR, LF and CR LF; a last line without an end counts too.
-// visit(offset, length) for each line.
-template <typename Visit>
-void ForEachLine(QByteArrayView text, Visit visit)
-{
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        visit(start, i - start);
-        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        visit(start, n - start);
-}
-
 } // namespace
 
 ExchangeLineSpans ExchangeLinesOf(const QByteArray &bytes)

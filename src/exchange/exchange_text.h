@@ -3,6 +3,7 @@
 // reads and writes them: lines ended by CR LF (LF alone or CR alone is read too).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -39,6 +40,26 @@ QString LineTooLongText();
 // opens no empty line. A leading UTF-8 byte-order mark is skipped and says
 // that the rest is UTF-8 (read as ISO 8859-1 when it is not).
 QStringList ExchangeTextLines(const QByteArray &bytes);
+
+// Cuts text at CR, LF and CR LF; a last line without an end counts too.
+// visit(offset, length) for each line.
+template <typename Visit>
+void ForEachLine(QByteArrayView text, Visit visit)
+{
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        visit(start, i - start);
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        visit(start, n - start);
+}
 
 // The same lines as places in the file's bytes, each read as text only when
 // asked for, so that a large file is not held a second time as text.

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "exchange/exchange_session.h"
 #include "exchange/exchange_text.h"
 #include "exchange/upload_format.h"
 #include "platform/fbsql/fbsql.h"
+
+#include <QBuffer>
+#include <QStringDecoder>
 
 #include <limits>
 
@@ -201,39 +205,156 @@ DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
     return order;
 }
 
+namespace {
+
+ExchangeFileError cannotRead(const QString &name, const QIODevice &device)
+{
+    return ExchangeFileError(
+        QStringLiteral("Cannot read the file %1: %2").arg(name, device.errorString()));
+}
+
+// Every line of the device from byte `from` on, read a block at a time:
+// visit(offset, line) with the line's place in the file and its bytes
+// without the line end, cut as ForEachLine cuts them. Only the block and a
+// line that runs on past it are held.
+template <typename Visit>
+void ForEachLineOf(QIODevice &device, const QString &name, qint64 from, Visit visit)
+{
+    constexpr qint64 Block = 1 << 20;
+    if (!device.seek(from))
+        throw cannotRead(name, device);
+    QByteArray held;
+    qint64 heldAt = from; // where held begins in the file
+    for (;;) {
+        const qsizetype before = held.size();
+        held.resize(before + Block);
+        const qint64 got = device.read(held.data() + before, Block);
+        if (got < 0)
+            throw cannotRead(name, device);
+        held.resize(before + got);
+        if (got == 0) {
+            ForEachLine(held, [&](qsizetype offset, qsizetype length) {
+                visit(heldAt + offset, QByteArrayView(held).sliced(offset, length));
+            });
+            return;
+        }
+        // Up to the last line end that cannot be the CR of a CR LF whose LF
+        // is still to come.
+        qsizetype end = held.size() - 1;
+        if (held[end] == '\r')
+            --end;
+        while (end >= 0 && held[end] != '\r' && held[end] != '\n')
+            --end;
+        if (end < 0)
+            continue;
+        const QByteArrayView whole = QByteArrayView(held).first(end + 1);
+        ForEachLine(whole, [&](qsizetype offset, qsizetype length) {
+            visit(heldAt + offset, whole.sliced(offset, length));
+        });
+        held.remove(0, end + 1);
+        heldAt += end + 1;
+    }
+}
+
+const QByteArray &Utf8Bom()
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    return bom;
+}
+
+QString LineText(QByteArrayView line, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(line) : QString::fromLatin1(line);
+}
+
+} // namespace
+
 OrderFileIndex OrderFileIndex::fromBytes(const QByteArray &bytes)
 {
-    const ExchangeLineSpans lines = ExchangeLinesOf(bytes);
+    auto buffer = std::make_shared<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return fromDevice(std::move(buffer), QString());
+}
+
+OrderFileIndex OrderFileIndex::fromFile(std::shared_ptr<QFile> file)
+{
+    const QString name = file->fileName();
+    return fromDevice(std::move(file), name);
+}
+
+OrderFileIndex OrderFileIndex::fromDevice(std::shared_ptr<QIODevice> device, const QString &name)
+{
     OrderFileIndex index;
-    index.m_bytes = bytes;
-    index.m_utf8 = lines.utf8;
-    index.m_lineCount = int(lines.spans.size());
+    index.m_name = name;
+    // A leading byte-order mark says UTF-8, but only when every line is
+    // (else the whole file is ISO 8859-1): that is known before any line's
+    // user is read. A line end is never part of a UTF-8 sequence.
+    const bool bom = device->peek(Utf8Bom().size()) == Utf8Bom();
+    const qint64 from = bom ? Utf8Bom().size() : 0;
+    if (bom) {
+        index.m_utf8 = true;
+        ForEachLineOf(*device, name, from, [&](qint64, QByteArrayView line) {
+            if (!index.m_utf8)
+                return;
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = utf8.decode(line);
+            index.m_utf8 = !utf8.hasError();
+        });
+    }
     // A line too long to import still goes to its user, whose import it then
     // ends; its user id is read from the line's start alone. A file comes
     // sorted by user, so a line mostly goes where the one before it went.
     QString lastUser;
-    QList<ExchangeLineSpans::Span> *lastLines = nullptr;
-    for (const ExchangeLineSpans::Span &span : lines.spans) {
-        const QString line = ExchangeLineText(bytes, span, lines.utf8);
-        const QStringView user = LineField(QStringView(line).left(MaxExchangeLineLength),
+    Run *lastRun = nullptr;
+    // No character takes more than four bytes: enough for the line's start.
+    const qsizetype startBytes = index.m_utf8 ? 4 * MaxExchangeLineLength + 4
+                                              : MaxExchangeLineLength;
+    ForEachLineOf(*device, name, from, [&](qint64 offset, QByteArrayView line) {
+        ++index.m_lineCount;
+        const QString start = LineText(line.first(std::min(line.size(), startBytes)), index.m_utf8);
+        const QStringView user = LineField(QStringView(start).left(MaxExchangeLineLength),
                                            UserIdField);
-        if (!lastLines || user != lastUser) {
+        // The run before ends where this line begins, its line end with it.
+        if (lastRun)
+            lastRun->length = offset - lastRun->offset;
+        if (!lastRun || user != lastUser) {
             lastUser = user.toString();
-            lastLines = &index.m_byUser[lastUser];
+            QList<Run> &runs = index.m_byUser[lastUser];
+            runs.append({offset, 0});
+            lastRun = &runs.last();
         }
-        lastLines->append(span);
-        if (!index.m_hasOrderLine)
-            index.m_hasOrderLine = std::any_of(line.cbegin(), line.cend(),
-                                               [](QChar c) { return !c.isSpace(); });
-    }
+        if (!index.m_hasOrderLine) {
+            const auto blank = [](const QString &text) {
+                return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+            };
+            index.m_hasOrderLine = !blank(start)
+                                   || (start.size() < line.size()
+                                       && !blank(LineText(line, index.m_utf8)));
+        }
+    });
+    if (lastRun)
+        lastRun->length = device->size() - lastRun->offset;
+    index.m_device = std::move(device);
     return index;
 }
 
 QStringList OrderFileIndex::linesOf(const QString &userId) const
 {
     QStringList lines;
-    for (const ExchangeLineSpans::Span &span : m_byUser.value(userId))
-        lines << ExchangeLineText(m_bytes, span, m_utf8);
+    const auto found = m_byUser.constFind(userId);
+    if (found == m_byUser.cend())
+        return lines;
+    for (const Run &run : *found) {
+        if (!m_device->seek(run.offset))
+            throw cannotRead(m_name, *m_device);
+        const QByteArray bytes = m_device->read(run.length);
+        if (bytes.size() != run.length)
+            throw cannotRead(m_name, *m_device);
+        ForEachLine(bytes, [&](qsizetype offset, qsizetype length) {
+            lines << LineText(QByteArrayView(bytes).sliced(offset, length), m_utf8);
+        });
+    }
     return lines;
 }
 

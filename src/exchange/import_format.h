@@ -6,9 +6,12 @@
 #include "order_rules/DayNightOrder.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace ovra {
 
@@ -49,23 +52,38 @@ DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex);
 
 // The lines of an order file grouped by user id, so that an import reads the
 // file once and still visits each user's lines in file order. The index keeps
-// the file's bytes and where each user's lines lie in them; a user's lines
-// become text only when asked for.
+// only where each user's lines lie; a user's lines are read from the file,
+// and become text, only when asked for, so an import holds one user's lines
+// at a time however large the file is.
 class OrderFileIndex {
 public:
     OrderFileIndex() = default;
     static OrderFileIndex fromBytes(const QByteArray &bytes);
+    // Reads the open file through once; throws ExchangeFileError when it
+    // cannot be read. The index keeps the file open to read users' lines.
+    static OrderFileIndex fromFile(std::shared_ptr<QFile> file);
 
-    // The user's lines in file order; empty when there are none.
+    // The user's lines in file order; empty when there are none. Throws
+    // ExchangeFileError when the file can no longer be read.
     QStringList linesOf(const QString &userId) const;
     int lineCount() const { return m_lineCount; }
     // Whether a line holds more than blanks: a file without one has no orders.
     bool hasOrderLine() const { return m_hasOrderLine; }
 
+    // A stretch of the file holding lines of one user, one after the other,
+    // each with its line end.
+    struct Run {
+        qint64 offset;
+        qint64 length;
+    };
+
 private:
-    QByteArray m_bytes;
+    static OrderFileIndex fromDevice(std::shared_ptr<QIODevice> device, const QString &name);
+
+    std::shared_ptr<QIODevice> m_device;
+    QString m_name; // the file's name in messages
     bool m_utf8 = false;
-    QHash<QString, QList<ExchangeLineSpans::Span>> m_byUser;
+    QHash<QString, QList<Run>> m_byUser;
     int m_lineCount = 0;
     bool m_hasOrderLine = false;
 };

@@ -46,13 +46,15 @@ ExchangeOutcome OrderDownload::Run()
         m_report.Log(QStringLiteral("Finished . . ."));
         return m_outcome;
     }
-    // Read once, before anything is deleted: a file that cannot be read
-    // leaves the year's orders as they are.
-    QFile file(m_orderFilePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ExchangeFileError(
-            QStringLiteral("Cannot read the file %1: %2").arg(m_orderFilePath, file.errorString()));
-    if (file.size() > MaxOrderFileBytes) {
+    // Read through once, before anything is deleted: a file that cannot be
+    // read leaves the year's orders as they are. The index keeps where each
+    // user's lines lie and reads them user by user, so the file is never
+    // held whole; should a later read fail, the whole import goes back.
+    auto file = std::make_shared<QFile>(m_orderFilePath);
+    if (!file->open(QIODevice::ReadOnly))
+        throw ExchangeFileError(QStringLiteral("Cannot read the file %1: %2")
+                                    .arg(m_orderFilePath, file->errorString()));
+    if (file->size() > MaxOrderFileBytes) {
         m_report.Log(QStringLiteral("%1 is larger than %2 bytes")
                          .arg(m_orderFilePath)
                          .arg(MaxOrderFileBytes));
@@ -60,7 +62,7 @@ ExchangeOutcome OrderDownload::Run()
         m_report.Log(QStringLiteral("Finished . . ."));
         return ExchangeOutcome::NotImported;
     }
-    const OrderFileIndex orders = OrderFileIndex::fromBytes(file.readAll());
+    const OrderFileIndex orders = OrderFileIndex::fromFile(std::move(file));
     if (!orders.hasOrderLine()) {
         // An empty file is no word from the central system that the year
         // holds no orders: orders not yet uploaded would go with it.

@@ -8,6 +8,8 @@
 
 #include <QSaveFile>
 
+#include <optional>
+
 namespace ovra {
 
 namespace {
@@ -146,10 +148,16 @@ qint64 OrderUpload::WriteLocalFile(fbsql::Query &list)
     const bool dayNight = m_kind == UploadKind::DayNightOrders;
     const QString volumeField = dayNight ? QStringLiteral("TOTALQ") : QStringLiteral("VOLUME");
     QByteArray bytes;
+    // The list's columns are looked up once, not for every row.
+    const std::optional<OrderRowReader> orders =
+        dayNight ? std::optional<OrderRowReader>(std::in_place, list) : std::nullopt;
+    const int volume = list.fieldIndex(volumeField);
     for (list.first(); !list.eof(); list.next()) {
-        if (list.field(volumeField).asInt64() == 0)
+        const fbsql::Value v = volume >= 0 ? list.value(list.recNo(), volume)
+                                           : list.field(volumeField);
+        if (v.asInt64() == 0)
             continue;
-        bytes += ExchangeLineBytes(dayNight ? DayNightLine(list) : FlowRateLine(list));
+        bytes += ExchangeLineBytes(dayNight ? DayNightLine(list, *orders) : FlowRateLine(list));
     }
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw ExchangeFileError(
@@ -157,9 +165,9 @@ qint64 OrderUpload::WriteLocalFile(fbsql::Query &list)
     return bytes.size();
 }
 
-QString OrderUpload::DayNightLine(const fbsql::Query &list)
+QString OrderUpload::DayNightLine(const fbsql::Query &list, const OrderRowReader &orders)
 {
-    const DayNightOrder order = OrderRowReader(list).current();
+    const DayNightOrder order = orders.current();
     const FlowRateCheck check = CountFlowRateChanges(order.flowRates());
     const QString line = DayNightUploadLine(order, check.FlowRates,
                                             {m_context.Scheme, m_context.YearIndex, m_now()});

@@ -4,6 +4,7 @@
 // folder on the FTP server. The upload window and ovractl both drive it.
 
 #include "exchange/exchange_session.h"
+#include "db/orders_table.h"
 #include "exchange/upload_format.h"
 #include "platform/fbsql/fbsql.h"
 
@@ -40,7 +41,7 @@ public:
 private:
     qint64 WriteLocalFile(fbsql::Query &list);
     ftp::FtpResult Store(qint64 size);
-    QString DayNightLine(const fbsql::Query &list);
+    QString DayNightLine(const fbsql::Query &list, const OrderRowReader &orders);
     QString FlowRateLine(const fbsql::Query &list);
 
     UploadKind m_kind;

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,8 @@ namespace ovra {
 
 namespace {
 
-const QString SlotHoursWhenNone = QStringLiteral("12");
+// Hours of 0 or none are written as a full half-day.
+constexpr QLatin1StringView SlotHoursWhenNone("12");
 
 // A text field goes into the line as it is: no quoting, so it must not hold
 // the separator or a line break, and it must fit in a single byte per character.
@@ -37,24 +39,18 @@ int absValue(int v)
 }
 
 // The letter of the rate a slot runs at; earlier letters win between equal rates.
-QString slotLetter(const OrderSlot &slot, const std::array<int, 3> &flowRates)
+QLatin1StringView slotLetter(const OrderSlot &slot, const std::array<int, 3> &flowRates)
 {
     const int rate = absValue(slot.Q.value_or(0));
     if (rate == 0)
-        return QString();
-    static const char *const letters[] = {"A", "B", "C"};
+        return {};
+    static constexpr QLatin1StringView letters[] = {QLatin1StringView("A"), QLatin1StringView("B"),
+                                                    QLatin1StringView("C")};
     for (int i = 0; i < 3; ++i) {
         if (rate == flowRates[i])
-            return QString::fromLatin1(letters[i]);
+            return letters[i];
     }
-    return QString();
-}
-
-// Hours of 0 or none are written as a full half-day.
-QString slotHours(const OrderSlot &slot)
-{
-    const int hours = slot.H.value_or(0);
-    return hours == 0 ? SlotHoursWhenNone : QString::number(hours);
+    return {};
 }
 
 } // namespace
@@ -111,7 +107,9 @@ double DayCountSince1899(const QDateTime &localTime)
     return days < 0 ? double(days) - fraction : double(days) + fraction;
 }
 
-QString UploadTimeStamp(const QDateTime &localTime)
+namespace {
+
+QString StampTextOf(const QDateTime &localTime)
 {
     const double value = DayCountSince1899(localTime);
     char buffer[64];
@@ -125,22 +123,69 @@ QString UploadTimeStamp(const QDateTime &localTime)
            + QStringLiteral("%1").arg(exponent, 3, 10, QLatin1Char('0'));
 }
 
+} // namespace
+
+QString UploadTimeStamp(const QDateTime &localTime)
+{
+    // The lines of an upload are written within a few milliseconds of each
+    // other: the text of the last moment serves again while it holds.
+    static thread_local QDate lastDate;
+    static thread_local QTime lastTime;
+    static thread_local QString lastText;
+    if (!lastText.isEmpty() && localTime.date() == lastDate && localTime.time() == lastTime)
+        return lastText;
+    lastDate = localTime.date();
+    lastTime = localTime.time();
+    lastText = StampTextOf(localTime);
+    return lastText;
+}
+
 QString DayNightUploadLine(const DayNightOrder &order, const std::array<int, 3> &flowRates,
                            const UploadLineContext &context)
 {
-    QStringList fields;
-    fields.reserve(46);
-    fields << QString::number(context.Scheme) << QString::number(context.YearIndex)
-           << textField(order.USERID, "User id") << QString::number(order.WEEKNO)
-           << textField(order.ORDERTYPE, "Order type") << textField(order.WATERTYPE, "Water type");
-    for (const int rate : flowRates)
-        fields << QString::number(rate);
-    for (const OrderSlot &slot : order.Slots)
-        fields << slotLetter(slot, flowRates) << slotHours(slot);
-    fields << QString::number(order.TOTALQ < 0 ? -order.TOTALQ : order.TOTALQ)
-           << QString::number(order.TOTALH) << textField(order.OPENTIME, "Open time")
-           << QStringLiteral("SYSDBA") << UploadTimeStamp(context.WrittenAt);
-    return fields.join(u',');
+    // Built in one string: a week's upload writes thousands of these lines.
+    QString line;
+    line.reserve(192);
+    const auto number = [&](qint64 value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        line += QLatin1StringView(digits, end - digits);
+    };
+    const auto comma = [&] { line += u','; };
+    number(context.Scheme);
+    comma();
+    number(context.YearIndex);
+    comma();
+    line += textField(order.USERID, "User id");
+    comma();
+    number(order.WEEKNO);
+    comma();
+    line += textField(order.ORDERTYPE, "Order type");
+    comma();
+    line += textField(order.WATERTYPE, "Water type");
+    for (const int rate : flowRates) {
+        comma();
+        number(rate);
+    }
+    for (const OrderSlot &slot : order.Slots) {
+        comma();
+        line += slotLetter(slot, flowRates);
+        comma();
+        const int hours = slot.H.value_or(0);
+        if (hours == 0)
+            line += SlotHoursWhenNone;
+        else
+            number(hours);
+    }
+    comma();
+    number(order.TOTALQ < 0 ? -order.TOTALQ : order.TOTALQ);
+    comma();
+    number(order.TOTALH);
+    comma();
+    line += textField(order.OPENTIME, "Open time");
+    line += QLatin1StringView(",SYSDBA,");
+    line += UploadTimeStamp(context.WrittenAt);
+    return line;
 }
 
 std::vector<int> RatesWithoutLetter(const DayNightOrder &order, const std::array<int, 3> &flowRates)

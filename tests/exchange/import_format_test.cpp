@@ -3,6 +3,9 @@
 #include "exchange/upload_format.h"
 #include "platform/fbsql/fbsql.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace ovra;
@@ -226,6 +229,65 @@ TEST(OrderFileIndex, LinesOfEachUserInFileOrder)
 
     EXPECT_TRUE(OrderLineBelongsTo(withField(3, QStringLiteral(" A12  ")), QStringLiteral("A12")));
     EXPECT_FALSE(OrderLineBelongsTo(withField(3, QStringLiteral("a12")), QStringLiteral("A12")));
+}
+
+// Read from the file a block at a time, the index hands each user the lines
+// that the file's bytes held whole do: a CR LF cut by a block's end, a line
+// longer than a block, a byte-order mark, and users who come back later.
+TEST(OrderFileIndex, FromTheFileAsFromItsBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray block((1 << 20) - 1, '0');
+    const QByteArray a12 = withField(3, QStringLiteral("A12")).toLatin1();
+    const QByteArray b7 = withField(3, QStringLiteral("B7")).toLatin1();
+    const QByteArray longLine = "3,20,A12," + block.left(block.size() - 9);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"CR LF across the first block's end", longLine + "\r\n" + b7 + "\r\n" + a12},
+        {"CR alone at a block's end", longLine + "\r" + b7 + "\n" + a12 + "\r"},
+        {"a line longer than a block", a12 + "\r\n" + block + block + "\n" + b7},
+        {"many lines, users back again",
+         (a12 + "\r\n" + b7 + "\n").repeated(40000) + a12 + "\r\n\r\n"},
+        {"a byte-order mark before UTF-8",
+         "\xEF\xBB\xBF"
+             + (withField(3, QStringLiteral("\u00C912")).toUtf8() + "\r\n").repeated(20000)},
+        {"a byte-order mark alone", "\xEF\xBB\xBF"},
+        {"nothing", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("wo.txt"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+        auto file = std::make_shared<QFile>(path);
+        ASSERT_TRUE(file->open(QIODevice::ReadOnly));
+        const OrderFileIndex read = OrderFileIndex::fromFile(file);
+        const OrderFileIndex held = OrderFileIndex::fromBytes(c.bytes);
+        const QStringList lines = ExchangeTextLines(c.bytes);
+        EXPECT_EQ(read.lineCount(), lines.size());
+        EXPECT_EQ(read.hasOrderLine(), held.hasOrderLine());
+        QStringList users;
+        for (const QString &line : lines)
+            users << OrderLineField(line.left(MaxExchangeLineLength), 3);
+        users.removeDuplicates();
+        qsizetype total = 0;
+        for (const QString &user : users) {
+            const QStringList of = read.linesOf(user);
+            EXPECT_EQ(of, held.linesOf(user)) << qPrintable(user);
+            QStringList expected;
+            for (const QString &line : lines)
+                if (OrderLineField(line.left(MaxExchangeLineLength), 3) == user)
+                    expected << line;
+            EXPECT_EQ(of, expected) << qPrintable(user);
+            total += of.size();
+        }
+        EXPECT_EQ(total, lines.size());
+    }
 }
 
 TEST(OrderFileIndex, LineEnds)
