@@ -290,12 +290,6 @@ int WeekOf(const QString &text, WeekGiven given)
                       : QStringLiteral("'%1' is not a week from 1 to 53").arg(text)};
 }
 
-int Fail(const QString &reason)
-{
-    std::fprintf(stderr, "ovractl: %s\n", qPrintable(reason));
-    return 1;
-}
-
 QTextStream &Out()
 {
     static QTextStream stream(stdout);

@@ -5,6 +5,8 @@
 // options every command shares, the session, the help texts and the
 // refusals are done once, here, for all of them.
 
+#include "session.h"
+
 #include <QCommandLineOption>
 #include <QHash>
 #include <QList>
@@ -138,9 +140,6 @@ void RefuseBeyond(const QStringList &words, qsizetype expected = 0);
 // argument; anything else is refused in the words of the one it was given to.
 enum class WeekGiven { ToOption, AsArgument };
 int WeekOf(const QString &text, WeekGiven given = WeekGiven::ToOption);
-
-// Prints "ovractl: <reason>" on standard error and returns 1.
-int Fail(const QString &reason);
 
 // Standard output of the commands that print with a stream.
 QTextStream &Out();

@@ -1,6 +1,5 @@
 #include "session.h"
 
-#include "command.h"
 
 #include "core/install_settings.h"
 #include "platform/fbsql/fbexplain.h"
@@ -23,6 +22,12 @@ fbsql::Database::Params DatabaseParams()
     params.password = login.password;
     params.role = login.role;
     return params;
+}
+
+int Fail(const QString &reason)
+{
+    std::fprintf(stderr, "ovractl: %s\n", qPrintable(reason));
+    return 1;
 }
 
 Session::Session(const QString &database, const QString &command)

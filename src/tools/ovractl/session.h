@@ -17,6 +17,9 @@ fbsql::Database::Params DatabaseParams();
 // A message of several lines on one line, for a command's one-line reason.
 QString OneLine(const QString &text);
 
+// Prints "ovractl: <reason>" on standard error and returns 1.
+int Fail(const QString &reason);
+
 // The data module of one run of a command on a database; it is the global
 // dm while it lives. A command that succeeded commits; any other end of the
 // session rolls back before closing.
