@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QStringDecoder>
 
+#include <array>
 #include <limits>
 
 namespace ovra {
@@ -37,25 +38,33 @@ QStringView LineField(QStringView line, int n)
     return BlanksTrimmed(line.mid(from, comma < 0 ? line.size() - from : comma - from));
 }
 
-// The fields of an order line, cut once: entry n is field n (from 1), as
-// PickField would cut it from "," + line + ",". The line must outlive it.
+// The fields of an order line that an order reads, cut once: entry n is
+// field n (from 1), as PickField would cut it from "," + line + ",". The
+// line must outlive it.
 class OrderLineFields {
 public:
-    // Cut by hand into room for a whole order line: splitting grows the list
-    // field by field, which showed in imports of many thousand lines.
-    explicit OrderLineFields(const QString &line)
+    // The last field an order reads; fields after it are never cut.
+    static constexpr int Read = 44;
+
+    // Held in place: a list grown per line showed in imports of many
+    // thousand lines.
+    explicit OrderLineFields(QStringView line)
     {
-        m_parts.reserve(48);
-        const QStringView all(line);
         qsizetype from = 0;
-        for (qsizetype comma; (comma = all.indexOf(u',', from)) >= 0; from = comma + 1)
-            m_parts.append(all.sliced(from, comma - from));
-        m_parts.append(all.sliced(from));
+        while (m_count < Read) {
+            const qsizetype comma = line.indexOf(u',', from);
+            if (comma < 0) {
+                m_parts[size_t(m_count++)] = line.sliced(from);
+                break;
+            }
+            m_parts[size_t(m_count++)] = line.sliced(from, comma - from);
+            from = comma + 1;
+        }
     }
 
     QStringView view(int n) const
     {
-        return n >= 1 && n - 1 < m_parts.size() ? BlanksTrimmed(m_parts[n - 1]) : QStringView();
+        return n >= 1 && n <= m_count ? BlanksTrimmed(m_parts[size_t(n - 1)]) : QStringView();
     }
 
     QString text(int n) const { return view(n).toString(); }
@@ -81,8 +90,32 @@ public:
     }
 
 private:
-    QList<QStringView> m_parts;
+    std::array<QStringView, Read> m_parts;
+    int m_count = 0;
 };
+
+// An order or water type as text: the codes the file nearly always holds
+// are shared, so a line does not make a string of its own for them.
+QString CodeText(QStringView code)
+{
+    if (code.size() == 1) {
+        switch (code[0].unicode()) {
+        case u'O':
+            return QStringLiteral("O");
+        case u'A':
+            return QStringLiteral("A");
+        case u'K':
+            return QStringLiteral("K");
+        case u'E':
+            return QStringLiteral("E");
+        case u'F':
+            return QStringLiteral("F");
+        default:
+            break;
+        }
+    }
+    return code.toString();
+}
 
 // A cancel order's rate with its sign turned; the one rate whose negation
 // leaves 32 bits is refused rather than changed.
@@ -102,6 +135,7 @@ constexpr int WaterTypeField = 6;
 constexpr int FirstRateField = 7;
 constexpr int FirstSlotField = 10;
 constexpr int OpenTimeField = 44;
+static_assert(OpenTimeField == OrderLineFields::Read);
 
 // What a slot's hours are called when they do not fit, made only then.
 class SlotHoursText {
@@ -171,8 +205,8 @@ DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
     order.YR = yearIndex;
     order.USERID = fields.text(UserIdField);
     order.WEEKNO = fields.smallInteger(WeekField, QStringLiteral("the week"));
-    order.ORDERTYPE = fields.text(OrderTypeField);
-    order.WATERTYPE = fields.text(WaterTypeField);
+    order.ORDERTYPE = CodeText(fields.view(OrderTypeField));
+    order.WATERTYPE = CodeText(fields.view(WaterTypeField));
     const bool cancel = order.ORDERTYPE == OrderType::Cancel;
 
     std::array<int, 3> rates{};

@@ -15,18 +15,19 @@ namespace {
 // from the last row without a fresh allocation.
 void paramText(const Value &v, QByteArray &out)
 {
-    const QString s = v.asString();
+    const QString &s = v.heldText();
     const qsizetype n = s.size();
     const QChar *in = s.constData();
-    for (qsizetype i = 0; i < n; ++i)
-        if (in[i].unicode() >= 0x80) {
+    out.resize(n);
+    char *dst = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c >= 0x80) {
             out = s.toUtf8();
             return;
         }
-    out.resize(n);
-    char *dst = out.begin();
-    for (qsizetype i = 0; i < n; ++i)
-        dst[i] = char(in[i].unicode());
+        dst[i] = char(c);
+    }
 }
 
 // Whether a whole number fits a column of the given whole-number type.
