@@ -147,6 +147,14 @@ private:
     int m_slot;
 };
 
+// The text, as the same string as the line before's when it is the same.
+const QString &Repeated(QStringView text, QString &before)
+{
+    if (text != before || text.isNull() != before.isNull())
+        before = text.toString();
+    return before;
+}
+
 } // namespace
 
 QString OrderYearPart(const QString &yearDescr)
@@ -197,13 +205,18 @@ bool OrderLineBelongsTo(const QString &line, const QString &userId)
 
 DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
 {
+    return OrderLineReader(schemeId, yearIndex).read(line);
+}
+
+DayNightOrder OrderLineReader::read(const QString &line)
+{
     if (line.size() > MaxExchangeLineLength)
         throw fbsql::ConversionError(LineTooLongText());
     const OrderLineFields fields(line);
     DayNightOrder order;
-    order.SCHEME = schemeId;
-    order.YR = yearIndex;
-    order.USERID = fields.text(UserIdField);
+    order.SCHEME = m_scheme;
+    order.YR = m_year;
+    order.USERID = Repeated(fields.view(UserIdField), m_user);
     order.WEEKNO = fields.smallInteger(WeekField, QStringLiteral("the week"));
     order.ORDERTYPE = CodeText(fields.view(OrderTypeField));
     order.WATERTYPE = CodeText(fields.view(WaterTypeField));
@@ -225,7 +238,7 @@ DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
         if (rate != 0)
             order.Slots[k] = {rate, hours};
     }
-    order.OPENTIME = fields.text(OpenTimeField);
+    order.OPENTIME = Repeated(fields.view(OpenTimeField), m_openTime);
 
     const OrderTotals totals = SlotTotals(order.Slots, cancel);
     if (totals.TOTALQ < std::numeric_limits<qint32>::min()

@@ -13,9 +13,15 @@ namespace {
 // Byte form of a text parameter; VARCHAR carries it with its exact length.
 // Codes and user ids are plain ASCII: those are copied into the buffer kept
 // from the last row without a fresh allocation.
-void paramText(const Value &v, QByteArray &out)
+// The text the bytes were last made from is kept with them: a row that
+// binds that same string again (a user id shared by the user's orders)
+// reuses its bytes.
+void paramText(const Value &v, QByteArray &out, QString &from)
 {
     const QString &s = v.heldText();
+    if (s.constData() == from.constData() && s.size() == from.size())
+        return;
+    from = s;
     const qsizetype n = s.size();
     const QChar *in = s.constData();
     out.resize(n);
@@ -77,6 +83,7 @@ void Binding::bind(IStatement *stmt, const QStringList &names, const Params &par
             throw DatabaseError(QStringLiteral("Parameter count mismatch"));
         findValues(names, params);
         m_texts.resize(count);
+        m_textFrom.resize(count);
         m_nextShape.resize(count);
         for (size_t i = 0; i < count; ++i)
             m_nextShape[i] = shapeOf(unsigned(i), *m_values[i]);
@@ -147,7 +154,7 @@ Binding::Shape Binding::shapeOf(unsigned i, const Value &v)
     case Value::Type::Text: {
         if (declaredType == SQL_BLOB)
             return {SQL_BLOB, sizeof(ISC_QUAD)};
-        paramText(v, m_texts[i]);
+        paramText(v, m_texts[i], m_textFrom[i]);
         const unsigned len = unsigned(m_texts[i].size());
         const bool isText = declaredType == SQL_VARYING || declaredType == SQL_TEXT;
         const unsigned declaredLen = m_declaredShape[i].second;
