@@ -309,6 +309,33 @@ const QByteArray &Utf8Bom()
     return bom;
 }
 
+bool IsAscii(QByteArrayView bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// LineField over a line's bytes, for text of one byte a character.
+QByteArrayView LineFieldBytes(QByteArrayView line, int n)
+{
+    qsizetype from = 0;
+    for (int k = 1; k < n; ++k) {
+        const qsizetype comma = line.indexOf(',', from);
+        if (comma < 0)
+            return {};
+        from = comma + 1;
+    }
+    const qsizetype comma = line.indexOf(',', from);
+    QByteArrayView field = line.sliced(from, (comma < 0 ? line.size() : comma) - from);
+    while (!field.isEmpty() && static_cast<unsigned char>(field.front()) <= ' ')
+        field = field.sliced(1);
+    while (!field.isEmpty() && static_cast<unsigned char>(field.back()) <= ' ')
+        field.chop(1);
+    return field;
+}
+
 QString LineText(QByteArrayView line, bool utf8)
 {
     return utf8 ? QString::fromUtf8(line) : QString::fromLatin1(line);
@@ -359,19 +386,34 @@ OrderFileIndex OrderFileIndex::fromDevice(std::shared_ptr<QIODevice> device, con
                                               : MaxExchangeLineLength;
     ForEachLineOf(*device, name, from, [&](qint64 offset, QByteArrayView line) {
         ++index.m_lineCount;
-        const QString start = LineText(line.first(std::min(line.size(), startBytes)), index.m_utf8);
-        const QStringView user = LineField(QStringView(start).left(MaxExchangeLineLength),
-                                           UserIdField);
         // The run before ends where this line begins, its line end with it.
         if (lastRun)
             lastRun->length = offset - lastRun->offset;
-        if (!lastRun || user != lastUser) {
-            lastUser = user.toString();
-            QList<Run> &runs = index.m_byUser[lastUser];
-            runs.append({offset, 0});
-            lastRun = &runs.last();
+        // A start that is one byte a character (ISO 8859-1, or UTF-8 of
+        // ASCII alone) gives its user id without becoming text.
+        const QByteArrayView startOfLine = line.first(std::min(line.size(), MaxExchangeLineLength));
+        if (!index.m_utf8 || IsAscii(startOfLine)) {
+            const QByteArrayView user = LineFieldBytes(startOfLine, UserIdField);
+            if (!lastRun || QLatin1StringView(user) != lastUser) {
+                lastUser = QString::fromLatin1(user);
+                QList<Run> &runs = index.m_byUser[lastUser];
+                runs.append({offset, 0});
+                lastRun = &runs.last();
+            }
+        } else {
+            const QString start = LineText(line.first(std::min(line.size(), startBytes)), true);
+            const QStringView user = LineField(QStringView(start).left(MaxExchangeLineLength),
+                                               UserIdField);
+            if (!lastRun || user != lastUser) {
+                lastUser = user.toString();
+                QList<Run> &runs = index.m_byUser[lastUser];
+                runs.append({offset, 0});
+                lastRun = &runs.last();
+            }
         }
         if (!index.m_hasOrderLine) {
+            const QString start = LineText(line.first(std::min(line.size(), startBytes)),
+                                           index.m_utf8);
             const auto blank = [](const QString &text) {
                 return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
             };
