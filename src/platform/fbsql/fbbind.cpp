@@ -142,7 +142,7 @@ Binding::Shape Binding::shapeOf(unsigned i, const Value &v)
         // A whole number that fits its whole-number column goes in the
         // column's own type, sparing the server a conversion per row;
         // one that does not fit goes as it is, for the server to refuse.
-        if (m_declaredPlain[i] && fitsWhole(v.asInt64(), declaredType))
+        if (m_declaredPlain[i] && fitsWhole(v.heldWhole(), declaredType))
             return m_declaredShape[i];
         if (v.type() == Value::Type::Int16)
             return {SQL_SHORT, sizeof(qint16)};
@@ -221,13 +221,13 @@ void Binding::writeMessage(const QStringList &names, IAttachment *att, ITransact
             continue;
         switch (m_shape[i].first) {
         case SQL_SHORT:
-            *reinterpret_cast<qint16 *>(p) = qint16(v.asInt64());
+            *reinterpret_cast<qint16 *>(p) = qint16(v.heldWhole());
             break;
         case SQL_LONG:
-            *reinterpret_cast<qint32 *>(p) = qint32(v.asInt64());
+            *reinterpret_cast<qint32 *>(p) = qint32(v.heldWhole());
             break;
         case SQL_INT64:
-            *reinterpret_cast<qint64 *>(p) = v.asInt64();
+            *reinterpret_cast<qint64 *>(p) = v.heldWhole();
             break;
         case SQL_DOUBLE:
             *reinterpret_cast<double *>(p) = v.asDouble();

@@ -86,6 +86,8 @@ public:
     QString asString() const;
     // The text held, without a copy; only for a value of type Text.
     const QString &heldText() const { return std::get<QString>(m_v); }
+    // The whole number held, without a conversion; only for Int16, Int32 and Int64.
+    qint64 heldWhole() const { return std::get<qint64>(m_v); }
     QDate asDate() const;
     QDateTime asDateTime() const;
     QTime asTime() const;
