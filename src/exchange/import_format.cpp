@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QStringDecoder>
 
+#include <array>
 #include <limits>
 
 namespace ovra {
@@ -37,25 +38,33 @@ QStringView LineField(QStringView line, int n)
     return BlanksTrimmed(line.mid(from, comma < 0 ? line.size() - from : comma - from));
 }
 
-// The fields of an order line, cut once: entry n is field n (from 1), as
-// PickField would cut it from "," + line + ",". The line must outlive it.
+// The fields of an order line that an order reads, cut once: entry n is
+// field n (from 1), as PickField would cut it from "," + line + ",". The
+// line must outlive it.
 class OrderLineFields {
 public:
-    // Cut by hand into room for a whole order line: splitting grows the list
-    // field by field, which showed in imports of many thousand lines.
-    explicit OrderLineFields(const QString &line)
+    // The last field an order reads; fields after it are never cut.
+    static constexpr int Read = 44;
+
+    // Held in place: a list grown per line showed in imports of many
+    // thousand lines.
+    explicit OrderLineFields(QStringView line)
     {
-        m_parts.reserve(48);
-        const QStringView all(line);
         qsizetype from = 0;
-        for (qsizetype comma; (comma = all.indexOf(u',', from)) >= 0; from = comma + 1)
-            m_parts.append(all.sliced(from, comma - from));
-        m_parts.append(all.sliced(from));
+        while (m_count < Read) {
+            const qsizetype comma = line.indexOf(u',', from);
+            if (comma < 0) {
+                m_parts[size_t(m_count++)] = line.sliced(from);
+                break;
+            }
+            m_parts[size_t(m_count++)] = line.sliced(from, comma - from);
+            from = comma + 1;
+        }
     }
 
     QStringView view(int n) const
     {
-        return n >= 1 && n - 1 < m_parts.size() ? BlanksTrimmed(m_parts[n - 1]) : QStringView();
+        return n >= 1 && n <= m_count ? BlanksTrimmed(m_parts[size_t(n - 1)]) : QStringView();
     }
 
     QString text(int n) const { return view(n).toString(); }
@@ -81,8 +90,32 @@ public:
     }
 
 private:
-    QList<QStringView> m_parts;
+    std::array<QStringView, Read> m_parts;
+    int m_count = 0;
 };
+
+// An order or water type as text: the codes the file nearly always holds
+// are shared, so a line does not make a string of its own for them.
+QString CodeText(QStringView code)
+{
+    if (code.size() == 1) {
+        switch (code[0].unicode()) {
+        case u'O':
+            return QStringLiteral("O");
+        case u'A':
+            return QStringLiteral("A");
+        case u'K':
+            return QStringLiteral("K");
+        case u'E':
+            return QStringLiteral("E");
+        case u'F':
+            return QStringLiteral("F");
+        default:
+            break;
+        }
+    }
+    return code.toString();
+}
 
 // A cancel order's rate with its sign turned; the one rate whose negation
 // leaves 32 bits is refused rather than changed.
@@ -102,6 +135,7 @@ constexpr int WaterTypeField = 6;
 constexpr int FirstRateField = 7;
 constexpr int FirstSlotField = 10;
 constexpr int OpenTimeField = 44;
+static_assert(OpenTimeField == OrderLineFields::Read);
 
 // What a slot's hours are called when they do not fit, made only then.
 class SlotHoursText {
@@ -112,6 +146,14 @@ public:
 private:
     int m_slot;
 };
+
+// The text, as the same string as the line before's when it is the same.
+const QString &Repeated(QStringView text, QString &before)
+{
+    if (text != before || text.isNull() != before.isNull())
+        before = text.toString();
+    return before;
+}
 
 } // namespace
 
@@ -163,16 +205,21 @@ bool OrderLineBelongsTo(const QString &line, const QString &userId)
 
 DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
 {
+    return OrderLineReader(schemeId, yearIndex).read(line);
+}
+
+DayNightOrder OrderLineReader::read(const QString &line)
+{
     if (line.size() > MaxExchangeLineLength)
         throw fbsql::ConversionError(LineTooLongText());
     const OrderLineFields fields(line);
     DayNightOrder order;
-    order.SCHEME = schemeId;
-    order.YR = yearIndex;
-    order.USERID = fields.text(UserIdField);
+    order.SCHEME = m_scheme;
+    order.YR = m_year;
+    order.USERID = Repeated(fields.view(UserIdField), m_user);
     order.WEEKNO = fields.smallInteger(WeekField, QStringLiteral("the week"));
-    order.ORDERTYPE = fields.text(OrderTypeField);
-    order.WATERTYPE = fields.text(WaterTypeField);
+    order.ORDERTYPE = CodeText(fields.view(OrderTypeField));
+    order.WATERTYPE = CodeText(fields.view(WaterTypeField));
     const bool cancel = order.ORDERTYPE == OrderType::Cancel;
 
     std::array<int, 3> rates{};
@@ -191,7 +238,7 @@ DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex)
         if (rate != 0)
             order.Slots[k] = {rate, hours};
     }
-    order.OPENTIME = fields.text(OpenTimeField);
+    order.OPENTIME = Repeated(fields.view(OpenTimeField), m_openTime);
 
     const OrderTotals totals = SlotTotals(order.Slots, cancel);
     if (totals.TOTALQ < std::numeric_limits<qint32>::min()
@@ -262,6 +309,33 @@ const QByteArray &Utf8Bom()
     return bom;
 }
 
+bool IsAscii(QByteArrayView bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// LineField over a line's bytes, for text of one byte a character.
+QByteArrayView LineFieldBytes(QByteArrayView line, int n)
+{
+    qsizetype from = 0;
+    for (int k = 1; k < n; ++k) {
+        const qsizetype comma = line.indexOf(',', from);
+        if (comma < 0)
+            return {};
+        from = comma + 1;
+    }
+    const qsizetype comma = line.indexOf(',', from);
+    QByteArrayView field = line.sliced(from, (comma < 0 ? line.size() : comma) - from);
+    while (!field.isEmpty() && static_cast<unsigned char>(field.front()) <= ' ')
+        field = field.sliced(1);
+    while (!field.isEmpty() && static_cast<unsigned char>(field.back()) <= ' ')
+        field.chop(1);
+    return field;
+}
+
 QString LineText(QByteArrayView line, bool utf8)
 {
     return utf8 ? QString::fromUtf8(line) : QString::fromLatin1(line);
@@ -312,19 +386,34 @@ OrderFileIndex OrderFileIndex::fromDevice(std::shared_ptr<QIODevice> device, con
                                               : MaxExchangeLineLength;
     ForEachLineOf(*device, name, from, [&](qint64 offset, QByteArrayView line) {
         ++index.m_lineCount;
-        const QString start = LineText(line.first(std::min(line.size(), startBytes)), index.m_utf8);
-        const QStringView user = LineField(QStringView(start).left(MaxExchangeLineLength),
-                                           UserIdField);
         // The run before ends where this line begins, its line end with it.
         if (lastRun)
             lastRun->length = offset - lastRun->offset;
-        if (!lastRun || user != lastUser) {
-            lastUser = user.toString();
-            QList<Run> &runs = index.m_byUser[lastUser];
-            runs.append({offset, 0});
-            lastRun = &runs.last();
+        // A start that is one byte a character (ISO 8859-1, or UTF-8 of
+        // ASCII alone) gives its user id without becoming text.
+        const QByteArrayView startOfLine = line.first(std::min(line.size(), MaxExchangeLineLength));
+        if (!index.m_utf8 || IsAscii(startOfLine)) {
+            const QByteArrayView user = LineFieldBytes(startOfLine, UserIdField);
+            if (!lastRun || QLatin1StringView(user) != lastUser) {
+                lastUser = QString::fromLatin1(user);
+                QList<Run> &runs = index.m_byUser[lastUser];
+                runs.append({offset, 0});
+                lastRun = &runs.last();
+            }
+        } else {
+            const QString start = LineText(line.first(std::min(line.size(), startBytes)), true);
+            const QStringView user = LineField(QStringView(start).left(MaxExchangeLineLength),
+                                               UserIdField);
+            if (!lastRun || user != lastUser) {
+                lastUser = user.toString();
+                QList<Run> &runs = index.m_byUser[lastUser];
+                runs.append({offset, 0});
+                lastRun = &runs.last();
+            }
         }
         if (!index.m_hasOrderLine) {
+            const QString start = LineText(line.first(std::min(line.size(), startBytes)),
+                                           index.m_utf8);
             const auto blank = [](const QString &text) {
                 return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
             };

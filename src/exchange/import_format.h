@@ -50,6 +50,21 @@ bool OrderLineBelongsTo(const QString &line, const QString &userId);
 // and for a line longer than MaxExchangeLineLength.
 DayNightOrder OrderFromLine(const QString &line, int schemeId, int yearIndex);
 
+// OrderFromLine for the lines of one user, one after another: the user id
+// and the open time, which mostly repeat from line to line, are shared with
+// the order before instead of being made anew for each.
+class OrderLineReader {
+public:
+    OrderLineReader(int schemeId, int yearIndex) : m_scheme(schemeId), m_year(yearIndex) {}
+    DayNightOrder read(const QString &line);
+
+private:
+    int m_scheme;
+    int m_year;
+    QString m_user;
+    QString m_openTime;
+};
+
 // The lines of an order file grouped by user id, so that an import reads the
 // file once and still visits each user's lines in file order. The index keeps
 // only where each user's lines lie; a user's lines are read from the file,

@@ -159,10 +159,10 @@ void OrderDownload::Import(const OrderFileIndex &orders)
     m_report.Log(QStringLiteral("Importing water orders . . ."));
     m_stoppedImports = 0;
     // The history keeps one entry per user imported, not one per order.
+    const QFileInfo orderFile(m_orderFilePath);
     UserImport each{OrdersTable(*dm),
                     RepeatedSavepoint(dm->IBDatabase1, dm->IBTransaction1, "ORDER_USER"),
-                    OrderImportHistory(*dm)};
-    const QFileInfo orderFile(m_orderFilePath);
+                    OrderImportHistory(*dm), orderFile.fileName(), orderFile.lastModified()};
     // Every user's orders first, then the water used of the whole year in
     // one call. Should that call be refused (a user's volume that does not
     // fit, a user's row that another desktop holds), the imports go back
@@ -172,7 +172,7 @@ void OrderDownload::Import(const OrderFileIndex &orders)
     year.set();
     for (const QString &userId : users) {
         m_report.Log(userId);
-        ImportUser(each, userId, orders.linesOf(userId), orderFile, false);
+        ImportUser(each, userId, orders.linesOf(userId), false);
     }
     try {
         UsersTable(*dm).UpdateWaterUsedYear(m_context.SchemeId, m_context.YearIndex);
@@ -189,7 +189,7 @@ void OrderDownload::Import(const OrderFileIndex &orders)
         m_stoppedImports = 0;
         for (const QString &userId : users) {
             m_report.Log(userId);
-            ImportUser(each, userId, orders.linesOf(userId), orderFile, true);
+            ImportUser(each, userId, orders.linesOf(userId), true);
         }
         year.keep();
     }
@@ -197,7 +197,7 @@ void OrderDownload::Import(const OrderFileIndex &orders)
 }
 
 void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QStringList &lines,
-                               const QFileInfo &orderFile, bool withWaterUsed)
+                               bool withWaterUsed)
 {
     // All of a user's import or none of it: the deletion of the user's
     // orders, the lines and, user by user, the water used.
@@ -205,13 +205,13 @@ void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QS
     try {
         const int deleted = each.orders.DeleteOfUser(m_context.SchemeId, m_context.YearIndex,
                                                      userId);
+        OrderLineReader reader(m_context.SchemeId, m_context.YearIndex);
         for (const QString &line : lines)
-            m_writer.Write(OrderFromLine(line, m_context.SchemeId, m_context.YearIndex));
+            m_writer.Write(reader.read(line));
         // A user the file leaves as it was has nothing to say in the history.
         if (deleted > 0 || !lines.isEmpty())
             each.history.ImportEntry(m_context.SchemeId, m_context.YearIndex, userId, deleted,
-                                     int(lines.size()), orderFile.fileName(),
-                                     orderFile.lastModified());
+                                     int(lines.size()), each.fileName, each.fileDate);
         // Also for a user without lines: the deleted orders no longer count.
         if (withWaterUsed)
             dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);

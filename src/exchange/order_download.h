@@ -13,6 +13,7 @@
 #include "order_rules/DayNightOrder.h"
 #include "platform/fbsql/fbsql.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
 
@@ -68,13 +69,16 @@ private:
     bool RemoveEarlierOrderFile();
     // What each user's import reuses: the kept deletion, the savepoint and
     // the history's entry of a user's import.
+    // The order file's name and date are read once for every entry.
     struct UserImport {
         OrdersTable orders;
         RepeatedSavepoint savepoint;
         OrderImportHistory history;
+        QString fileName;
+        QDateTime fileDate;
     };
     void ImportUser(UserImport &each, const QString &userId, const QStringList &lines,
-                    const QFileInfo &orderFile, bool withWaterUsed);
+                    bool withWaterUsed);
     void stopped(const QString &userId, const std::exception &e);
     void LogKept();
 

@@ -13,20 +13,27 @@ namespace {
 // Byte form of a text parameter; VARCHAR carries it with its exact length.
 // Codes and user ids are plain ASCII: those are copied into the buffer kept
 // from the last row without a fresh allocation.
-void paramText(const Value &v, QByteArray &out)
+// The text the bytes were last made from is kept with them: a row that
+// binds that same string again (a user id shared by the user's orders)
+// reuses its bytes.
+void paramText(const Value &v, QByteArray &out, QString &from)
 {
-    const QString s = v.asString();
+    const QString &s = v.heldText();
+    if (s.constData() == from.constData() && s.size() == from.size())
+        return;
+    from = s;
     const qsizetype n = s.size();
     const QChar *in = s.constData();
-    for (qsizetype i = 0; i < n; ++i)
-        if (in[i].unicode() >= 0x80) {
+    out.resize(n);
+    char *dst = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c >= 0x80) {
             out = s.toUtf8();
             return;
         }
-    out.resize(n);
-    char *dst = out.begin();
-    for (qsizetype i = 0; i < n; ++i)
-        dst[i] = char(in[i].unicode());
+        dst[i] = char(c);
+    }
 }
 
 // Whether a whole number fits a column of the given whole-number type.
@@ -76,6 +83,7 @@ void Binding::bind(IStatement *stmt, const QStringList &names, const Params &par
             throw DatabaseError(QStringLiteral("Parameter count mismatch"));
         findValues(names, params);
         m_texts.resize(count);
+        m_textFrom.resize(count);
         m_nextShape.resize(count);
         for (size_t i = 0; i < count; ++i)
             m_nextShape[i] = shapeOf(unsigned(i), *m_values[i]);
@@ -134,7 +142,7 @@ Binding::Shape Binding::shapeOf(unsigned i, const Value &v)
         // A whole number that fits its whole-number column goes in the
         // column's own type, sparing the server a conversion per row;
         // one that does not fit goes as it is, for the server to refuse.
-        if (m_declaredPlain[i] && fitsWhole(v.asInt64(), declaredType))
+        if (m_declaredPlain[i] && fitsWhole(v.heldWhole(), declaredType))
             return m_declaredShape[i];
         if (v.type() == Value::Type::Int16)
             return {SQL_SHORT, sizeof(qint16)};
@@ -146,7 +154,7 @@ Binding::Shape Binding::shapeOf(unsigned i, const Value &v)
     case Value::Type::Text: {
         if (declaredType == SQL_BLOB)
             return {SQL_BLOB, sizeof(ISC_QUAD)};
-        paramText(v, m_texts[i]);
+        paramText(v, m_texts[i], m_textFrom[i]);
         const unsigned len = unsigned(m_texts[i].size());
         const bool isText = declaredType == SQL_VARYING || declaredType == SQL_TEXT;
         const unsigned declaredLen = m_declaredShape[i].second;
@@ -213,13 +221,13 @@ void Binding::writeMessage(const QStringList &names, IAttachment *att, ITransact
             continue;
         switch (m_shape[i].first) {
         case SQL_SHORT:
-            *reinterpret_cast<qint16 *>(p) = qint16(v.asInt64());
+            *reinterpret_cast<qint16 *>(p) = qint16(v.heldWhole());
             break;
         case SQL_LONG:
-            *reinterpret_cast<qint32 *>(p) = qint32(v.asInt64());
+            *reinterpret_cast<qint32 *>(p) = qint32(v.heldWhole());
             break;
         case SQL_INT64:
-            *reinterpret_cast<qint64 *>(p) = v.asInt64();
+            *reinterpret_cast<qint64 *>(p) = v.heldWhole();
             break;
         case SQL_DOUBLE:
             *reinterpret_cast<double *>(p) = v.asDouble();

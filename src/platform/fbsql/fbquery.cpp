@@ -181,14 +181,16 @@ void Query::run(bool readRows)
     m_fields = im.fields;
     m_fieldIndex = im.fieldIndex;
     unsigned char *const outBuf = std::to_address(im.outBuf.begin());
-    m_store = std::make_unique<RowStore>(im.layout);
-    RowStore &store = *m_store;
+    // A statement that returns nothing (an insert run per order) keeps no
+    // records, and makes no store for them.
+    if (!cols.empty() || im.hasCursor)
+        m_store = std::make_unique<RowStore>(im.layout);
     // Every row of a cursor, or the one row a statement returns, kept as records.
     if (readRows && im.hasCursor) {
         guarded([&] {
             Ref<IResultSet> rs(stmt->openCursor(&st, tra, inMeta, inBuf, outMeta, 0));
             while (rs->fetchNext(&st, outBuf) == IStatus::RESULT_OK)
-                m_rows.push_back(store.keep(cols, outBuf, att, tra));
+                m_rows.push_back(m_store->keep(cols, outBuf, att, tra));
             rs->close(&st);
             (void)rs.release();
         });
@@ -199,7 +201,7 @@ void Query::run(bool readRows)
             m_affectedUnread = true;
         });
         if (!cols.empty() && !im.hasCursor)
-            m_rows.push_back(store.keep(cols, outBuf, att, tra));
+            m_rows.push_back(m_store->keep(cols, outBuf, att, tra));
     }
     m_open = true;
     m_cur = 0;

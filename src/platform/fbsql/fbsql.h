@@ -84,6 +84,10 @@ public:
     qint64 asInt64() const;
     double asDouble() const;
     QString asString() const;
+    // The text held, without a copy; only for a value of type Text.
+    const QString &heldText() const { return std::get<QString>(m_v); }
+    // The whole number held, without a conversion; only for Int16, Int32 and Int64.
+    qint64 heldWhole() const { return std::get<qint64>(m_v); }
     QDate asDate() const;
     QDateTime asDateTime() const;
     QTime asTime() const;
@@ -225,6 +229,7 @@ public:
     // again for every row: setParamAt then skips comparing names.
     int paramPlace(const QString &name);
     void setParamAt(int place, const Value &v) { m_params[size_t(place)].second = v; }
+    void setParamAt(int place, Value &&v) { m_params[size_t(place)].second = std::move(v); }
 
     void prepare();
     // Runs the statement; a row it returns (EXECUTE PROCEDURE, RETURNING) is kept as row 0.

@@ -68,6 +68,7 @@ private:
     size_t m_foundFor = size_t(-1); // how many parameters were bound then
     std::vector<Shape> m_nextShape;
     std::vector<QByteArray> m_texts;
+    std::vector<QString> m_textFrom; // the string each of m_texts was made from
 };
 
 // One output column's place in the message buffer.
