@@ -145,19 +145,22 @@ void Writer::addRow(const QStringList &fields)
     endRow();
 }
 
-void Writer::addField(const QString &text)
+void Writer::separate()
 {
     if (!m_firstField)
         m_line += QLatin1Char(',');
     m_firstField = false;
+}
+
+void Writer::addField(const QString &text)
+{
+    separate();
     AppendField(m_line, text);
 }
 
 void Writer::addNumber(qint64 value)
 {
-    if (!m_firstField)
-        m_line += QLatin1Char(',');
-    m_firstField = false;
+    separate();
     // Digits need no quotes; written in place, a long list makes no string
     // per number.
     char digits[24];

@@ -58,6 +58,8 @@ public:
     bool commit(QString *error);
 
 private:
+    // The comma before every field of a line but its first.
+    void separate();
     QSaveFile m_file;
     QStringEncoder m_utf8{QStringEncoder::Utf8};
     QByteArray m_buffer;

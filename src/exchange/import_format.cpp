@@ -381,6 +381,12 @@ OrderFileIndex OrderFileIndex::fromDevice(std::shared_ptr<QIODevice> device, con
     // sorted by user, so a line mostly goes where the one before it went.
     QString lastUser;
     Run *lastRun = nullptr;
+    const auto startRun = [&](QString user, qint64 offset) {
+        lastUser = std::move(user);
+        QList<Run> &runs = index.m_byUser[lastUser];
+        runs.append({offset, 0});
+        lastRun = &runs.last();
+    };
     // No character takes more than four bytes: enough for the line's start.
     const qsizetype startBytes = index.m_utf8 ? 4 * MaxExchangeLineLength + 4
                                               : MaxExchangeLineLength;
@@ -394,22 +400,14 @@ OrderFileIndex OrderFileIndex::fromDevice(std::shared_ptr<QIODevice> device, con
         const QByteArrayView startOfLine = line.first(std::min(line.size(), MaxExchangeLineLength));
         if (!index.m_utf8 || IsAscii(startOfLine)) {
             const QByteArrayView user = LineFieldBytes(startOfLine, UserIdField);
-            if (!lastRun || QLatin1StringView(user) != lastUser) {
-                lastUser = QString::fromLatin1(user);
-                QList<Run> &runs = index.m_byUser[lastUser];
-                runs.append({offset, 0});
-                lastRun = &runs.last();
-            }
+            if (!lastRun || QLatin1StringView(user) != lastUser)
+                startRun(QString::fromLatin1(user), offset);
         } else {
             const QString start = LineText(line.first(std::min(line.size(), startBytes)), true);
             const QStringView user = LineField(QStringView(start).left(MaxExchangeLineLength),
                                                UserIdField);
-            if (!lastRun || user != lastUser) {
-                lastUser = user.toString();
-                QList<Run> &runs = index.m_byUser[lastUser];
-                runs.append({offset, 0});
-                lastRun = &runs.last();
-            }
+            if (!lastRun || user != lastUser)
+                startRun(user.toString(), offset);
         }
         if (!index.m_hasOrderLine) {
             const QString start = LineText(line.first(std::min(line.size(), startBytes)),
