@@ -46,19 +46,27 @@ ExchangeLineSpans ExchangeLinesOf(const QByteArray &bytes)
     lines.utf8 = bom
                  && std::all_of(lines.spans.cbegin(), lines.spans.cend(),
                                 [&](const ExchangeLineSpans::Span &span) {
-                                    QStringDecoder utf8(QStringDecoder::Utf8,
-                                                        QStringDecoder::Flag::Stateless);
-                                    const QString text = utf8.decode(
-                                        QByteArrayView(bytes).sliced(span.offset, span.length));
-                                    return !utf8.hasError();
+                                    return IsUtf8Line(QByteArrayView(bytes).sliced(span.offset,
+                                                                                   span.length));
                                 });
     return lines;
 }
 
+bool IsUtf8Line(QByteArrayView line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(line);
+    return !utf8.hasError();
+}
+
+QString ExchangeText(QByteArrayView line, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(line) : QString::fromLatin1(line);
+}
+
 QString ExchangeLineText(const QByteArray &bytes, const ExchangeLineSpans::Span &span, bool utf8)
 {
-    const QByteArrayView line = QByteArrayView(bytes).sliced(span.offset, span.length);
-    return utf8 ? QString::fromUtf8(line) : QString::fromLatin1(line);
+    return ExchangeText(QByteArrayView(bytes).sliced(span.offset, span.length), utf8);
 }
 
 QStringList ExchangeTextLines(const QByteArray &bytes)

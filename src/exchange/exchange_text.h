@@ -72,6 +72,11 @@ struct ExchangeLineSpans {
     bool utf8 = false; // the file is UTF-8 (else ISO 8859-1)
 };
 ExchangeLineSpans ExchangeLinesOf(const QByteArray &bytes);
+// Whether one line's bytes are valid UTF-8 (a file is UTF-8 only when every
+// line is).
+bool IsUtf8Line(QByteArrayView line);
+// One line's bytes as text: UTF-8, or else ISO 8859-1.
+QString ExchangeText(QByteArrayView line, bool utf8);
 // The text of one line of them.
 QString ExchangeLineText(const QByteArray &bytes, const ExchangeLineSpans::Span &span, bool utf8);
 

@@ -8,7 +8,6 @@
 #include "platform/fbsql/fbsql.h"
 
 #include <QBuffer>
-#include <QStringDecoder>
 
 #include <array>
 #include <limits>
@@ -336,10 +335,6 @@ QByteArrayView LineFieldBytes(QByteArrayView line, int n)
     return field;
 }
 
-QString LineText(QByteArrayView line, bool utf8)
-{
-    return utf8 ? QString::fromUtf8(line) : QString::fromLatin1(line);
-}
 
 } // namespace
 
@@ -369,11 +364,8 @@ OrderFileIndex OrderFileIndex::fromDevice(std::shared_ptr<QIODevice> device, con
     if (bom) {
         index.m_utf8 = true;
         ForEachLineOf(*device, name, from, [&](qint64, QByteArrayView line) {
-            if (!index.m_utf8)
-                return;
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString text = utf8.decode(line);
-            index.m_utf8 = !utf8.hasError();
+            if (index.m_utf8)
+                index.m_utf8 = IsUtf8Line(line);
         });
     }
     // A line too long to import still goes to its user, whose import it then
@@ -403,21 +395,21 @@ OrderFileIndex OrderFileIndex::fromDevice(std::shared_ptr<QIODevice> device, con
             if (!lastRun || QLatin1StringView(user) != lastUser)
                 startRun(QString::fromLatin1(user), offset);
         } else {
-            const QString start = LineText(line.first(std::min(line.size(), startBytes)), true);
+            const QString start = ExchangeText(line.first(std::min(line.size(), startBytes)), true);
             const QStringView user = LineField(QStringView(start).left(MaxExchangeLineLength),
                                                UserIdField);
             if (!lastRun || user != lastUser)
                 startRun(user.toString(), offset);
         }
         if (!index.m_hasOrderLine) {
-            const QString start = LineText(line.first(std::min(line.size(), startBytes)),
-                                           index.m_utf8);
+            const QString start = ExchangeText(line.first(std::min(line.size(), startBytes)),
+                                               index.m_utf8);
             const auto blank = [](const QString &text) {
                 return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
             };
             index.m_hasOrderLine = !blank(start)
                                    || (start.size() < line.size()
-                                       && !blank(LineText(line, index.m_utf8)));
+                                       && !blank(ExchangeText(line, index.m_utf8)));
         }
     });
     if (lastRun)
@@ -439,7 +431,7 @@ QStringList OrderFileIndex::linesOf(const QString &userId) const
         if (bytes.size() != run.length)
             throw cannotRead(m_name, *m_device);
         ForEachLine(bytes, [&](qsizetype offset, qsizetype length) {
-            lines << LineText(QByteArrayView(bytes).sliced(offset, length), m_utf8);
+            lines << ExchangeText(QByteArrayView(bytes).sliced(offset, length), m_utf8);
         });
     }
     return lines;
