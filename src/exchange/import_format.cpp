@@ -335,7 +335,6 @@ QByteArrayView LineFieldBytes(QByteArrayView line, int n)
     return field;
 }
 
-
 } // namespace
 
 OrderFileIndex OrderFileIndex::fromBytes(const QByteArray &bytes)
