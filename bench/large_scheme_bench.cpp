@@ -385,16 +385,21 @@ void YearListBench(benchmark::State &state, Scheme *s)
 
 // Every order of the file gone and collected: each side of an import starts
 // from an empty orders table (a hard commit lets the engine collect the
-// deleted rows, and reading them once does).
+// deleted rows, and reading them once does). The entries earlier imports
+// wrote in the history go too, so that every import starts from the same
+// history however often the file was used.
 void ClearOrders(Scheme &s)
 {
     {
         const OrderImportHistory quiet(s.data);
         s.data.ExecSql(QStringLiteral("DELETE FROM T_ORDERS"));
+        s.data.ExecSql(
+            QStringLiteral("DELETE FROM T_HISTORY WHERE TABLENAME = 'T_ORDERS' AND ACTION = 'M'"));
     }
     s.data.IBTransaction1.commit();
     s.data.IBTransaction1.start();
     s.data.ExecSql(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS"));
+    s.data.ExecSql(QStringLiteral("SELECT COUNT(*) FROM T_HISTORY"));
 }
 
 // The import as download-orders runs it once the archive is extracted: the

@@ -79,17 +79,6 @@ QStringList ExchangeTextLines(const QByteArray &bytes)
     return text;
 }
 
-QStringView BlanksTrimmed(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString TrimBlanks(const QString &text)
 {
     const QStringView trimmed = BlanksTrimmed(text);

@@ -83,6 +83,16 @@ QString ExchangeLineText(const QByteArray &bytes, const ExchangeLineSpans::Span 
 // Blanks (spaces and control characters) removed from both ends; the view
 // form copies nothing.
 QString TrimBlanks(const QString &text);
-QStringView BlanksTrimmed(QStringView text);
+// Inline: an import trims every field of every line.
+inline QStringView BlanksTrimmed(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
 
 } // namespace ovra

@@ -46,24 +46,26 @@ public:
     static constexpr int Read = 44;
 
     // Held in place: a list grown per line showed in imports of many
-    // thousand lines.
+    // thousand lines. One pass over the line, each field trimmed as it is
+    // cut: a search per field cost more than the line's few characters.
     explicit OrderLineFields(QStringView line)
     {
-        qsizetype from = 0;
-        while (m_count < Read) {
-            const qsizetype comma = line.indexOf(u',', from);
-            if (comma < 0) {
-                m_parts[size_t(m_count++)] = line.sliced(from);
+        const QChar *const begin = line.data();
+        const QChar *const end = begin + line.size();
+        const QChar *from = begin;
+        for (const QChar *p = begin; m_count < Read; ++p) {
+            if (p != end && p->unicode() != u',')
+                continue;
+            m_parts[size_t(m_count++)] = BlanksTrimmed(QStringView(from, p));
+            if (p == end)
                 break;
-            }
-            m_parts[size_t(m_count++)] = line.sliced(from, comma - from);
-            from = comma + 1;
+            from = p + 1;
         }
     }
 
     QStringView view(int n) const
     {
-        return n >= 1 && n <= m_count ? BlanksTrimmed(m_parts[size_t(n - 1)]) : QStringView();
+        return n >= 1 && n <= m_count ? m_parts[size_t(n - 1)] : QStringView();
     }
 
     QString text(int n) const { return view(n).toString(); }
@@ -71,6 +73,19 @@ public:
     int integer(int n) const
     {
         const QStringView value = view(n);
+        // Nearly every number of a line is a few plain digits, which cannot
+        // overflow: those are read here, the rest by the order rules' reader.
+        if (!value.isEmpty() && value.size() <= 9) {
+            unsigned number = 0;
+            bool digits = true;
+            for (const QChar c : value) {
+                const unsigned digit = unsigned(c.unicode()) - unsigned(u'0');
+                digits = digits && digit <= 9;
+                number = number * 10 + digit;
+            }
+            if (digits)
+                return int(number);
+        }
         if (const std::optional<int> number = ParseWholeNumber(value))
             return *number;
         throw fbsql::ConversionError(

@@ -104,7 +104,11 @@ std::array<int, SlotCount> DayNightOrder::flowRates() const
 
 std::optional<int> ParseWholeNumber(QStringView text)
 {
-    text = text.trimmed();
+    // A field already cut clean (every imported number) starts and ends on
+    // a character that is no white space; only other text is trimmed.
+    const auto plain = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x80; };
+    if (text.isEmpty() || !plain(text.front()) || !plain(text.back()))
+        text = text.trimmed();
     if (text.isEmpty())
         return std::nullopt;
     qsizetype i = 0;

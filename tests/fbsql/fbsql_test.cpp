@@ -291,6 +291,65 @@ TEST_F(FbsqlTest, AKeptStatementBindsEveryKindOfValueRowAfterRow)
     EXPECT_EQ(read, expected);
 }
 
+// Rows of whole numbers and short texts go into the declared message as
+// they are; a row with a value that does not fit (a text too long, a number
+// its column cannot hold) is laid out for itself, part way through the row or
+// not, and the plain rows after it read back as bound.
+TEST_F(FbsqlTest, AKeptInsertOfPlainRowsKeepsEachRowAfterOneThatDoesNotFit)
+{
+    Exec(QStringLiteral("CREATE TABLE P (R INTEGER, S SMALLINT, V VARCHAR(4), W VARCHAR(3))"));
+    m_tr.commitRetaining();
+    auto ins = NewQuery();
+    ins->add(QStringLiteral("INSERT INTO P VALUES (:R, :S, :V, :W)"));
+    struct Case {
+        Value s, v, w;
+        const char *readBack; // "" for a row refused
+    };
+    const Case cases[] = {
+        {Value::int32(5), Value::text(QStringLiteral("ab")), Value::text(QStringLiteral("x")),
+         "5|ab|x"},
+        {Value::int64(-7), Value(), Value::text(QStringLiteral("xyz")), "-7||xyz"},
+        {Value::int16(1), Value::text(QStringLiteral("abcd")), Value::text(QStringLiteral("wxyz")),
+         ""},
+        {Value::int16(1), Value::text(QStringLiteral("abcd")), Value::text(QString(13, u'w')), ""},
+        {Value::int32(2), Value::text(QStringLiteral("äö")), Value::text(QStringLiteral("ü")),
+         "2|äö|ü"},
+        {Value::int32(70000), Value::text(QStringLiteral("a")), Value(), ""},
+        {Value(), Value::text(QStringLiteral("abcde")), Value(), ""},
+        {Value::int32(3), Value::text(QStringLiteral("cd")), Value(), "3|cd|"},
+        {Value::text(QStringLiteral("4")), Value::int32(12), Value::text(QStringLiteral("q")),
+         "4|12|q"},
+        {Value::int16(6), Value::text(QStringLiteral("ef")), Value::text(QStringLiteral("r")),
+         "6|ef|r"},
+    };
+    int no = 0;
+    std::vector<std::string> expected;
+    for (const Case &c : cases) {
+        ++no;
+        ins->setInt(QStringLiteral("R"), no);
+        ins->setParam(QStringLiteral("S"), c.s);
+        ins->setParam(QStringLiteral("V"), c.v);
+        ins->setParam(QStringLiteral("W"), c.w);
+        if (*c.readBack) {
+            EXPECT_NO_THROW(ins->execute()) << "row " << no;
+            expected.push_back(std::to_string(no) + '|' + c.readBack);
+        } else {
+            EXPECT_THROW(ins->execute(), fbsql::DatabaseError) << "row " << no;
+        }
+    }
+    auto q = NewQuery();
+    q->add(QStringLiteral("SELECT R, S, V, W FROM P ORDER BY R"));
+    q->open();
+    std::vector<std::string> read;
+    for (q->first(); !q->eof(); q->next()) {
+        QStringList cells;
+        for (int col = 0; col < q->fieldCount(); ++col)
+            cells << q->value(q->recNo(), col).asString();
+        read.push_back(cells.join(u'|').toStdString());
+    }
+    EXPECT_EQ(read, expected);
+}
+
 // An attach begun ahead is what the next open of the same file takes: the
 // same data, or the same error as an open that attaches there and then. One
 // begun for another file, or never taken, is ended without a trace.

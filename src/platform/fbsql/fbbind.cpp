@@ -84,6 +84,8 @@ void Binding::bind(IStatement *stmt, const QStringList &names, const Params &par
         findValues(names, params);
         m_texts.resize(count);
         m_textFrom.resize(count);
+        if (writeAsDeclared())
+            return;
         m_nextShape.resize(count);
         for (size_t i = 0; i < count; ++i)
             m_nextShape[i] = shapeOf(unsigned(i), *m_values[i]);
@@ -170,6 +172,61 @@ Binding::Shape Binding::shapeOf(unsigned i, const Value &v)
     return m_nextShape[i]; // not reached: every type is named above
 }
 
+// The row written straight into the declared message in one pass, when
+// that message is the one laid out and every value goes in it as it is: a
+// statement run row after row (an insert per imported order) mostly binds
+// so. False when a value needs the message laid out for it; what was
+// written then is written again.
+bool Binding::writeAsDeclared()
+{
+    if (!m_metaIsDeclared)
+        return false;
+    unsigned char *const message = std::to_address(m_message.begin());
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        const Value &v = *m_values[i];
+        auto *const null = reinterpret_cast<short *>(message + m_offsets[i].second);
+        if (v.isNull()) {
+            *null = -1;
+            continue;
+        }
+        if (!m_declaredPlain[i])
+            return false;
+        unsigned char *const p = message + m_offsets[i].first;
+        const auto [type, length] = m_declaredShape[i];
+        switch (v.type()) {
+        case Value::Type::Int16:
+        case Value::Type::Int32:
+        case Value::Type::Int64: {
+            const qint64 whole = v.heldWhole();
+            if (!fitsWhole(whole, type))
+                return false;
+            if (type == SQL_SHORT)
+                *reinterpret_cast<qint16 *>(p) = qint16(whole);
+            else if (type == SQL_LONG)
+                *reinterpret_cast<qint32 *>(p) = qint32(whole);
+            else
+                *reinterpret_cast<qint64 *>(p) = whole;
+            break;
+        }
+        case Value::Type::Text: {
+            if (type != SQL_VARYING)
+                return false;
+            paramText(v, m_texts[i], m_textFrom[i]);
+            const QByteArray &t = m_texts[i];
+            if (unsigned(t.size()) > length)
+                return false;
+            *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(t.size());
+            std::memcpy(p + 2, t.constData(), size_t(t.size()));
+            break;
+        }
+        default:
+            return false;
+        }
+        *null = 0;
+    }
+    return true;
+}
+
 // Whether the row fits the declared message as it is.
 bool Binding::goesAsDeclared() const
 {
@@ -183,7 +240,8 @@ bool Binding::goesAsDeclared() const
 // with the values' types. A NULL keeps its declared type.
 void Binding::layOutMessage(Status &st)
 {
-    if (goesAsDeclared()) {
+    m_metaIsDeclared = goesAsDeclared();
+    if (m_metaIsDeclared) {
         m_declared->addRef();
         m_meta.reset(m_declared.get());
     } else {
