@@ -23,6 +23,14 @@ QStringList rowWords(const fbsql::Query &list)
             list.field(QStringLiteral("WATERTYPEDESCR")).asString()};
 }
 
+// The same words of a day and night order read from its row: a week's
+// upload logs thousands, and the order holds them already.
+QStringList orderWords(const DayNightOrder &order)
+{
+    return {order.USERID, QString::number(order.WEEKNO), order.ORDERTYPEDESCR,
+            order.WATERTYPEDESCR};
+}
+
 } // namespace
 
 OrderUpload::OrderUpload(UploadKind kind, const ExchangeContext &context, TransferReport &report,
@@ -157,7 +165,7 @@ qint64 OrderUpload::WriteLocalFile(fbsql::Query &list)
                                            : list.field(volumeField);
         if (v.asInt64() == 0)
             continue;
-        bytes += ExchangeLineBytes(dayNight ? DayNightLine(list, *orders) : FlowRateLine(list));
+        bytes += ExchangeLineBytes(dayNight ? DayNightLine(*orders) : FlowRateLine(list));
     }
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw ExchangeFileError(
@@ -165,13 +173,13 @@ qint64 OrderUpload::WriteLocalFile(fbsql::Query &list)
     return bytes.size();
 }
 
-QString OrderUpload::DayNightLine(const fbsql::Query &list, const OrderRowReader &orders)
+QString OrderUpload::DayNightLine(const OrderRowReader &orders)
 {
     const DayNightOrder order = orders.current();
     const FlowRateCheck check = CountFlowRateChanges(order.flowRates());
     const QString line = DayNightUploadLine(order, check.FlowRates,
                                             {m_context.Scheme, m_context.YearIndex, m_now()});
-    m_report.Log((rowWords(list) << check.FlowRateList).join(QStringLiteral(", ")));
+    m_report.Log((orderWords(order) << check.FlowRateList).join(QStringLiteral(", ")));
     const std::vector<int> unlettered = RatesWithoutLetter(order, check.FlowRates);
     if (!unlettered.empty()) {
         QStringList rates;
@@ -179,7 +187,7 @@ QString OrderUpload::DayNightLine(const fbsql::Query &list, const OrderRowReader
             rates << QString::number(rate);
         m_lettersMissing << QStringLiteral("Warning: %1: the slots at %2 m3/hour were sent "
                                            "without a rate letter")
-                                .arg(rowWords(list).join(QStringLiteral(", ")),
+                                .arg(orderWords(order).join(QStringLiteral(", ")),
                                      rates.join(QStringLiteral(", ")));
     }
     return line;

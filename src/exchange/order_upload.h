@@ -41,7 +41,7 @@ public:
 private:
     qint64 WriteLocalFile(fbsql::Query &list);
     ftp::FtpResult Store(qint64 size);
-    QString DayNightLine(const fbsql::Query &list, const OrderRowReader &orders);
+    QString DayNightLine(const OrderRowReader &orders);
     QString FlowRateLine(const fbsql::Query &list);
 
     UploadKind m_kind;

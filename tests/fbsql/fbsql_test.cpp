@@ -94,6 +94,41 @@ protected:
         q->execute();
     }
 
+    // Runs a kept insert for row number no: a row with a read-back text is
+    // expected to land (its number and the text are added to expected), one
+    // without to be refused.
+    static void InsertRow(Query &ins, int no, const char *readBack,
+                          std::vector<std::string> &expected)
+    {
+        if (*readBack) {
+            EXPECT_NO_THROW(ins.execute()) << "row " << no;
+            expected.push_back(std::to_string(no) + '|' + readBack);
+        } else {
+            EXPECT_THROW(ins.execute(), fbsql::DatabaseError) << "row " << no;
+        }
+    }
+
+    // Each row of a select as its cells' texts joined by '|'; a text of
+    // more than a hundred x's as its length and " x".
+    std::vector<std::string> RowsAsText(const QString &select)
+    {
+        auto q = NewQuery();
+        q->add(select);
+        q->open();
+        std::vector<std::string> read;
+        for (q->first(); !q->eof(); q->next()) {
+            QStringList cells;
+            for (int col = 0; col < q->fieldCount(); ++col) {
+                const QString text = q->value(q->recNo(), col).asString();
+                cells << (text.size() > 100 && text.count(u'x') == text.size()
+                              ? QString::number(text.size()) + QStringLiteral(" x")
+                              : text);
+            }
+            read.push_back(cells.join(u'|').toStdString());
+        }
+        return read;
+    }
+
     QTemporaryDir m_dir;
     QString m_file;
     fbsql::Database m_db;
@@ -267,28 +302,9 @@ TEST_F(FbsqlTest, AKeptStatementBindsEveryKindOfValueRowAfterRow)
         ins->setInt(QStringLiteral("R"), no);
         for (size_t k = 0; k < c.values.size(); ++k)
             ins->setParam(names[k], c.values[k]);
-        if (*c.readBack) {
-            EXPECT_NO_THROW(ins->execute()) << "row " << no;
-            expected.push_back(std::to_string(no) + '|' + c.readBack);
-        } else {
-            EXPECT_THROW(ins->execute(), fbsql::DatabaseError) << "row " << no;
-        }
+        InsertRow(*ins, no, c.readBack, expected);
     }
-    auto q = NewQuery();
-    q->add(QStringLiteral("SELECT * FROM K ORDER BY R"));
-    q->open();
-    std::vector<std::string> read;
-    for (q->first(); !q->eof(); q->next()) {
-        QStringList cells;
-        for (int col = 0; col < q->fieldCount(); ++col) {
-            const QString text = q->value(q->recNo(), col).asString();
-            cells << (text.size() > 100 && text.count(u'x') == text.size()
-                          ? QString::number(text.size()) + QStringLiteral(" x")
-                          : text);
-        }
-        read.push_back(cells.join(u'|').toStdString());
-    }
-    EXPECT_EQ(read, expected);
+    EXPECT_EQ(RowsAsText(QStringLiteral("SELECT * FROM K ORDER BY R")), expected);
 }
 
 // Rows of whole numbers and short texts go into the declared message as
@@ -330,24 +346,9 @@ TEST_F(FbsqlTest, AKeptInsertOfPlainRowsKeepsEachRowAfterOneThatDoesNotFit)
         ins->setParam(QStringLiteral("S"), c.s);
         ins->setParam(QStringLiteral("V"), c.v);
         ins->setParam(QStringLiteral("W"), c.w);
-        if (*c.readBack) {
-            EXPECT_NO_THROW(ins->execute()) << "row " << no;
-            expected.push_back(std::to_string(no) + '|' + c.readBack);
-        } else {
-            EXPECT_THROW(ins->execute(), fbsql::DatabaseError) << "row " << no;
-        }
+        InsertRow(*ins, no, c.readBack, expected);
     }
-    auto q = NewQuery();
-    q->add(QStringLiteral("SELECT R, S, V, W FROM P ORDER BY R"));
-    q->open();
-    std::vector<std::string> read;
-    for (q->first(); !q->eof(); q->next()) {
-        QStringList cells;
-        for (int col = 0; col < q->fieldCount(); ++col)
-            cells << q->value(q->recNo(), col).asString();
-        read.push_back(cells.join(u'|').toStdString());
-    }
-    EXPECT_EQ(read, expected);
+    EXPECT_EQ(RowsAsText(QStringLiteral("SELECT R, S, V, W FROM P ORDER BY R")), expected);
 }
 
 // An attach begun ahead is what the next open of the same file takes: the
