@@ -135,6 +135,31 @@ TEST(OrderFromLine, MalformedNumbersNameTheValue)
     EXPECT_THROW(OrderFromLine(ExampleLine.left(40), 3, 20), fbsql::ConversionError);
 }
 
+// A line's numbers read as the order rules read a number: a sign, blanks
+// and white space beyond ASCII around the digits, leading zeros.
+TEST(OrderFromLine, NumbersReadAsTheOrderRulesReadThem)
+{
+    const struct {
+        const char *week;
+        int read;
+    } cases[] = {
+        {"12", 12},
+        {" 7 ", 7},
+        {"+12", 12},
+        {"-0", 0},
+        {"007", 7},
+        {"\xA0"
+         "25\xA0",
+         25},
+        {"000000000032767", 32767},
+        {"-32768", -32768},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.week);
+        EXPECT_EQ(OrderFromLine(withField(4, QString::fromLatin1(c.week)), 3, 20).WEEKNO, c.read);
+    }
+}
+
 TEST(OrderFromLine, ValuesOutsideTheirColumnsAreRefused)
 {
     const QString cancel = withField(5, QStringLiteral("K"));
