@@ -73,19 +73,6 @@ public:
     int integer(int n) const
     {
         const QStringView value = view(n);
-        // Nearly every number of a line is a few plain digits, which cannot
-        // overflow: those are read here, the rest by the order rules' reader.
-        if (!value.isEmpty() && value.size() <= 9) {
-            unsigned number = 0;
-            bool digits = true;
-            for (const QChar c : value) {
-                const unsigned digit = unsigned(c.unicode()) - unsigned(u'0');
-                digits = digits && digit <= 9;
-                number = number * 10 + digit;
-            }
-            if (digits)
-                return int(number);
-        }
         if (const std::optional<int> number = ParseWholeNumber(value))
             return *number;
         throw fbsql::ConversionError(
