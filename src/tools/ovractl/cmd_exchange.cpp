@@ -24,17 +24,19 @@ constexpr int SentWithoutLetters = 3;
 // was imported and is kept; the log names each stopped user.
 constexpr int ImportsStopped = 4;
 
-// An exchange on the session's scheme and water year. Its arguments are
-// looked at once the session is open, and what it did is kept for the exit
-// codes that say it ran; a failed run keeps nothing, the session rolls it back.
+// An exchange on the session's scheme and water year. What it did is kept
+// for the exit codes that say it ran; a failed run keeps nothing, the session
+// rolls it back.
 class Exchange : public Command {
 public:
     using Command::Command;
 
-    int run(const Arguments &args, Session *session) override
+    // There are no options but the shared ones.
+    void check(const Arguments &args) override { RefuseBeyond(args.rest()); }
+
+    int run(const Arguments &, Session *session) override
     {
         TextReport report(stdout, stderr);
-        take(args);
         const ExchangeContext context = ExchangeContextFor(session->at(), session->programDir());
         const int rc = exchange(context, report);
         if (rc == 0 || rc == SentWithoutLetters || rc == ImportsStopped)
@@ -43,8 +45,6 @@ public:
     }
 
 protected:
-    // Takes the exchange's own options; there are none but the shared ones.
-    virtual void take(const Arguments &args) { RefuseBeyond(args.rest()); }
     virtual int exchange(const ExchangeContext &context, TextReport &report) = 0;
 };
 
@@ -69,10 +69,9 @@ public:
                   QStringLiteral("only orders of this water type"));
     }
 
-protected:
-    void take(const Arguments &args) override
+    void check(const Arguments &args) override
     {
-        Exchange::take(args);
+        Exchange::check(args);
         const QString kind = args.value(QStringLiteral("kind"));
         if (kind == QLatin1String("flowrate"))
             m_kind = UploadKind::FlowRateOrders;
@@ -91,6 +90,7 @@ protected:
             throw Refusal{QStringLiteral("--water-type takes K, E or F")};
     }
 
+protected:
     int exchange(const ExchangeContext &context, TextReport &report) override
     {
         auto list = dm->NewQuery();
@@ -133,7 +133,7 @@ protected:
         } catch (const fbsql::DatabaseError &e) {
             if (!fbsql::ConnectionLost(e))
                 throw;
-            report.Flush();
+            // The report's lines come out before the refusal as it unwinds.
             throw Refusal{QStringLiteral("the connection to the database was lost during the "
                                          "import; nothing of the import was kept (%1)")
                               .arg(fbsql::ErrorLine(e))};

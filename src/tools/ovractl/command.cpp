@@ -240,7 +240,6 @@ QString ProgramHelp(const std::vector<std::unique_ptr<Command>> &all)
 int RunCommand(Command &command, const QStringList &tokens)
 {
     Arguments args(command.allOptions(), tokens);
-    args.m_command = QStringLiteral("ovractl ") + command.name;
     if (const QString settings = args.value(QStringLiteral("settings")); !settings.isEmpty())
         install::SetInstallSettingsPath(settings);
     args.m_database = args.value(QStringLiteral("database"));
@@ -257,7 +256,7 @@ int RunCommand(Command &command, const QStringList &tokens)
     try {
         command.check(args);
         if (command.needs == Command::Needs::SchemeAndYear) {
-            session.emplace(args.database(), args.command());
+            session.emplace(args.database(), QStringLiteral("ovractl ") + command.name);
             if (const QString why = session->openFor(args.scheme(), args.year()); !why.isEmpty())
                 throw Refusal{why};
         }

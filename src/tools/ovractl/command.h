@@ -54,7 +54,6 @@ public:
     {
         return m_database;
     } // --database, else the settings', else "zivuvedura.fdb"
-    QString command() const { return m_command; } // "ovractl upload", as the history names it
     QString scheme() const { return value(QStringLiteral("scheme")); }
     QString year() const { return value(QStringLiteral("year")); }
 
@@ -65,7 +64,6 @@ private:
     QHash<QString, QString> m_values;
     QSet<QString> m_flags;
     QString m_database;
-    QString m_command;
 };
 
 // Ends a command: "ovractl: <reason>" and each line below it, indented, on

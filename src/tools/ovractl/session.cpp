@@ -154,11 +154,14 @@ QString chooseSchemeAndYear(const QString &schemeText, const QString &yearText, 
 
 } // namespace
 
+QString Session::programDir() const
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator();
+}
+
 QString Session::openFor(const QString &schemeText, const QString &yearText)
 {
     if (!open())
         return openFailure();
-    m_programDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
-                   + QDir::separator();
     return chooseSchemeAndYear(schemeText, yearText, m_at);
 }

@@ -40,7 +40,7 @@ public:
     // What openFor chose.
     const ovra::SchemeYear &at() const { return m_at; }
     // The program directory, with its trailing separator.
-    const QString &programDir() const { return m_programDir; }
+    QString programDir() const;
     // What the command did stays; without it, the end of the session takes it back.
     void commit();
 
@@ -55,5 +55,4 @@ private:
     std::optional<ovra::HistoryPlace> m_place; // after m_dm: goes before it
     bool m_committed = false;
     ovra::SchemeYear m_at;
-    QString m_programDir;
 };
