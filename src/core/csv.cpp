@@ -1,5 +1,7 @@
 #include "core/csv.h"
 
+#include "core/formats.h"
+
 #include <QFileInfo>
 
 #include <charconv>
@@ -161,11 +163,8 @@ void Writer::addField(const QString &text)
 void Writer::addNumber(qint64 value)
 {
     separate();
-    // Digits need no quotes; written in place, a long list makes no string
-    // per number.
-    char digits[24];
-    const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    m_line += QLatin1StringView(digits, end - digits);
+    // Digits need no quotes.
+    AppendNumber(m_line, value);
 }
 
 void Writer::endRow()

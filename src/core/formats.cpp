@@ -12,6 +12,14 @@
 
 namespace ovra {
 
+void AppendNumber(QString &text, qint64 value)
+{
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text += QLatin1StringView(digits, end - digits);
+}
+
+
 namespace {
 
 // A non-negative decimal number as its digits and how many of them stand

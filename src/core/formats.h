@@ -25,6 +25,9 @@ inline constexpr char kShortDateFormat[] = "dd/mm/yyyy";
 inline constexpr char kLongTimeFormat[] = "hh:nn:ss";
 
 QString FormatFloat(const QString &format, double value);
+// A whole number's decimal digits added to text, without a string of their
+// own: an export or an upload writes millions.
+void AppendNumber(QString &text, qint64 value);
 // The decimal places a number format shows at most (its first section's
 // digits after the point); -1 for no format.
 int FormatDecimals(const QString &format);

@@ -23,15 +23,11 @@ QString LineTooLongText()
     return QStringLiteral("the line is longer than %1 characters").arg(MaxExchangeLineLength);
 }
 
-namespace {
-
 const QByteArray &Utf8Bom()
 {
     static const QByteArray bom("\xEF\xBB\xBF");
     return bom;
 }
-
-} // namespace
 
 ExchangeLineSpans ExchangeLinesOf(const QByteArray &bytes)
 {

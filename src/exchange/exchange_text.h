@@ -83,6 +83,9 @@ QString ExchangeLineText(const QByteArray &bytes, const ExchangeLineSpans::Span 
 // Blanks (spaces and control characters) removed from both ends; the view
 // form copies nothing.
 QString TrimBlanks(const QString &text);
+
+// The byte-order mark that says a file is UTF-8.
+const QByteArray &Utf8Bom();
 // Inline: an import trims every field of every line.
 inline QStringView BlanksTrimmed(QStringView text)
 {

@@ -304,12 +304,6 @@ void ForEachLineOf(QIODevice &device, const QString &name, qint64 from, Visit vi
     }
 }
 
-const QByteArray &Utf8Bom()
-{
-    static const QByteArray bom("\xEF\xBB\xBF");
-    return bom;
-}
-
 bool IsAscii(QByteArrayView bytes)
 {
     unsigned char any = 0;
@@ -402,15 +396,11 @@ OrderFileIndex OrderFileIndex::fromDevice(std::shared_ptr<QIODevice> device, con
             if (!lastRun || user != lastUser)
                 startRun(user.toString(), offset);
         }
+        // Read only up to the file's first line that is not blank.
         if (!index.m_hasOrderLine) {
-            const QString start = ExchangeText(line.first(std::min(line.size(), startBytes)),
-                                               index.m_utf8);
-            const auto blank = [](const QString &text) {
-                return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
-            };
-            index.m_hasOrderLine = !blank(start)
-                                   || (start.size() < line.size()
-                                       && !blank(ExchangeText(line, index.m_utf8)));
+            const QString text = ExchangeText(line, index.m_utf8);
+            index.m_hasOrderLine = !std::all_of(text.cbegin(), text.cend(),
+                                                [](QChar c) { return c.isSpace(); });
         }
     });
     if (lastRun)

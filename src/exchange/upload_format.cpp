@@ -1,5 +1,6 @@
 #include "exchange/upload_format.h"
 
+#include "core/formats.h"
 #include "exchange/exchange_text.h"
 
 #include <QStringList>
@@ -146,11 +147,7 @@ QString DayNightUploadLine(const DayNightOrder &order, const std::array<int, 3> 
     // Built in one string: a week's upload writes thousands of these lines.
     QString line;
     line.reserve(192);
-    const auto number = [&](qint64 value) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        line += QLatin1StringView(digits, end - digits);
-    };
+    const auto number = [&](qint64 value) { AppendNumber(line, value); };
     const auto comma = [&] { line += u','; };
     number(context.Scheme);
     comma();
