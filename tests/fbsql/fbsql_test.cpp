@@ -351,6 +351,26 @@ TEST_F(FbsqlTest, AKeptInsertOfPlainRowsKeepsEachRowAfterOneThatDoesNotFit)
     EXPECT_EQ(RowsAsText(QStringLiteral("SELECT R, S, V, W FROM P ORDER BY R")), expected);
 }
 
+// A whole number for a scaled column after a row that left it NULL: the
+// row before went in the declared message, this one must not, or 5 would
+// be stored as 0.05.
+TEST_F(FbsqlTest, AWholeNumberForAScaledColumnAfterANullKeepsItsValue)
+{
+    Exec(QStringLiteral("CREATE TABLE N (R INTEGER, A NUMERIC(9,2))"));
+    m_tr.commitRetaining();
+    auto ins = NewQuery();
+    ins->add(QStringLiteral("INSERT INTO N VALUES (:R, :A)"));
+    const Value values[] = {Value(), Value::int32(5), Value(), Value::int16(7)};
+    int no = 0;
+    for (const Value &a : values) {
+        ins->setInt(QStringLiteral("R"), ++no);
+        ins->setParam(QStringLiteral("A"), a);
+        ins->execute();
+    }
+    EXPECT_EQ(RowsAsText(QStringLiteral("SELECT R, A FROM N ORDER BY R")),
+              (std::vector<std::string>{"1|", "2|5", "3|", "4|7"}));
+}
+
 // An attach begun ahead is what the next open of the same file takes: the
 // same data, or the same error as an open that attaches there and then. One
 // begun for another file, or never taken, is ended without a trace.

@@ -84,13 +84,17 @@ void Binding::bind(IStatement *stmt, const QStringList &names, const Params &par
         findValues(names, params);
         m_texts.resize(count);
         m_textFrom.resize(count);
-        if (writeAsDeclared())
-            return;
-        m_nextShape.resize(count);
-        for (size_t i = 0; i < count; ++i)
-            m_nextShape[i] = shapeOf(unsigned(i), *m_values[i]);
-        if (!m_meta || m_nextShape != m_shape)
-            layOutMessage(st);
+        if (!fitsDeclared()) {
+            m_nextShape.resize(count);
+            for (size_t i = 0; i < count; ++i)
+                m_nextShape[i] = shapeOf(unsigned(i), *m_values[i]);
+            // The declared message holds a row of the same shapes only when
+            // each value goes in it as it is (a whole number for a scaled
+            // column does not).
+            const bool declared = m_meta && m_meta.get() == m_declared.get();
+            if (!m_meta || m_nextShape != m_shape || (declared && !goesAsDeclared()))
+                layOutMessage(st);
+        }
         writeMessage(names, att, tra);
     });
 }
@@ -172,57 +176,17 @@ Binding::Shape Binding::shapeOf(unsigned i, const Value &v)
     return m_nextShape[i]; // not reached: every type is named above
 }
 
-// The row written straight into the declared message in one pass, when
-// that message is the one laid out and every value goes in it as it is: a
-// statement run row after row (an insert per imported order) mostly binds
-// so. False when a value needs the message laid out for it; what was
-// written then is written again.
-bool Binding::writeAsDeclared()
+// Whether the row goes as it is into the declared message, laid out
+// already: a statement run row after row (an insert per imported order)
+// mostly binds so, and its row is then written without laying anything out.
+bool Binding::fitsDeclared()
 {
-    if (!m_metaIsDeclared)
+    if (!m_meta || m_meta.get() != m_declared.get())
         return false;
-    unsigned char *const message = std::to_address(m_message.begin());
     for (size_t i = 0; i < m_values.size(); ++i) {
         const Value &v = *m_values[i];
-        auto *const null = reinterpret_cast<short *>(message + m_offsets[i].second);
-        if (v.isNull()) {
-            *null = -1;
-            continue;
-        }
-        if (!m_declaredPlain[i])
+        if (!v.isNull() && (!m_declaredPlain[i] || shapeOf(unsigned(i), v) != m_declaredShape[i]))
             return false;
-        unsigned char *const p = message + m_offsets[i].first;
-        const auto [type, length] = m_declaredShape[i];
-        switch (v.type()) {
-        case Value::Type::Int16:
-        case Value::Type::Int32:
-        case Value::Type::Int64: {
-            const qint64 whole = v.heldWhole();
-            if (!fitsWhole(whole, type))
-                return false;
-            if (type == SQL_SHORT)
-                *reinterpret_cast<qint16 *>(p) = qint16(whole);
-            else if (type == SQL_LONG)
-                *reinterpret_cast<qint32 *>(p) = qint32(whole);
-            else
-                *reinterpret_cast<qint64 *>(p) = whole;
-            break;
-        }
-        case Value::Type::Text: {
-            if (type != SQL_VARYING)
-                return false;
-            paramText(v, m_texts[i], m_textFrom[i]);
-            const QByteArray &t = m_texts[i];
-            if (unsigned(t.size()) > length)
-                return false;
-            *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(t.size());
-            std::memcpy(p + 2, t.constData(), size_t(t.size()));
-            break;
-        }
-        default:
-            return false;
-        }
-        *null = 0;
     }
     return true;
 }
@@ -240,8 +204,7 @@ bool Binding::goesAsDeclared() const
 // with the values' types. A NULL keeps its declared type.
 void Binding::layOutMessage(Status &st)
 {
-    m_metaIsDeclared = goesAsDeclared();
-    if (m_metaIsDeclared) {
+    if (goesAsDeclared()) {
         m_declared->addRef();
         m_meta.reset(m_declared.get());
     } else {

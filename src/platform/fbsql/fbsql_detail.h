@@ -43,7 +43,7 @@ private:
     void readDeclared(Firebird::IStatement *stmt, Status &st);
     void findValues(const QStringList &names, const Params &params);
     Shape shapeOf(unsigned i, const Value &v);
-    bool writeAsDeclared();
+    bool fitsDeclared();
     bool goesAsDeclared() const;
     void layOutMessage(Status &st);
     void writeMessage(const QStringList &names, Firebird::IAttachment *att,
@@ -62,7 +62,6 @@ private:
     std::vector<Shape> m_shape;
     std::vector<std::pair<unsigned, unsigned>> m_offsets; // value, null indicator
     std::vector<unsigned char> m_message;
-    bool m_metaIsDeclared = false; // m_meta is m_declared, laid out as it is
 
     // The row being bound.
     std::vector<const Value *> m_values;
