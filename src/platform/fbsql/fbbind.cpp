@@ -51,6 +51,24 @@ bool fitsWhole(qint64 v, unsigned type)
     }
 }
 
+// A whole number written in its place as the given whole-number type.
+void writeWhole(unsigned char *p, unsigned type, qint64 v)
+{
+    if (type == SQL_SHORT)
+        *reinterpret_cast<qint16 *>(p) = qint16(v);
+    else if (type == SQL_LONG)
+        *reinterpret_cast<qint32 *>(p) = qint32(v);
+    else
+        *reinterpret_cast<qint64 *>(p) = v;
+}
+
+// A VARCHAR's length and bytes written in its place.
+void writeVarying(unsigned char *p, const QByteArray &t)
+{
+    *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(t.size());
+    std::memcpy(p + 2, t.constData(), size_t(t.size()));
+}
+
 ISC_QUAD writeBlobText(IAttachment *att, ITransaction *tra, const QString &text)
 {
     Status st;
@@ -84,17 +102,17 @@ void Binding::bind(IStatement *stmt, const QStringList &names, const Params &par
         findValues(names, params);
         m_texts.resize(count);
         m_textFrom.resize(count);
-        if (!fitsDeclared()) {
-            m_nextShape.resize(count);
-            for (size_t i = 0; i < count; ++i)
-                m_nextShape[i] = shapeOf(unsigned(i), *m_values[i]);
-            // The declared message holds a row of the same shapes only when
-            // each value goes in it as it is (a whole number for a scaled
-            // column does not).
-            const bool declared = m_meta && m_meta.get() == m_declared.get();
-            if (!m_meta || m_nextShape != m_shape || (declared && !goesAsDeclared()))
-                layOutMessage(st);
-        }
+        if (writeAsDeclared())
+            return;
+        m_nextShape.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            m_nextShape[i] = shapeOf(unsigned(i), *m_values[i]);
+        // The declared message holds a row of the same shapes only when
+        // each value goes in it as it is (a whole number for a scaled
+        // column does not).
+        const bool declared = m_meta && m_meta.get() == m_declared.get();
+        if (!m_meta || m_nextShape != m_shape || (declared && !goesAsDeclared()))
+            layOutMessage(st);
         writeMessage(names, att, tra);
     });
 }
@@ -176,17 +194,48 @@ Binding::Shape Binding::shapeOf(unsigned i, const Value &v)
     return m_nextShape[i]; // not reached: every type is named above
 }
 
-// Whether the row goes as it is into the declared message, laid out
-// already: a statement run row after row (an insert per imported order)
-// mostly binds so, and its row is then written without laying anything out.
-bool Binding::fitsDeclared()
+// The row written straight into the declared message in one pass, when
+// that message is the one laid out and every value goes in it as it is: a
+// statement run row after row (an insert per imported order) mostly binds
+// so. The rules are shapeOf's for whole numbers and texts, checked here
+// without making shapes; any other value, or one that does not fit, gives
+// false, and the general path writes the row again.
+bool Binding::writeAsDeclared()
 {
     if (!m_meta || m_meta.get() != m_declared.get())
         return false;
+    unsigned char *const message = std::to_address(m_message.begin());
     for (size_t i = 0; i < m_values.size(); ++i) {
         const Value &v = *m_values[i];
-        if (!v.isNull() && (!m_declaredPlain[i] || shapeOf(unsigned(i), v) != m_declaredShape[i]))
+        auto *const null = reinterpret_cast<short *>(message + m_offsets[i].second);
+        if (v.isNull()) {
+            *null = -1;
+            continue;
+        }
+        if (!m_declaredPlain[i])
             return false;
+        unsigned char *const p = message + m_offsets[i].first;
+        const auto [type, length] = m_declaredShape[i];
+        switch (v.type()) {
+        case Value::Type::Int16:
+        case Value::Type::Int32:
+        case Value::Type::Int64:
+            if (!fitsWhole(v.heldWhole(), type))
+                return false;
+            writeWhole(p, type, v.heldWhole());
+            break;
+        case Value::Type::Text:
+            if (type != SQL_VARYING)
+                return false;
+            paramText(v, m_texts[i], m_textFrom[i]);
+            if (unsigned(m_texts[i].size()) > length)
+                return false;
+            writeVarying(p, m_texts[i]);
+            break;
+        default:
+            return false;
+        }
+        *null = 0;
     }
     return true;
 }
@@ -242,23 +291,16 @@ void Binding::writeMessage(const QStringList &names, IAttachment *att, ITransact
             continue;
         switch (m_shape[i].first) {
         case SQL_SHORT:
-            *reinterpret_cast<qint16 *>(p) = qint16(v.heldWhole());
-            break;
         case SQL_LONG:
-            *reinterpret_cast<qint32 *>(p) = qint32(v.heldWhole());
-            break;
         case SQL_INT64:
-            *reinterpret_cast<qint64 *>(p) = v.heldWhole();
+            writeWhole(p, m_shape[i].first, v.heldWhole());
             break;
         case SQL_DOUBLE:
             *reinterpret_cast<double *>(p) = v.asDouble();
             break;
-        case SQL_VARYING: {
-            const QByteArray &t = m_texts[i];
-            *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(t.size());
-            std::memcpy(p + 2, t.constData(), size_t(t.size()));
+        case SQL_VARYING:
+            writeVarying(p, m_texts[i]);
             break;
-        }
         case SQL_TYPE_DATE:
             *reinterpret_cast<ISC_DATE *>(p) = encodeDate(v.asDate());
             break;

@@ -43,7 +43,7 @@ private:
     void readDeclared(Firebird::IStatement *stmt, Status &st);
     void findValues(const QStringList &names, const Params &params);
     Shape shapeOf(unsigned i, const Value &v);
-    bool fitsDeclared();
+    bool writeAsDeclared();
     bool goesAsDeclared() const;
     void layOutMessage(Status &st);
     void writeMessage(const QStringList &names, Firebird::IAttachment *att,
