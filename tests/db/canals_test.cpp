@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         DemoDbTest::SetUp();
-        CanalsTable(*dm).Write({testdb::DemoScheme, "C1", "Main canal", 300, {}, {}}, wmInsert);
+        CanalsTable(m_dm).Write({testdb::DemoScheme, "C1", "Main canal", 300, {}, {}}, wmInsert);
         Exec("UPDATE T_USERS SET CANAL = 'C1', TURNOUT = 'T-' || USERID, "
              "ROUTEPOS = IIF(USERID = 'A002', 1, IIF(USERID = 'A001', 2, 3)) "
              "WHERE USERID IN ('A001', 'A002', 'A003')");
@@ -49,7 +49,7 @@ protected:
     // Every column of the week's orders, as text.
     QStringList Rows(int week)
     {
-        auto q = dm->NewQuery();
+        auto q = m_dm.NewQuery();
         q->add(QStringLiteral("SELECT * FROM T_ORDERS WHERE WEEKNO = :W "
                               "ORDER BY USERID, ORDERTYPE, WATERTYPE"));
         q->setInt("W", week);
@@ -89,7 +89,7 @@ TEST_F(CanalsTest, TheBailiffsScheduleOfTheExample)
 {
     Store("A001", 3, "O", Runs({{2, 0}, {6, 50}, {16, 0}}));
     Store("A002", 3, "O", Runs({{16, 80}}));
-    const WeekByCanal w = ReadWeekByCanal(*dm, testdb::DemoScheme, testdb::DemoYear, 3);
+    const WeekByCanal w = ReadWeekByCanal(m_dm, testdb::DemoScheme, testdb::DemoYear, 3);
     ASSERT_EQ(w.Loads.size(), 1); // no one off the canal orders
     EXPECT_EQ(w.FirstDate, QDate(2026, 10, 18));
     const SlotRates expected{80, 80, 130, 130, 130, 130, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80};
@@ -118,7 +118,7 @@ TEST_F(CanalsTest, CancelAndFlowRateOrdersCountInEverySlot)
          "VALUES (1, 33, 'A003', 3, 'O', 'K', 250, 168)");
     Store("B010", 3, "O", Runs({{1, 40}}));  // a user on no canal
     Store("A002", 2, "O", Runs({{16, 20}})); // the week before: 20 into slot 1
-    const WeekByCanal w = ReadWeekByCanal(*dm, testdb::DemoScheme, testdb::DemoYear, 3);
+    const WeekByCanal w = ReadWeekByCanal(m_dm, testdb::DemoScheme, testdb::DemoYear, 3);
     ASSERT_EQ(w.Loads.size(), 2);
     EXPECT_EQ(w.Loads[0].Sums.Total[0], 100 - 30 + 250);
     EXPECT_EQ(w.Loads[0].Sums.Total[2], 350);
@@ -141,7 +141,7 @@ TEST_F(CanalsTest, RestrictingAndLiftingRoundTripsEveryOrder)
     Store("A001", 3, "O", Runs({{2, 0}, {4, 200}, {16, 10}}));
     Store("A002", 3, "O", Runs({{2, 0}, {4, 150}, {16, 10}}));
     Store("A003", 3, "O", Runs({{2, 0}, {4, 100}, {16, 10}}));
-    dm->UpdateWaterUsedAll(testdb::DemoScheme, testdb::DemoYear);
+    m_dm.UpdateWaterUsedAll(testdb::DemoScheme, testdb::DemoYear);
     const QStringList before = Rows(3);
     const qint64 usedBefore = Scalar("SELECT QUOTAUSED FROM T_USERS WHERE USERID = 'A001' "
                                      "AND YR = 33")
@@ -160,7 +160,7 @@ TEST_F(CanalsTest, RestrictingAndLiftingRoundTripsEveryOrder)
         r.week = 3;
         r.canal = "C1";
         r.method = c.method;
-        const RestrictOutcome out = Restrict(*dm, r);
+        const RestrictOutcome out = Restrict(m_dm, r);
         EXPECT_GT(out.id, 0);
         EXPECT_EQ(out.capacity, 300);
         EXPECT_EQ(out.slotsCut, (QList<int>{3, 4}));
@@ -177,7 +177,7 @@ TEST_F(CanalsTest, RestrictingAndLiftingRoundTripsEveryOrder)
         EXPECT_EQ(
             Scalar("SELECT QUOTAUSED FROM T_USERS WHERE USERID = 'A001' AND YR = 33").asInt64(),
             (c.a * 2 + 12 * 10) * 12);
-        const QList<RestrictedSlot> kept = RestrictedSlots(*dm, testdb::DemoScheme,
+        const QList<RestrictedSlot> kept = RestrictedSlots(m_dm, testdb::DemoScheme,
                                                            testdb::DemoYear, "A001", 3, "O", "K");
         ASSERT_EQ(kept.size(), 2);
         EXPECT_EQ(kept[0].ordered, 200);
@@ -188,7 +188,7 @@ TEST_F(CanalsTest, RestrictingAndLiftingRoundTripsEveryOrder)
                       .asInt(),
                   3);
 
-        const LiftOutcome lifted = LiftRestrictions(*dm, testdb::DemoScheme, testdb::DemoYear, 3,
+        const LiftOutcome lifted = LiftRestrictions(m_dm, testdb::DemoScheme, testdb::DemoYear, 3,
                                                     "C1");
         EXPECT_EQ(lifted.lifted, QList<int>{out.id});
         EXPECT_EQ(lifted.slotsRestored, 6);
@@ -212,10 +212,10 @@ TEST_F(CanalsTest, LiftingLeavesASlotAClerkChangedSince)
     r.week = 3;
     r.canal = "C1";
     r.capacity = 100;
-    EXPECT_EQ(Restrict(*dm, r).slotsCut, QList<int>{1});
+    EXPECT_EQ(Restrict(m_dm, r).slotsCut, QList<int>{1});
     EXPECT_EQ(SlotQ("A001", 1), 100);
     Exec("UPDATE T_ORDERS SET SOD1Q = 90 WHERE USERID = 'A001' AND WEEKNO = 3");
-    const LiftOutcome lifted = LiftRestrictions(*dm, testdb::DemoScheme, testdb::DemoYear, 3, "C1");
+    const LiftOutcome lifted = LiftRestrictions(m_dm, testdb::DemoScheme, testdb::DemoYear, 3, "C1");
     EXPECT_EQ(lifted.slotsRestored, 0);
     EXPECT_EQ(lifted.slotsLeft, 1);
     EXPECT_EQ(SlotQ("A001", 1), 90);
@@ -229,14 +229,14 @@ TEST_F(CanalsTest, NothingOverCapacityWritesNothingAndBadRequestsAreNamed)
     r.yr = testdb::DemoYear;
     r.week = 3;
     r.canal = "C1";
-    EXPECT_EQ(Restrict(*dm, r).id, 0);
+    EXPECT_EQ(Restrict(m_dm, r).id, 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_RESTRICTIONS").asInt(), 0);
     r.slotFrom = 9;
     r.slotTo = 3;
     EXPECT_EQ(RestrictRequestError(r), "'9-3' is not a range of half-days (1 to 16)");
     r.slotFrom = 1;
     r.canal = "NONE";
-    EXPECT_THROW(Restrict(*dm, r), std::runtime_error);
-    EXPECT_THROW(CanalsTable(*dm).Write({testdb::DemoScheme, "C1", {}, {}, {}, {}}, wmDelete),
+    EXPECT_THROW(Restrict(m_dm, r), std::runtime_error);
+    EXPECT_THROW(CanalsTable(m_dm).Write({testdb::DemoScheme, "C1", {}, {}, {}, {}}, wmDelete),
                  std::runtime_error);
 }

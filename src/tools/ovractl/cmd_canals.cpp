@@ -70,10 +70,11 @@ public:
     int run(const Arguments &, Session *session) override
     {
         const SchemeYear &at = session->at();
-        const bool monday = dm->SchemeRec().STARTDAY != 0;
-        if (!m_canal.isEmpty() && !CanalsTable(*dm).Find(at.SchemeId, m_canal))
+        Tdm &dm = session->data();
+        const bool monday = dm.SchemeRec().STARTDAY != 0;
+        if (!m_canal.isEmpty() && !CanalsTable(dm).Find(at.SchemeId, m_canal))
             throw Refusal{QStringLiteral("%1 has no canal %2").arg(at.SchemeName, m_canal)};
-        const WeekByCanal week = ReadWeekByCanal(*dm, at.SchemeId, at.YearIndex, m_week, m_canal);
+        const WeekByCanal week = ReadWeekByCanal(dm, at.SchemeId, at.YearIndex, m_week, m_canal);
         if (!m_csv.isEmpty()) {
             QString why;
             if (!csv::WriteFile(m_csv, titles(week, monday), rows(week, monday), &why))
@@ -247,7 +248,8 @@ public:
         const SchemeYear &at = session->at();
         m_request.scheme = at.SchemeId;
         m_request.yr = at.YearIndex;
-        const RestrictOutcome out = Restrict(*dm, m_request);
+        Tdm &dm = session->data();
+        const RestrictOutcome out = Restrict(dm, m_request);
         if (out.id == 0) {
             Out() << "Canal " << m_request.canal << " carries its orders of week " << m_request.week
                   << " within " << out.capacity << " m3/h: nothing was restricted\n";
@@ -255,7 +257,7 @@ public:
             return 0;
         }
         session->commit();
-        const bool monday = dm->SchemeRec().STARTDAY != 0;
+        const bool monday = dm.SchemeRec().STARTDAY != 0;
         const QStringList halfDays = HalfDayTitles(monday);
         QStringList cut;
         for (int s : out.slotsCut)
@@ -297,7 +299,7 @@ public:
     int run(const Arguments &, Session *session) override
     {
         const SchemeYear &at = session->at();
-        const LiftOutcome out = LiftRestrictions(*dm, at.SchemeId, at.YearIndex, m_week, m_canal);
+        const LiftOutcome out = LiftRestrictions(session->data(), at.SchemeId, at.YearIndex, m_week, m_canal);
         if (out.lifted.isEmpty()) {
             Out() << "Week " << m_week << " of canal " << m_canal
                   << " has no restriction in force\n";
