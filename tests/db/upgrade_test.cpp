@@ -14,6 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+namespace ovra {
+// The scripts built into the programs.
+QString SchemaVersion1Sql();
+QString SchemaStep2Sql();
+QString SchemaStep5Sql();
+} // namespace ovra
+
 using namespace ovra;
 
 using testprog::TableDump;
@@ -78,6 +87,33 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         QFile::remove(backupName());
         QStringList undo;
+        if (version < 6) {
+            // The procedures that version 6 writes from the tables' columns, as
+            // the earlier steps wrote them by hand (the latest of each).
+            static const QRegularExpression head(QStringLiteral(
+                "\\b(?:CREATE|ALTER) (PROCEDURE|TRIGGER) (UPDATE_WATER_USED|COPY_USERS|"
+                "COPY_ORDERS|COPY_ORDERSQH|T_[A-Z]+_HISTORY_ROW|T_[A-Z]+_HISTORY)\\b"));
+            std::map<QString, QString> earlier;
+            QStringList order;
+            for (const QString &script :
+                 {SchemaVersion1Sql(), SchemaStep2Sql(), SchemaStep5Sql()}) {
+                for (QString statement : fbsql::Database::splitScript(script)) {
+                    const QRegularExpressionMatch m = head.match(statement);
+                    if (!m.hasMatch())
+                        continue;
+                    statement.replace(m.capturedStart(), m.capturedLength(),
+                                      QStringLiteral("CREATE OR ALTER %1 %2")
+                                          .arg(m.captured(1), m.captured(2)));
+                    if (!earlier.count(m.captured(2)))
+                        order << m.captured(2);
+                    earlier[m.captured(2)] = statement;
+                }
+            }
+            EXPECT_EQ(order.size(), 14); // four procedures, five histories' procedures and triggers
+            if (version == 5)
+                for (const QString &name : order)
+                    undo << earlier[name];
+        }
         if (version < 5) {
             for (const char *table : {"T_ORDERS", "T_QH", "T_USERS", "T_SCHEME", "T_WEEKS"})
                 undo << QStringLiteral("DROP TRIGGER %1_HISTORY").arg(QLatin1String(table))
@@ -118,6 +154,7 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
                    "tables"},
         {QStringLiteral("3"), "version 3"},
         {QStringLiteral("4"), "version 4"},
+        {QStringLiteral("5"), "version 5"},
     };
     for (const auto &[fixture, found] : versions) {
         SCOPED_TRACE(found);
