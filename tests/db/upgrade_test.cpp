@@ -101,9 +101,9 @@ protected:
                     const QRegularExpressionMatch m = head.match(statement);
                     if (!m.hasMatch())
                         continue;
-                    statement.replace(m.capturedStart(), m.capturedLength(),
-                                      QStringLiteral("CREATE OR ALTER %1 %2")
-                                          .arg(m.captured(1), m.captured(2)));
+                    statement.replace(
+                        m.capturedStart(), m.capturedLength(),
+                        QStringLiteral("CREATE OR ALTER %1 %2").arg(m.captured(1), m.captured(2)));
                     if (!earlier.count(m.captured(2)))
                         order << m.captured(2);
                     earlier[m.captured(2)] = statement;
