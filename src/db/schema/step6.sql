@@ -1,70 +1,12 @@
 /*
-  The canals of a scheme, the canal, turnout and route position of each
-  user, and the restrictions of a canal's orders when the canal cannot carry
-  them. A restriction keeps the rates as ordered beside it, so that lifting
-  it puts them back.
+  Version 6: the procedures that copy, store afresh or record whole rows
+  keep every column. UPDATE_WATER_USED, COPY_USERS, COPY_ORDERS,
+  COPY_ORDERSQH and the history's procedures and triggers are written from
+  the tables' columns at the end of this step and of every later one
+  (row_procedures.cpp), so a column that a later step adds is in them at
+  once. A row that UPDATE_WATER_USED stores afresh is no longer recorded in
+  the history as a deletion and an insertion.
+
+  This script itself changes nothing: the step is the writing of those
+  procedures.
 */
-
-CREATE TABLE T_CANALS (
-  SCHEME    SMALLINT NOT NULL,
-  CANAL     VARCHAR(10) NOT NULL,
-  NAME      VARCHAR(45),
-  CAPACITY  INTEGER,            -- m3/hour
-  NOTE      VARCHAR(80),
-  CONSTRAINT PK_T_CANALS PRIMARY KEY (SCHEME, CANAL),
-  CONSTRAINT FK_T_CANALS_SCHEME FOREIGN KEY (SCHEME) REFERENCES T_SCHEME (SCHEME)
-    ON DELETE CASCADE ON UPDATE CASCADE,
-  CONSTRAINT CK_T_CANALS_CAPACITY CHECK (CAPACITY IS NULL OR CAPACITY >= 0)
-);
-
--- The bailiff passes the turnouts in route order.
-ALTER TABLE T_USERS
-  ADD CANAL VARCHAR(10),
-  ADD TURNOUT VARCHAR(10),
-  ADD ROUTEPOS INTEGER;
-
-CREATE INDEX IX_T_USERS_CANAL ON T_USERS (SCHEME, CANAL);
-
-CREATE SEQUENCE RESTRICTION_ID;
-
-CREATE TABLE T_RESTRICTIONS (
-  ID         INTEGER NOT NULL,
-  SCHEME     SMALLINT NOT NULL,
-  YR         SMALLINT NOT NULL,
-  WEEKNO     SMALLINT NOT NULL,
-  CANAL      VARCHAR(10) NOT NULL,
-  SLOTFROM   SMALLINT NOT NULL,
-  SLOTTO     SMALLINT NOT NULL,
-  METHOD     VARCHAR(10) NOT NULL,  -- prorata, area
-  CAPACITY   INTEGER NOT NULL,      -- m3/hour the canal was held to
-  MADEBY     VARCHAR(63) NOT NULL,
-  MADEAT     TIMESTAMP NOT NULL,
-  LIFTEDBY   VARCHAR(63),
-  LIFTEDAT   TIMESTAMP,
-  CONSTRAINT PK_T_RESTRICTIONS PRIMARY KEY (ID),
-  CONSTRAINT FK_T_RESTRICTIONS_SCHEME FOREIGN KEY (SCHEME) REFERENCES T_SCHEME (SCHEME)
-    ON DELETE CASCADE ON UPDATE CASCADE,
-  CONSTRAINT CK_T_RESTRICTIONS_SLOTS CHECK (SLOTFROM BETWEEN 1 AND 16 AND
-                                            SLOTTO BETWEEN SLOTFROM AND 16)
-);
-
-CREATE INDEX IX_T_RESTRICTIONS_WEEK ON T_RESTRICTIONS (SCHEME, YR, WEEKNO, CANAL);
-
--- One slot of one order as the restriction found it and left it.
-CREATE TABLE T_RESTRICTED (
-  RESTRICTION  INTEGER NOT NULL,
-  USERID       VARCHAR(10) NOT NULL,
-  ORDERTYPE    VARCHAR(1) NOT NULL,
-  WATERTYPE    VARCHAR(1) NOT NULL,
-  SLOT         SMALLINT NOT NULL,
-  ORDEREDQ     INTEGER NOT NULL,
-  RESTRICTEDQ  INTEGER NOT NULL,
-  CONSTRAINT PK_T_RESTRICTED PRIMARY KEY (RESTRICTION, USERID, ORDERTYPE, WATERTYPE, SLOT),
-  CONSTRAINT FK_T_RESTRICTED_RESTRICTION FOREIGN KEY (RESTRICTION)
-    REFERENCES T_RESTRICTIONS (ID) ON DELETE CASCADE
-);
-
-GRANT SELECT, INSERT, UPDATE, DELETE ON T_CANALS TO ROLE "ADMIN";
-GRANT SELECT, INSERT, UPDATE ON T_RESTRICTIONS TO ROLE "ADMIN";
-GRANT SELECT, INSERT ON T_RESTRICTED TO ROLE "ADMIN";
-GRANT USAGE ON SEQUENCE RESTRICTION_ID TO ROLE "ADMIN";
