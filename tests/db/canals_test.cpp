@@ -150,9 +150,11 @@ TEST_F(CanalsTest, RestrictingAndLiftingRoundTripsEveryOrder)
     struct Case {
         RestrictMethod method;
         qint64 a, b, c;
+        int cut; // orders whose rates change
     };
-    for (const Case &c :
-         {Case{RestrictMethod::Prorata, 133, 100, 66}, Case{RestrictMethod::Area, 66, 133, 100}}) {
+    // By area A003's 100 fits its share: its order stays as it is.
+    for (const Case &c : {Case{RestrictMethod::Prorata, 133, 100, 66, 3},
+                          Case{RestrictMethod::Area, 66, 133, 100, 2}}) {
         SCOPED_TRACE(RestrictMethodName(c.method).toStdString());
         RestrictRequest r;
         r.scheme = testdb::DemoScheme;
@@ -164,7 +166,7 @@ TEST_F(CanalsTest, RestrictingAndLiftingRoundTripsEveryOrder)
         EXPECT_GT(out.id, 0);
         EXPECT_EQ(out.capacity, 300);
         EXPECT_EQ(out.slotsCut, (QList<int>{3, 4}));
-        EXPECT_EQ(out.ordersChanged, 3);
+        EXPECT_EQ(out.ordersChanged, c.cut);
         for (int slot : {3, 4}) {
             EXPECT_EQ(SlotQ("A001", slot), c.a);
             EXPECT_EQ(SlotQ("A002", slot), c.b);
@@ -186,12 +188,12 @@ TEST_F(CanalsTest, RestrictingAndLiftingRoundTripsEveryOrder)
                                         "'Restriction %1 (week 3, canal C1)'")
                              .arg(out.id))
                       .asInt(),
-                  3);
+                  c.cut);
 
         const LiftOutcome lifted = LiftRestrictions(m_dm, testdb::DemoScheme, testdb::DemoYear, 3,
                                                     "C1");
         EXPECT_EQ(lifted.lifted, QList<int>{out.id});
-        EXPECT_EQ(lifted.slotsRestored, 6);
+        EXPECT_EQ(lifted.slotsRestored, 2 * c.cut);
         EXPECT_EQ(lifted.slotsLeft, 0);
         EXPECT_EQ(Rows(3), before);
         EXPECT_EQ(
@@ -215,7 +217,8 @@ TEST_F(CanalsTest, LiftingLeavesASlotAClerkChangedSince)
     EXPECT_EQ(Restrict(m_dm, r).slotsCut, QList<int>{1});
     EXPECT_EQ(SlotQ("A001", 1), 100);
     Exec("UPDATE T_ORDERS SET SOD1Q = 90 WHERE USERID = 'A001' AND WEEKNO = 3");
-    const LiftOutcome lifted = LiftRestrictions(m_dm, testdb::DemoScheme, testdb::DemoYear, 3, "C1");
+    const LiftOutcome lifted = LiftRestrictions(m_dm, testdb::DemoScheme, testdb::DemoYear, 3,
+                                                "C1");
     EXPECT_EQ(lifted.slotsRestored, 0);
     EXPECT_EQ(lifted.slotsLeft, 1);
     EXPECT_EQ(SlotQ("A001", 1), 90);

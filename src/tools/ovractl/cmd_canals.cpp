@@ -299,7 +299,8 @@ public:
     int run(const Arguments &, Session *session) override
     {
         const SchemeYear &at = session->at();
-        const LiftOutcome out = LiftRestrictions(session->data(), at.SchemeId, at.YearIndex, m_week, m_canal);
+        const LiftOutcome out = LiftRestrictions(session->data(), at.SchemeId, at.YearIndex, m_week,
+                                                 m_canal);
         if (out.lifted.isEmpty()) {
             Out() << "Week " << m_week << " of canal " << m_canal
                   << " has no restriction in force\n";
