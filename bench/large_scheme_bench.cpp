@@ -755,15 +755,14 @@ void UploadBench(benchmark::State &state, Scheme *s, const UploadSetup *setup)
                    return Seconds([&] {
                        UploadFilter filter;
                        filter.Week = Week;
-                       auto list = s->data.NewQuery();
-                       OpenUploadList(*list, UploadKind::DayNightOrders, context, filter);
+                       UploadWeek week = ReadUploadWeek(s->data, UploadKind::DayNightOrders,
+                                                        context, filter);
                        TextReport report;
                        ftp::FtpClient client;
                        OrderUpload upload(s->data, UploadKind::DayNightOrders, context, report,
                                           client);
                        upload.SetClock([] { return UploadMoment; });
-                       ok = upload.Run(*list, QString::number(Week)) == ExchangeOutcome::Finished
-                            && ok;
+                       ok = upload.Run(week) == ExchangeOutcome::Finished && ok;
                        uploaded = upload.LocalPath();
                    });
                },

@@ -482,14 +482,19 @@ void Tt_ordersf::SortBoxChange()
     Refresh();
 }
 
-void Tt_ordersf::OpenList()
+OrderListFilter Tt_ordersf::ListFilter() const
 {
     OrderListFilter f;
     f.Week = WeekFilter();
     f.UserId = UserFilter();
     f.OrderTypeDescr = OrderTypeFilter();
     f.WaterTypeTab = TabControl1->currentIndex();
-    OpenOrderList(List(), OrderList::DayNight, Buffer.SCHEME, Buffer.YRDESCR, f);
+    return f;
+}
+
+void Tt_ordersf::OpenList()
+{
+    OpenOrderList(List(), OrderList::DayNight, Buffer.SCHEME, Buffer.YRDESCR, ListFilter());
 }
 
 QStringList Tt_ordersf::KeyFields() const

@@ -157,18 +157,17 @@ TEST_P(UploadExample, ByteForByte)
     const QString name = c.prefix + QStringLiteral("3_A12_2013_14_%1.txt").arg(counter);
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = m_dm.NewQuery();
-    OpenUploadList(*list, c.kind, context, UploadFilter{14});
+    UploadWeek week = ReadUploadWeek(m_dm, c.kind, context, UploadFilter{14});
     TextReport report;
     ftp::FtpClient client;
     OrderUpload upload(m_dm, c.kind, context, report, client);
     upload.SetClock([] { return WrittenAt; });
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("14")), ExchangeOutcome::Finished);
+    EXPECT_EQ(upload.Run(week), ExchangeOutcome::Finished);
 
     EXPECT_EQ(upload.FileName(), name);
     EXPECT_EQ(ReadFile(m_server->localPath(c.remoteFolder + name)), c.bytes);
     EXPECT_EQ(ReadFile(OrdersDir() + name), c.bytes);
-    EXPECT_TRUE(list->eof());
+    EXPECT_TRUE(week.Rows->eof());
     const QStringList expected{
         QStringLiteral("FTP login . . ."),
         QStringLiteral("Attempting login to ") + Host() + QStringLiteral(" . . ."),
@@ -219,12 +218,11 @@ TEST_P(UploadEdge, StoresTheWeeksFileWhereTheSchemeSays)
     ASSERT_TRUE(m_dm.LoadScheme(1));
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = m_dm.NewQuery();
-    OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{7});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, UploadFilter{7});
     TextReport report;
     ftp::FtpClient client;
     OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("7")), ExchangeOutcome::Finished);
+    EXPECT_EQ(upload.Run(week), ExchangeOutcome::Finished);
 
     EXPECT_TRUE(report.Lines().contains(QStringLiteral("Remote file: ") + c.remoteFolder
                                         + upload.FileName()));
@@ -274,13 +272,12 @@ TEST_P(UploadRateLetters, NamesOrdersWithSlotsWithoutALetter)
              .arg(c.values));
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = m_dm.NewQuery();
-    OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{9});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, UploadFilter{9});
     TextReport report;
     ftp::FtpClient client;
     OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
     upload.SetClock([] { return WrittenAt; });
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("9")), ExchangeOutcome::Finished);
+    EXPECT_EQ(upload.Run(week), ExchangeOutcome::Finished);
 
     const QByteArray expected = "1,33,A001,9,O,K," + c.fields + QByteArray(",,12").repeated(12)
                                 + ',' + c.total + ",48,08:00,SYSDBA, 4.5306437500000000E+004\r\n";
@@ -333,8 +330,7 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
     StartServer(options);
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = m_dm.NewQuery();
-    OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, UploadFilter{50});
     TriggerReport report;
     ftp::FtpClient client;
     if (c.fault == UploadFault::ServerStops)
@@ -342,7 +338,7 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
     if (c.fault == UploadFault::Cancel)
         report.OnFirstProgress = [&client] { client.cancel(); };
     OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("50")), c.outcome);
+    EXPECT_EQ(upload.Run(week), c.outcome);
 
     const QStringList &lines = report.Lines();
     const QStringList onServer = QDir(m_server->localPath(QStringLiteral("demo/orders")))
@@ -431,10 +427,10 @@ TEST_P(ExchangeFailure, IsLoggedAndKeepsLocalData)
     ExchangeOutcome outcome = ExchangeOutcome::Finished;
     switch (c.exchange) {
     case Exchange::Upload: {
-        auto list = m_dm.NewQuery();
-        OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
+        UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context,
+                                         UploadFilter{50});
         OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
-        outcome = upload.Run(*list, QStringLiteral("50"));
+        outcome = upload.Run(week);
         // Written only once logged in; kept whatever the transfer did.
         EXPECT_EQ(QFileInfo::exists(OrdersDir() + upload.FileName()),
                   c.fault != ExchangeFault::WrongPassword);

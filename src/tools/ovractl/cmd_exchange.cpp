@@ -95,11 +95,10 @@ public:
 protected:
     int exchange(Tdm &dm, const ExchangeContext &context, TextReport &report) override
     {
-        auto list = dm.NewQuery();
-        OpenUploadList(*list, m_kind, context, m_filter);
+        UploadWeek week = ReadUploadWeek(dm, m_kind, context, m_filter);
         ftp::FtpClient client;
         OrderUpload upload(dm, m_kind, context, report, client);
-        const ExchangeOutcome outcome = upload.Run(*list, QString::number(m_filter.Week));
+        const ExchangeOutcome outcome = upload.Run(week);
         if (IsFailure(outcome))
             return 1;
         // Sent, but the central system gets slots it cannot put a rate to.
