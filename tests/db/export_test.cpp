@@ -5,8 +5,10 @@
 
 #include "core/install_settings.h"
 #include "db/list_export.h"
+#include "db/list_queries.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 
 using namespace ovra;
@@ -149,3 +151,55 @@ TEST_F(OvractlExport, RefusedArgumentsWriteNothing)
 }
 
 } // namespace
+
+namespace {
+
+struct ListCase {
+    const char *name;
+    ListKind kind;
+    std::function<void(fbsql::Query &)> open;
+};
+
+} // namespace
+
+// Every column a list defines reads a field of the list's statement, and
+// every total one of its totals row: a misspelt field would show an empty
+// column in the grid, the CSV file and the report.
+TEST_F(OvractlExport, EveryDefinedColumnReadsAFieldOfItsList)
+{
+    ASSERT_TRUE(m_dm.OpenDatabase(m_file)); // the fixture left it to ovractl
+    const QString scheme = QStringLiteral("Demo irrigation scheme");
+    const QString year = Tdm::YearToDescr(testdb::DemoYear);
+    const ListCase lists[] = {
+        {"schemes", ListKind::Schemes,
+         [](fbsql::Query &q) { OpenSchemeList(q, QStringLiteral("SCHEME")); }},
+        {"users", ListKind::Users,
+         [&](fbsql::Query &q) { OpenUserList(q, scheme, year, QStringLiteral("USERID")); }},
+        {"weeks", ListKind::Weeks,
+         [](fbsql::Query &q) { OpenWeekList(q, testdb::DemoScheme, testdb::DemoYear); }},
+        {"orders", ListKind::Orders,
+         [&](fbsql::Query &q) {
+             OpenOrderList(q, OrderList::DayNight, testdb::DemoScheme, year, {});
+         }},
+        {"flow rate", ListKind::FlowRate,
+         [&](fbsql::Query &q) {
+             OpenOrderList(q, OrderList::FlowRate, testdb::DemoScheme, year, {});
+         }},
+    };
+    auto totals = m_dm.NewQuery();
+    OpenUserTotals(*totals, scheme, year);
+    for (const ListCase &c : lists) {
+        auto list = m_dm.NewQuery();
+        c.open(*list);
+        QStringList fields;
+        for (const ListColumn &column : ColumnsOf(c.kind)) {
+            EXPECT_GE(list->fieldIndex(column.field), 0)
+                << c.name << ": " << column.field.toStdString();
+            EXPECT_FALSE(fields.contains(column.field))
+                << c.name << ": " << column.field.toStdString();
+            fields << column.field;
+            if (!column.total.isEmpty())
+                EXPECT_GE(totals->fieldIndex(column.total), 0) << column.total.toStdString();
+        }
+    }
+}
