@@ -2,6 +2,8 @@
 
 #include "order_rules/DayNightOrder.h"
 
+#include <algorithm>
+
 namespace ovra {
 
 namespace {
@@ -28,7 +30,8 @@ ListColumn column(const char *field, const char *title, const QString &format, S
 ListColumn printed(ListColumn c, const char *title, const char *title2, int width,
                    const QString &format = QString(), bool left = false)
 {
-    c.report = ReportColumn{QLatin1String(title), QLatin1String(title2), width, format, left};
+    c.report =
+        ReportColumn{QLatin1String(title), QLatin1String(title2), width, format, left, 0, {}};
     return c;
 }
 
@@ -154,15 +157,43 @@ ListColumns orders(bool weekStartsMonday)
 
 ListColumns flowRate()
 {
-    return {column("WEEKNO", "Week", {}, Shade::None, 50),
-            column("USERID", "User id", {}, Shade::None, 90),
-            column("WATERTYPEDESCR", "Water", {}, Shade::None, 80),
-            column("ORDERTYPEDESCR", "Type", {}, Shade::None, 90),
-            column("Q", "Flow rate (m3/hour)", {}, Shade::None, 130),
-            column("H", "Hours", {}, Shade::None, 60),
-            column("VOLUME", "Volume (m3)", volume(), Shade::Computed, 120),
-            column("TIMEVAL", "Date & Time", QStringLiteral("dd.mm.yyyy hh:mm"), Shade::Computed,
-                   130)};
+    // The report leads with the user, and keeps the week and volume off the rule.
+    const auto p = [](ListColumn c, const char *title, int width, int place, bool left,
+                      const char *suffix = "") {
+        c = printed(std::move(c), title, "", width, QString(), left);
+        c.report->place = place;
+        c.report->suffix = QLatin1String(suffix);
+        return c;
+    };
+    ListColumn volumeColumn = column("VOLUME", "Volume (m3)", volume(), Shade::Computed, 120);
+    volumeColumn.total = QStringLiteral("TOTALVOL");
+    return {p(column("WEEKNO", "Week", {}, Shade::None, 50), "Week  ", 8, 2, false, "  "),
+            p(column("USERID", "User id", {}, Shade::None, 90), "User id", 12, 1, true),
+            p(column("WATERTYPEDESCR", "Water", {}, Shade::None, 80), "Water type", 12, 4, true),
+            p(column("ORDERTYPEDESCR", "Type", {}, Shade::None, 90), "Order type", 12, 3, true),
+            p(column("Q", "Flow rate (m3/hour)", {}, Shade::None, 130), "Flow rate (m3/h)", 18, 5,
+              false),
+            p(column("H", "Hours", {}, Shade::None, 60), "Hours", 8, 6, false),
+            p(volumeColumn, "Volume (m3)  ", 14, 7, false, "  "),
+            p(column("TIMEVAL", "Date & Time", QStringLiteral("dd.mm.yyyy hh:mm"), Shade::Computed,
+                     130),
+              "Date & Time", 20, 8, true)};
+}
+
+ListColumns lookups()
+{
+    return {column("GRP", "Group", {}, Shade::None, 140),
+            column("IDSTR", "Id", {}, Shade::None, 140),
+            column("DESCR", "Description", {}, Shade::None, 220)};
+}
+
+// The week picker: the week itself is the look-up key, so it is tinted.
+ListColumns weekPick()
+{
+    const QString date = QStringLiteral("ddd dd mmm yyyy");
+    return {column("PERIODE", "Week", {}, Shade::Computed, 50),
+            column("FROMDTE", "From date", date, Shade::None, 130),
+            column("TODTE", "To date", date, Shade::None, 130)};
 }
 
 } // namespace
@@ -180,8 +211,25 @@ ListColumns ColumnsOf(ListKind kind, bool weekStartsMonday)
         return orders(weekStartsMonday);
     case ListKind::FlowRate:
         return flowRate();
+    case ListKind::Lookups:
+        return lookups();
+    case ListKind::WeekPick:
+        return weekPick();
     }
     return {};
+}
+
+std::vector<const ListColumn *> PrintedColumns(const ListColumns &columns)
+{
+    std::vector<const ListColumn *> printed;
+    for (const ListColumn &c : columns) {
+        if (c.report)
+            printed.push_back(&c);
+    }
+    std::stable_sort(printed.begin(), printed.end(), [](const ListColumn *a, const ListColumn *b) {
+        return a->report->place < b->report->place;
+    });
+    return printed;
 }
 
 int ColumnIndex(const ListColumns &columns, const QString &field)

@@ -30,6 +30,8 @@ struct ReportColumn {
     int width = 0;  // in characters
     QString format; // a number format; empty: the field's text
     bool left = false;
+    int place = 0;  // the report's own order, from 1; 0: the list's order
+    QString suffix; // after the text (the spaces that keep a number off the rule)
 };
 
 struct ListColumn {
@@ -47,7 +49,7 @@ struct ListColumn {
 
 using ListColumns = std::vector<ListColumn>;
 
-enum class ListKind { Schemes, Users, Weeks, Orders, FlowRate };
+enum class ListKind { Schemes, Users, Weeks, Orders, FlowRate, Lookups, WeekPick };
 
 // The columns of a list; the half-day titles of the orders follow the day
 // the scheme's week starts on.
@@ -55,5 +57,8 @@ ListColumns ColumnsOf(ListKind kind, bool weekStartsMonday = false);
 
 // The place of a field's column; -1 when the list has none.
 int ColumnIndex(const ListColumns &columns, const QString &field);
+
+// The columns the list report prints, in the report's order.
+std::vector<const ListColumn *> PrintedColumns(const ListColumns &columns);
 
 } // namespace ovra

@@ -19,25 +19,19 @@ struct ReportTexts {
     QString Footer;
 };
 
-QString FieldText(const fbsql::Query &q, const char *field)
-{
-    return q.field(QLatin1String(field)).asString();
-}
-
-// The layout of a report of the columns a list's definition prints, in its order.
+// The layout of a report of the columns a list's definition prints.
 ListReportLayout LayoutOf(ListKind kind, print::Orientation orientation, int topLines,
                           int bottomLines, int leftLines, bool totals)
 {
     ListReportLayout layout{orientation, {}, {}, {0}, {}, topLines, bottomLines, leftLines, totals};
     bool secondLine = false;
-    for (const ListColumn &c : ColumnsOf(kind)) {
-        if (!c.report)
-            continue;
-        layout.Headings += c.report->title + u';';
-        layout.Headings2 += c.report->title2 + u';';
-        secondLine = secondLine || !c.report->title2.isEmpty();
-        layout.Widths.push_back(c.report->width);
-        if (c.report->left)
+    const ListColumns columns = ColumnsOf(kind);
+    for (const ListColumn *c : PrintedColumns(columns)) {
+        layout.Headings += c->report->title + u';';
+        layout.Headings2 += c->report->title2 + u';';
+        secondLine = secondLine || !c->report->title2.isEmpty();
+        layout.Widths.push_back(c->report->width);
+        if (c->report->left)
             layout.LeftAligned.push_back(int(layout.Widths.size()) - 1);
     }
     if (!secondLine)
@@ -56,25 +50,20 @@ CellsFn PrintedCells(ListKind kind)
 {
     return [columns = ColumnsOf(kind)](TPrn &prn, const fbsql::Query &q) {
         size_t place = 1;
-        for (const ListColumn &c : columns) {
-            if (c.report)
-                prn.Cells[place++] = ReportText(q, c.field, c.report->format);
-        }
+        for (const ListColumn *c : PrintedColumns(columns))
+            prn.Cells[place++] = ReportText(q, c->field, c->report->format) + c->report->suffix;
     };
 }
 
-// The totals line: the label in the first cell, each printed column's sum
-// under it in the column's format.
-TotalsFn PrintedTotals(ListKind kind, const QString &label, const fbsql::Query &totals)
+// The totals line: the label in the first cell, and under each printed
+// column that adds up its sum.
+TotalsFn PrintedTotals(ListKind kind, const QString &label,
+                       std::function<QString(const ListColumn &)> sum)
 {
-    return [columns = ColumnsOf(kind), label, &totals](TPrn &prn) {
+    return [columns = ColumnsOf(kind), label, sum = std::move(sum)](TPrn &prn) {
         size_t place = 1;
-        for (const ListColumn &c : columns) {
-            if (!c.report)
-                continue;
-            prn.Cells[place] = c.total.isEmpty() ? QString()
-                                                 : ReportText(totals, c.total, c.report->format);
-            ++place;
+        for (const ListColumn *c : PrintedColumns(columns)) {
+            prn.Cells[place++] = c->total.isEmpty() ? QString() : sum(*c) + c->report->suffix;
         }
         prn.Cells[1] = label;
     };
@@ -146,17 +135,8 @@ const ListReportLayout &UsersReportLayout()
 
 const ListReportLayout &FlowRateOrdersReportLayout()
 {
-    static const ListReportLayout layout{
-        print::Orientation::Portrait,
-        QStringLiteral("User id;Week  ;Order type;Water type;Flow rate (m3/h);Hours;"
-                       "Volume (m3)  ;Date & Time;"),
-        {},
-        {0, 12, 8, 12, 12, 18, 8, 14, 20},
-        {1, 3, 4, 8},
-        2,
-        3,
-        4,
-        true};
+    static const ListReportLayout layout = LayoutOf(ListKind::FlowRate,
+                                                    print::Orientation::Portrait, 2, 3, 4, true);
     return layout;
 }
 
@@ -181,7 +161,10 @@ void PrintUsersReport(print::PageCanvas &printer, fbsql::Query &list, fbsql::Que
 {
     const ReportTexts texts{QStringLiteral("Users"), {}, ReportTimestamp(moment)};
     PrintListReport(printer, UsersReportLayout(), texts, list, font, PrintedCells(ListKind::Users),
-                    PrintedTotals(ListKind::Users, QStringLiteral("Totals"), totals));
+                    PrintedTotals(ListKind::Users, QStringLiteral("Totals"),
+                                  [&totals](const ListColumn &c) {
+                                      return ReportText(totals, c.total, c.report->format);
+                                  }));
 }
 
 void PrintFlowRateOrdersReport(print::PageCanvas &printer, fbsql::Query &list, qint64 totalVolume,
@@ -189,24 +172,10 @@ void PrintFlowRateOrdersReport(print::PageCanvas &printer, fbsql::Query &list, q
 {
     const ReportTexts texts{
         QStringLiteral("Water orders (Flow rate & Hours)"), {}, ReportTimestamp(moment)};
-    const QString twoSpaces = QStringLiteral("  ");
     PrintListReport(
-        printer, FlowRateOrdersReportLayout(), texts, list, font,
-        [&](TPrn &prn, const fbsql::Query &q) {
-            prn.Cells[1] = FieldText(q, "USERID");
-            prn.Cells[2] = FieldText(q, "WEEKNO") + twoSpaces;
-            prn.Cells[3] = FieldText(q, "ORDERTYPEDESCR");
-            prn.Cells[4] = FieldText(q, "WATERTYPEDESCR");
-            prn.Cells[5] = FieldText(q, "Q");
-            prn.Cells[6] = FieldText(q, "H");
-            prn.Cells[7] = FieldText(q, "VOLUME") + twoSpaces;
-            prn.Cells[8] = FieldText(q, "TIMEVAL");
-        },
-        [&](TPrn &prn) {
-            prn.Cells.fill(QString());
-            prn.Cells[1] = QStringLiteral("Total");
-            prn.Cells[7] = QString::number(totalVolume) + twoSpaces;
-        });
+        printer, FlowRateOrdersReportLayout(), texts, list, font, PrintedCells(ListKind::FlowRate),
+        PrintedTotals(ListKind::FlowRate, QStringLiteral("Total"),
+                      [totalVolume](const ListColumn &) { return QString::number(totalVolume); }));
 }
 
 } // namespace ovra
