@@ -25,6 +25,12 @@ function(ovra_test name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest)
+  # Qt's texts print as texts in failures.
+  if(MSVC)
+    target_compile_options(${name} PRIVATE /FI${CMAKE_SOURCE_DIR}/tests/support/qt_printers.h)
+  else()
+    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/qt_printers.h)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   # Each test program keeps its own embedded-engine lock folder: its database
   # files are its own, and no other process can hold it up.
