@@ -25,6 +25,7 @@ function(ovra_test name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest)
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
   # Qt's texts print as texts in failures.
   if(MSVC)
     target_compile_options(${name} PRIVATE /FI${CMAKE_SOURCE_DIR}/tests/support/qt_printers.h)

@@ -18,6 +18,14 @@ using namespace exchangetest;
 
 namespace {
 
+// Every user, order type and water type of one week.
+UploadFilter WeekOnly(int week)
+{
+    UploadFilter filter;
+    filter.Week = week;
+    return filter;
+}
+
 const QDateTime WrittenAt(QDate(2024, 1, 15), QTime(10, 30));
 
 const QString ArchiveRemote = QStringLiteral("demo/orders/wo_1_20262027.zip");
@@ -157,7 +165,7 @@ TEST_P(UploadExample, ByteForByte)
     const QString name = c.prefix + QStringLiteral("3_A12_2013_14_%1.txt").arg(counter);
 
     const ExchangeContext context = CurrentExchangeContext();
-    UploadWeek week = ReadUploadWeek(m_dm, c.kind, context, UploadFilter{14});
+    UploadWeek week = ReadUploadWeek(m_dm, c.kind, context, WeekOnly(14));
     TextReport report;
     ftp::FtpClient client;
     OrderUpload upload(m_dm, c.kind, context, report, client);
@@ -218,7 +226,7 @@ TEST_P(UploadEdge, StoresTheWeeksFileWhereTheSchemeSays)
     ASSERT_TRUE(m_dm.LoadScheme(1));
 
     const ExchangeContext context = CurrentExchangeContext();
-    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, UploadFilter{7});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(7));
     TextReport report;
     ftp::FtpClient client;
     OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
@@ -272,7 +280,7 @@ TEST_P(UploadRateLetters, NamesOrdersWithSlotsWithoutALetter)
              .arg(c.values));
 
     const ExchangeContext context = CurrentExchangeContext();
-    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, UploadFilter{9});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(9));
     TextReport report;
     ftp::FtpClient client;
     OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
@@ -330,7 +338,7 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
     StartServer(options);
 
     const ExchangeContext context = CurrentExchangeContext();
-    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, UploadFilter{50});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(50));
     TriggerReport report;
     ftp::FtpClient client;
     if (c.fault == UploadFault::ServerStops)
@@ -353,17 +361,20 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
         EXPECT_TRUE(lines.contains(QStringLiteral("Upload failed . . .")));
     }
     // Where the server still answers, the part file went too.
-    if (c.fault == UploadFault::Cancel)
+    if (c.fault == UploadFault::Cancel) {
         EXPECT_TRUE(onServer.isEmpty()) << onServer.join(u' ').toStdString();
+    }
     EXPECT_EQ(lines.contains(noRenaming), c.fault == UploadFault::NoRenaming);
-    if (c.fault == UploadFault::NoRenaming)
+    if (c.fault == UploadFault::NoRenaming) {
         EXPECT_TRUE(lines.value(lines.indexOf(noRenaming) + 1).startsWith("Reason: "));
+    }
     const QString noDotNames = QStringLiteral("The server does not allow the temporary name: "
                                               "storing under the final name . . .");
     EXPECT_EQ(lines.contains(noDotNames), c.fault == UploadFault::NoDotNames);
-    if (c.fault == UploadFault::NoDotNames)
+    if (c.fault == UploadFault::NoDotNames) {
         EXPECT_TRUE(lines.value(lines.indexOf(noDotNames) + 1).contains(QStringLiteral("553")))
             << lines.join(u'\n').toStdString();
+    }
     EXPECT_EQ(lines.filter(QStringLiteral("Transferring file . . .")).size(), c.transfers)
         << lines.join(u'\n').toStdString();
 }
@@ -428,7 +439,7 @@ TEST_P(ExchangeFailure, IsLoggedAndKeepsLocalData)
     switch (c.exchange) {
     case Exchange::Upload: {
         UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context,
-                                         UploadFilter{50});
+                                         WeekOnly(50));
         OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
         outcome = upload.Run(week);
         // Written only once logged in; kept whatever the transfer did.
@@ -487,21 +498,27 @@ const ImportCase ImportCases[] = {
      {QStringLiteral("A12,14,A,K,3360,30,1:120x12,2:120x12,3:80x6"),
       QStringLiteral("A12,14,K,K,-3360,30,1:-120x12,2:-120x12,3:-80x6")},
      {QStringLiteral("A12"), QStringLiteral("Finished . . .")},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     {"letters other than A, B, C and a later line replacing an earlier one",
      {},
      {{OrderFile, orderLine("A001", "3", "O", "100,200,0", {"A,10", "B,5"})
                       + orderLine("A001", "3", "O", "100,200,300", {"D,12", "C,2", ",12"})}},
      {QStringLiteral("A001,3,O,K,600,2,2:300x2")},
      {},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     {"user ids with trailing blanks and in other case",
      {},
      {{OrderFile, orderLine("A002   ", "4", "O", "50,0,0", {"A,4"})
                       + orderLine("a003", "4", "O", "50,0,0", {"A,4"})}},
      {QStringLiteral("A002,4,O,K,200,4,1:50x4")},
      {},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     // None of that user's lines is kept, and the user's earlier orders stay.
     {"a malformed number ends only that user's import",
      {},
@@ -513,33 +530,42 @@ const ImportCase ImportCases[] = {
      {QStringLiteral("Import of A001 stopped: '1x' is not a valid integer value; its earlier "
                      "orders are kept"),
       QStringLiteral("B010"), QStringLiteral("C100"), QStringLiteral("Finished . . .")},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     // A file without one order line is no word that the year has no orders.
     {"an order file of blank lines",
      {},
      {{OrderFile, "\r\n   \r\n\t\r\n"}},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
     {"an empty order file",
      {},
      {{OrderFile, ""}},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
     {"a damaged archive",
      "PK\x03\x04 this is no archive",
      {},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
     {"an archive without the order file",
      {},
      {{QStringLiteral("readme.txt"), "nothing here"}},
      {OldOrder},
      {KeptLine},
      ExchangeOutcome::NotImported,
-     true},
+     true,
+     {}},
     {"an entry that climbs out of the folder",
      {},
      {{QStringLiteral("../escaped.txt"), "x"},
@@ -557,13 +583,17 @@ const ImportCase ImportCases[] = {
                             .replace("\r\n", "\r")}},
      {QStringLiteral("B010,1,O,K,20,1,1:20x1"), QStringLiteral("C100,9,A,K,60,2,1:30x2")},
      {QStringLiteral("Finished . . .")},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     {"a folder where the order file should be",
      {},
      {{OrderFile + QStringLiteral("/inside.txt"), orderLine("C100", "9", "A", "30,0,0", {"A,2"})}},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
 };
 
 class OrderImport : public TransferTest, public ::testing::WithParamInterface<ImportCase> {};
@@ -603,8 +633,9 @@ TEST_P(OrderImport, OfDownloadedOrders)
     }
     EXPECT_EQ(QuotaUsed(QStringLiteral("A001")), quotaOfA001);
     EXPECT_EQ(report.Errors().size(), c.archive.isEmpty() ? 0 : 1);
-    if (!c.archive.isEmpty())
+    if (!c.archive.isEmpty()) {
         EXPECT_TRUE(report.Errors().value(0).startsWith(QStringLiteral("Exception: ")));
+    }
     EXPECT_FALSE(QFileInfo::exists(State.AppDir + QStringLiteral("escaped.txt")));
     const QStringList notExtracted = report.Lines().filter(QStringLiteral("Not extracted: "));
     EXPECT_EQ(notExtracted.size(), c.notExtracted.isEmpty() ? 0 : 1);
@@ -664,10 +695,18 @@ const TimetableCase TimetableCases[] = {
      QStringList{Week1, QString(), QStringLiteral("   \t")} + RefusedLines + QStringList{Week2},
      {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")},
      4,
-     ScriptEnd::Finished},
-    {"a statement the database refuses", {Week1, Week2, Week1}, {}, 0, ScriptEnd::Throws},
-    {"no line accepted", RefusedLines, {}, 4, ScriptEnd::Kept},
-    {"an empty script", {}, {}, 0, ScriptEnd::Kept},
+     ScriptEnd::Finished,
+     "\r\n",
+     {}},
+    {"a statement the database refuses",
+     {Week1, Week2, Week1},
+     {},
+     0,
+     ScriptEnd::Throws,
+     "\r\n",
+     {}},
+    {"no line accepted", RefusedLines, {}, 4, ScriptEnd::Kept, "\r\n", {}},
+    {"an empty script", {}, {}, 0, ScriptEnd::Kept, "\r\n", {}},
     {"CR line ends and a byte-order mark",
      {Week1, Week2},
      {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")},

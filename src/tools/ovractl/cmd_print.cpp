@@ -15,7 +15,6 @@
 
 #include <QPrinter>
 
-#include <cstdio>
 #include <optional>
 
 using namespace ovra;
@@ -137,7 +136,7 @@ public:
                 PrintFlowRateOrdersReport(canvas, *list, volume, f);
             }
         });
-        std::printf("Printed %s to %s\n", qPrintable(m_kind), qPrintable(m_pdf));
+        Out() << "Printed " << m_kind << " to " << m_pdf << Qt::endl;
         return 0;
     }
 
@@ -171,8 +170,8 @@ private:
         PrintPdfFile(m_pdf, [&](QPrinter &printer) {
             PrintOrderPages(printer, pages, StatementPages(statements));
         });
-        std::printf("Printed %d statement%s to %s\n", pages, pages == 1 ? "" : "s",
-                    qPrintable(m_pdf));
+        Out() << "Printed " << pages << " statement" << (pages == 1 ? "" : "s") << " to " << m_pdf
+              << Qt::endl;
         return 0;
     }
 
