@@ -1,6 +1,7 @@
 #include "platform/ftp/ftpclient.h"
 
 #include <QCryptographicHash>
+#include <QBuffer>
 #include <QFile>
 #include <QStringList>
 
@@ -163,7 +164,7 @@ public:
             return;
         set(CURLOPT_ERRORBUFFER, m_errorBuffer);
         set(CURLOPT_NOSIGNAL, 1L);
-        set(CURLOPT_PROTOCOLS_STR, "ftp");
+        set(CURLOPT_PROTOCOLS_STR, client.m_tlsMode == TlsMode::Implicit ? "ftps" : "ftp");
         set(CURLOPT_USERNAME, client.m_userName.toUtf8().constData());
         set(CURLOPT_PASSWORD, client.m_password.toUtf8().constData());
         set(CURLOPT_TRANSFERTEXT, client.m_binary ? 0L : 1L);
@@ -240,6 +241,9 @@ public:
         set(CURLOPT_WRITEFUNCTION, &Transfer::discard);
     }
 
+    // The folder's names (NLST) instead of a file.
+    void listOnly() { set(CURLOPT_DIRLISTONLY, 1L); }
+
     // Raw commands sent once logged in, each of which must not be refused.
     void sendCommands(const QStringList &commands)
     {
@@ -299,6 +303,8 @@ public:
     // The server's last reply was a refusal.
     bool refused() const { return m_lastReply.startsWith(u'4') || m_lastReply.startsWith(u'5'); }
     int replyCode() const { return m_lastReply.left(3).toInt(); }
+    const QString &lastReply() const { return m_lastReply; }
+    qint64 moved() const { return m_moved; }
     // The server took AUTH TLS (234) in this transfer.
     bool tookTls() const { return m_tookTls; }
     // The data passed the download limit.
@@ -608,7 +614,15 @@ FtpResult FtpClient::login()
                                            "fingerprint %1)")
                                 .arg(result.certificateFingerprint);
         m_loggedIn = result.ok();
-        m_encrypted = m_loggedIn && (m_tlsMode == TlsMode::Require || transfer.tookTls());
+        const char *entry = nullptr;
+        m_entryPath.clear();
+        if (m_loggedIn
+            && Curl()->easy_getinfo(transfer.handle(), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK
+            && entry)
+            m_entryPath = QString::fromLatin1(entry);
+        m_encrypted = m_loggedIn
+                      && (m_tlsMode == TlsMode::Require || m_tlsMode == TlsMode::Implicit
+                          || transfer.tookTls());
     }
     if (!m_loggedIn)
         logout();
@@ -707,6 +721,99 @@ qint64 FtpClient::fileSize(const QString &remotePath)
     return result.ok() ? qint64(size) : -1;
 }
 
+namespace {
+
+// A refusal whose words say the file is not there, not that the question is
+// not allowed ("550 Permission denied" or "Operation not permitted").
+bool namesAMissingFile(const QString &reply)
+{
+    static const char *const words[] = {"no such file", "not found", "does not exist",
+                                        "doesn't exist", "no files found"};
+    const QString text = reply.toLower();
+    for (const char *w : words) {
+        if (text.contains(QLatin1String(w)))
+            return true;
+    }
+    return false;
+}
+
+QString folderOf(const QString &remotePath)
+{
+    const QString path = collapseSlashes(remotePath);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QString nameOf(const QString &remotePath)
+{
+    return remotePath.mid(remotePath.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+FtpClient::Presence FtpClient::presence(const QString &remotePath)
+{
+    if (fileSize(remotePath) >= 0)
+        return Presence::Present;
+    const FtpResult asked = m_lastResult;
+    if (asked.cancelled() || !asked.refused)
+        return Presence::Unknown;
+    if (namesAMissingFile(asked.replyText))
+        return Presence::Absent;
+    QStringList names;
+    const FtpResult listed = listNames(folderOf(remotePath), names);
+    if (listed.ok())
+        return names.contains(nameOf(remotePath)) ? Presence::Present : Presence::Absent;
+    // An empty folder in the words of some servers ("450 No files found"),
+    // or no folder at all.
+    if (listed.refused && namesAMissingFile(listed.replyText))
+        return Presence::Absent;
+    m_lastResult = asked;
+    return Presence::Unknown;
+}
+
+FtpResult FtpClient::listNames(const QString &folder, QStringList &names)
+{
+    names.clear();
+    const FtpResult ready = checkReady(true);
+    if (!ready)
+        return m_busy ? ready : finish(ready);
+    if (hasControlCharacter(folder) || !fitsLatin1(folder))
+        return finish(failure(QStringLiteral("The remote folder %1 cannot be named").arg(folder)));
+    QBuffer listing;
+    listing.open(QIODevice::WriteOnly);
+    Transfer transfer(*this);
+    transfer.setUrl(url(folder.endsWith(u'/') ? folder : folder + u'/'));
+    transfer.listOnly();
+    transfer.writeTo(&listing);
+    const FtpResult result = run(transfer);
+    if (result.ok()) {
+        for (const QByteArray &line : listing.data().split('\n')) {
+            const QString name = nameOf(QString::fromLatin1(line.trimmed()));
+            if (!name.isEmpty())
+                names << name;
+        }
+    }
+    return finish(result);
+}
+
+FtpResult FtpClient::checkFolder(const QString &folder)
+{
+    const FtpResult ready = checkReady(true);
+    if (!ready)
+        return m_busy ? ready : finish(ready);
+    const QString path = collapseSlashes(folder);
+    if (path.isEmpty() || path == QLatin1String("/"))
+        return finish(FtpResult{});
+    if (hasControlCharacter(path) || !fitsLatin1(path))
+        return finish(failure(QStringLiteral("The remote folder %1 cannot be named").arg(folder)));
+    QString back = m_entryPath;
+    if (back.isEmpty())
+        back = QStringLiteral("/");
+    // The second CWD runs only after the first succeeded.
+    return finish(runCommands({QStringLiteral("CWD ") + path, QStringLiteral("CWD ") + back}));
+}
+
 // The certificate of a server that the handshake refused: a second
 // handshake that trusts any certificate only to read it, and stops at a key
 // pinned to nothing before a user name or password is sent.
@@ -788,7 +895,9 @@ QString FtpClient::url(const QString &remotePath) const
         encoded.prepend(QStringLiteral("%2F"));
     if (path.endsWith(u'/') && !encoded.isEmpty())
         encoded.append(u'/');
-    return QStringLiteral("ftp://%1:%2/%3").arg(m_hostName).arg(m_port).arg(encoded);
+    const QString scheme = m_tlsMode == TlsMode::Implicit ? QStringLiteral("ftps")
+                                                          : QStringLiteral("ftp");
+    return QStringLiteral("%1://%2:%3/%4").arg(scheme, m_hostName).arg(m_port).arg(encoded);
 }
 
 // The password never leaves the client in an error text, whatever a server
@@ -884,6 +993,8 @@ FtpResult FtpClient::run(Transfer &transfer)
     FtpResult failed = failure(transfer.describe(result));
     failed.refused = transfer.refused();
     failed.reply = transfer.replyCode();
+    failed.replyText = transfer.lastReply();
+    failed.transferred = transfer.moved();
     if (transfer.overLimit() || result == CURLE_FILESIZE_EXCEEDED)
         failed.error = QStringLiteral("The file on the server is larger than the limit of %1 "
                                       "bytes")
