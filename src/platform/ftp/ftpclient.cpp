@@ -12,6 +12,17 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <thread>
+
+#ifdef __linux__
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace ftp {
 
@@ -126,6 +137,20 @@ QString certificateFingerprint(CURL *easy)
     return QString();
 }
 
+// Bytes handed to a socket that the peer has not yet acknowledged; -1 where
+// the system does not tell.
+qint64 sendQueue(curl_socket_t socket)
+{
+#ifdef __linux__
+    int queued = 0;
+    if (socket != CURL_SOCKET_BAD && ::ioctl(socket, SIOCOUTQ, &queued) == 0)
+        return queued;
+#else
+    Q_UNUSED(socket);
+#endif
+    return -1;
+}
+
 // A remote path with its separators collapsed, so "//orders/x" (a scheme
 // without a folder) names the same file as "/orders/x".
 QString collapseSlashes(const QString &path)
@@ -152,6 +177,12 @@ void FtpClient::ShareDeleter::operator()(void *share) const
 {
     Curl()->share_cleanup(static_cast<CURLSH *>(share));
 }
+
+// Closes libcurl's sockets; an upload's data connection first gives the
+// server what is queued.
+struct SocketCallbacks {
+    static int onClose(void *data, curl_socket_t socket);
+};
 
 // One easy handle set up for one operation, and what its callbacks gather.
 class FtpClient::Transfer {
@@ -206,6 +237,11 @@ public:
         set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_XFERINFOFUNCTION, &Transfer::onIdle);
         set(CURLOPT_XFERINFODATA, this);
+        set(CURLOPT_SOCKOPTFUNCTION, &Transfer::onSocket);
+        set(CURLOPT_SOCKOPTDATA, this);
+        // Kept by the session's connection beyond this transfer: the client, not the transfer.
+        set(CURLOPT_CLOSESOCKETFUNCTION, &SocketCallbacks::onClose);
+        set(CURLOPT_CLOSESOCKETDATA, &client);
     }
 
     CURL *handle() const { return m_easy.get(); }
@@ -363,8 +399,57 @@ private:
     {
         restartWatch();
         m_moved += bytes;
+        reportProgress();
+    }
+
+    // An upload counts what the server has taken: the bytes handed over
+    // less those still waiting in the socket (the kernel's send queue,
+    // where it tells it).
+    void reportProgress()
+    {
+        qint64 taken = m_moved;
+        if (m_source) {
+            const qint64 queued = sendQueue(m_dataSocket);
+            if (queued != m_lastQueued) {
+                m_lastQueued = queued;
+                restartWatch(); // the server took some
+            }
+            taken = qMax<qint64>(0, m_moved - qMax<qint64>(queued, 0));
+        }
+        if (taken == m_reported)
+            return;
+        m_reported = taken;
         if (m_client.m_progress)
-            guarded([this] { m_client.m_progress(m_moved); });
+            guarded([this, taken] { m_client.m_progress(taken); });
+    }
+
+public:
+    // Before libcurl closes an upload's data connection and waits for the
+    // server's reply, the bytes still queued go out: the server confirms a
+    // store only once it has read them all, and the wait for its reply is
+    // limited. Meanwhile the window lives and a stall is a stall.
+    void drainBeforeClose(curl_socket_t socket)
+    {
+        if (socket != m_dataSocket)
+            return;
+        while (m_source && !stopRequested() && sendQueue(socket) > 0) {
+            reportProgress();
+            guarded([this] { m_client.beatIfDue(); });
+            checkStalled();
+            waitBriefly();
+        }
+        reportProgress();
+        m_dataSocket = CURL_SOCKET_BAD;
+    }
+
+private:
+    static void waitBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
+    static int onSocket(void *data, curl_socket_t socket, curlsocktype)
+    {
+        // The latest socket of a transfer is its data connection.
+        static_cast<Transfer *>(data)->m_dataSocket = socket;
+        return CURL_SOCKOPT_OK;
     }
 
     static size_t onRead(char *buffer, size_t size, size_t count, void *data)
@@ -427,6 +512,8 @@ private:
             self->m_seenUp = up;
             self->restartWatch();
         }
+        if (self->m_source)
+            self->reportProgress();
         self->guarded([self] { self->m_client.beatIfDue(); });
         self->checkStalled();
         return self->stopRequested() ? 1 : 0;
@@ -445,12 +532,28 @@ private:
     std::exception_ptr m_exception;
     Clock::time_point m_lastSign = Clock::now();
     quint64 m_signs = 0;
+    curl_socket_t m_dataSocket = CURL_SOCKET_BAD;
+    qint64 m_lastQueued = -1;
+    qint64 m_reported = 0;
     curl_off_t m_seenDown = 0;
     curl_off_t m_seenUp = 0;
     bool m_stalled = false;
     bool m_tookTls = false;
     bool m_overLimit = false;
 };
+
+int SocketCallbacks::onClose(void *data, curl_socket_t socket)
+{
+    auto *client = static_cast<FtpClient *>(data);
+    if (client->m_transfer)
+        client->m_transfer->drainBeforeClose(socket);
+#ifdef _WIN32
+    return ::closesocket(socket);
+#else
+    return ::close(socket);
+#endif
+}
+
 
 FtpClient::FtpClient() = default;
 
@@ -935,6 +1038,10 @@ FtpResult FtpClient::run(Transfer &transfer)
 
     FlagScope busy(m_busy);
     m_cancelRequested = false;
+    struct Current {
+        Transfer *&slot;
+        ~Current() { slot = nullptr; }
+    } current{m_transfer = &transfer};
     MultiAttachment attachment(multi, transfer.handle());
     if (attachment.code() != CURLM_OK)
         return failure(QString::fromUtf8(Curl()->multi_strerror(attachment.code())));

@@ -141,6 +141,7 @@ public:
 private:
     class Transfer;
     friend class Transfer;
+    friend struct SocketCallbacks;
 
     FtpResult run(Transfer &transfer);
     FtpResult checkReady(bool needLogin) const;
@@ -173,6 +174,7 @@ private:
     std::chrono::milliseconds m_heartbeatInterval = defaultHeartbeatInterval;
     std::chrono::steady_clock::time_point m_lastBeat;
     bool m_inHeartbeat = false;
+    Transfer *m_transfer = nullptr; // the running one
 
     // The TLS sessions the session's transfers share, so that each data
     // connection resumes the control connection's. Declared first: it
