@@ -251,6 +251,26 @@ TEST_F(FtpClientTest, SizeIsTheServersOrMinusOneWhenMissing)
     EXPECT_FALSE(m_client.lastResult().ok());
 }
 
+// A password that is a word of the server's reply leaves the reply as the
+// server wrote it: a "***" in place of a word would show the password.
+TEST_F(FtpClientTest, TheServersWordsStayWhateverThePassword)
+{
+    for (const QString password : {QStringLiteral("file"), QStringLiteral("o")}) {
+        SCOPED_TRACE(password.toStdString());
+        FtpServer::Options options;
+        options.password = password;
+        ASSERT_NO_FATAL_FAILURE(startAndLogin(options));
+        const ftp::FtpResult missing = m_client.retrieveFile(QStringLiteral("/missing.zip"),
+                                                             local(QStringLiteral("m.zip")));
+        ASSERT_FALSE(missing.ok());
+        EXPECT_TRUE(missing.error.contains(missing.replyText)) << missing.error.toStdString();
+        EXPECT_TRUE(missing.replyText.startsWith(QStringLiteral("550 /missing.zip is not")))
+            << missing.replyText.toStdString();
+        EXPECT_FALSE(missing.error.contains(QStringLiteral("***"))) << missing.error.toStdString();
+        m_client.logout();
+    }
+}
+
 TEST_F(FtpClientTest, FailedRetrieveLeavesNoLocalFile)
 {
     ASSERT_NO_FATAL_FAILURE(startAndLogin());

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QStringList>
+#include <QUrl>
 
 #include "platform/ftp/curl_library.h"
 
@@ -12,11 +13,15 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <thread>
 
 #ifdef __linux__
 #include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <cstddef>
 #endif
 #ifdef _WIN32
 #include <winsock2.h>
@@ -137,18 +142,32 @@ QString certificateFingerprint(CURL *easy)
     return QString();
 }
 
-// Bytes handed to a socket that the peer has not yet acknowledged; -1 where
-// the system does not tell.
-qint64 sendQueue(curl_socket_t socket)
+// Of a sending socket: the bytes handed to it that the peer has not yet
+// acknowledged, and the receive window the peer last offered; -1 where the
+// system does not tell.
+struct SendState {
+    qint64 queued = -1;
+    qint64 window = -1;
+};
+
+SendState sendState(curl_socket_t socket)
 {
+    SendState state;
 #ifdef __linux__
+    if (socket == CURL_SOCKET_BAD)
+        return state;
     int queued = 0;
-    if (socket != CURL_SOCKET_BAD && ::ioctl(socket, SIOCOUTQ, &queued) == 0)
-        return queued;
+    if (::ioctl(socket, SIOCOUTQ, &queued) == 0)
+        state.queued = queued;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+        && length >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)
+        state.window = info.tcpi_snd_wnd;
 #else
     Q_UNUSED(socket);
 #endif
-    return -1;
+    return state;
 }
 
 // A remote path with its separators collapsed, so "//orders/x" (a scheme
@@ -302,6 +321,12 @@ public:
         m_source = source;
         set(CURLOPT_UPLOAD, 1L);
         set(CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+#ifdef __linux__
+        // The server confirms only once it has read what its side of the
+        // connection holds; the stall watch, which sees it read, ends a wait
+        // without signs of life.
+        set(CURLOPT_SERVER_RESPONSE_TIMEOUT, 3600L);
+#endif
         set(CURLOPT_READFUNCTION, &Transfer::onRead);
         set(CURLOPT_READDATA, this);
     }
@@ -337,16 +362,37 @@ public:
     }
 
     // The server's last reply was a refusal.
-    bool refused() const { return m_lastReply.startsWith(u'4') || m_lastReply.startsWith(u'5'); }
-    int replyCode() const { return m_lastReply.left(3).toInt(); }
-    const QString &lastReply() const { return m_lastReply; }
-    qint64 moved() const { return m_moved; }
+    bool refused() const
+    {
+        return m_lastReply.startsWith(u'4') || m_lastReply.startsWith(u'5');
+    }
+    int replyCode() const
+    {
+        return m_lastReply.left(3).toInt();
+    }
+    const QString &lastReply() const
+    {
+        return m_lastReply;
+    }
+    qint64 moved() const
+    {
+        return m_moved;
+    }
     // The server took AUTH TLS (234) in this transfer.
-    bool tookTls() const { return m_tookTls; }
+    bool tookTls() const
+    {
+        return m_tookTls;
+    }
     // The data passed the download limit.
-    bool overLimit() const { return m_overLimit; }
+    bool overLimit() const
+    {
+        return m_overLimit;
+    }
 
-    std::exception_ptr pendingException() const { return m_exception; }
+    std::exception_ptr pendingException() const
+    {
+        return m_exception;
+    }
 
     // A stall: neither a reply nor a byte of data for the whole timeout.
     // libcurl's own speed check averages over several seconds and so ends
@@ -357,7 +403,10 @@ public:
             m_stalled = true;
         return m_stalled;
     }
-    bool stalled() const { return m_stalled; }
+    bool stalled() const
+    {
+        return m_stalled;
+    }
     void restartWatch()
     {
         m_lastSign = Clock::now();
@@ -366,7 +415,10 @@ public:
     // Counts the replies and blocks of data so far: a change within one
     // round of libcurl's work may have moved it on to a step that waits on
     // nothing yet.
-    quint64 signs() const { return m_signs; }
+    quint64 signs() const
+    {
+        return m_signs;
+    }
 
 private:
     template <typename T>
@@ -393,7 +445,10 @@ private:
         }
     }
 
-    bool stopRequested() const { return m_client.m_cancelRequested || m_exception || m_stalled; }
+    bool stopRequested() const
+    {
+        return m_client.m_cancelRequested || m_exception || m_stalled;
+    }
 
     void moved(qint64 bytes)
     {
@@ -409,12 +464,14 @@ private:
     {
         qint64 taken = m_moved;
         if (m_source) {
-            const qint64 queued = sendQueue(m_dataSocket);
-            if (queued != m_lastQueued) {
-                m_lastQueued = queued;
-                restartWatch(); // the server took some
+            const curl_socket_t socket = m_keptSocket != CURL_SOCKET_BAD ? m_keptSocket
+                                                                         : m_dataSocket;
+            const SendState state = sendState(socket);
+            if (state.queued != m_lastSend.queued || state.window != m_lastSend.window) {
+                m_lastSend = state;
+                restartWatch(); // the server took some, or read some
             }
-            taken = qMax<qint64>(0, m_moved - qMax<qint64>(queued, 0));
+            taken = qMax<qint64>(0, m_moved - qMax<qint64>(state.queued, 0));
         }
         if (taken == m_reported)
             return;
@@ -424,27 +481,34 @@ private:
     }
 
 public:
-    // Before libcurl closes an upload's data connection and waits for the
-    // server's reply, the bytes still queued go out: the server confirms a
-    // store only once it has read them all, and the wait for its reply is
-    // limited. Meanwhile the window lives and a stall is a stall.
-    void drainBeforeClose(curl_socket_t socket)
+    // libcurl closes an upload's data connection once it has handed over the
+    // last byte, then waits for the server's reply. The connection is only
+    // half closed (its end of file goes after the data) and kept until the
+    // transfer ends: what the server takes from it, and the window it opens
+    // as it reads, are the signs of life of that wait.
+    bool keepOpen(curl_socket_t socket)
     {
-        if (socket != m_dataSocket)
-            return;
-        while (m_source && !stopRequested() && sendQueue(socket) > 0) {
-            reportProgress();
-            guarded([this] { m_client.beatIfDue(); });
-            checkStalled();
-            waitBriefly();
-        }
-        reportProgress();
-        m_dataSocket = CURL_SOCKET_BAD;
+        if (!m_source || socket != m_dataSocket || m_keptSocket != CURL_SOCKET_BAD)
+            return false;
+#ifdef __linux__
+        if (::shutdown(socket, SHUT_WR) != 0)
+            return false;
+        m_keptSocket = socket;
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    ~Transfer()
+    {
+#ifdef __linux__
+        if (m_keptSocket != CURL_SOCKET_BAD)
+            ::close(m_keptSocket);
+#endif
     }
 
 private:
-    static void waitBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
-
     static int onSocket(void *data, curl_socket_t socket, curlsocktype)
     {
         // The latest socket of a transfer is its data connection.
@@ -486,7 +550,10 @@ private:
         return self->stopRequested() ? 0 : size_t(length);
     }
 
-    static size_t discard(char *, size_t size, size_t count, void *) { return size * count; }
+    static size_t discard(char *, size_t size, size_t count, void *)
+    {
+        return size * count;
+    }
 
     static size_t onReply(char *buffer, size_t size, size_t count, void *data)
     {
@@ -533,7 +600,8 @@ private:
     Clock::time_point m_lastSign = Clock::now();
     quint64 m_signs = 0;
     curl_socket_t m_dataSocket = CURL_SOCKET_BAD;
-    qint64 m_lastQueued = -1;
+    curl_socket_t m_keptSocket = CURL_SOCKET_BAD;
+    SendState m_lastSend{};
     qint64 m_reported = 0;
     curl_off_t m_seenDown = 0;
     curl_off_t m_seenUp = 0;
@@ -545,8 +613,8 @@ private:
 int SocketCallbacks::onClose(void *data, curl_socket_t socket)
 {
     auto *client = static_cast<FtpClient *>(data);
-    if (client->m_transfer)
-        client->m_transfer->drainBeforeClose(socket);
+    if (client->m_transfer && client->m_transfer->keepOpen(socket))
+        return 0;
 #ifdef _WIN32
     return ::closesocket(socket);
 #else
@@ -1003,12 +1071,19 @@ QString FtpClient::url(const QString &remotePath) const
     return QStringLiteral("%1://%2:%3/%4").arg(scheme, m_hostName).arg(m_port).arg(encoded);
 }
 
-// The password never leaves the client in an error text, whatever a server
-// or library might echo.
+// The password never leaves the client in an error text where the client
+// put it: the PASS command and a URL's login. The server's own words stay as
+// they are; replacing the password in them would show it (a password "file"
+// turned "No such file" into "No such ***").
 QString FtpClient::scrub(QString text) const
 {
-    if (!m_password.isEmpty())
-        text.replace(m_password, QStringLiteral("***"));
+    if (m_password.isEmpty())
+        return text;
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(m_password));
+    for (const QString &form : {m_password, encoded}) {
+        text.replace(QStringLiteral("PASS ") + form, QStringLiteral("PASS ***"));
+        text.replace(u':' + form + u'@', QStringLiteral(":***@"));
+    }
     return text;
 }
 
