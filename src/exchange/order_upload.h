@@ -63,9 +63,20 @@ public:
     // each of them before its last line.
     int OrdersWithoutLetters() const { return int(m_lettersMissing.size()); }
 
+    // The last run left part of its file on the server under the final name
+    // (the connection broke, and the part could not be removed); the log
+    // names it.
+    bool PartialFileLeft() const { return m_partialLeft; }
+
+    // How many numbers an upload takes at most when a server that refuses
+    // to replace files refuses its names.
+    static constexpr int MaxTakenNames = 10;
+
 private:
     qint64 WriteLocalFile(fbsql::Query &list);
-    ftp::FtpResult Store(qint64 size);
+    ftp::FtpResult Store(qint64 size, bool mayBeTaken);
+    ftp::FtpResult StoreAs(const QString &remotePath, qint64 size);
+    ftp::FtpResult StoreFinal(qint64 size, bool mayBeTaken, const QString &folder);
     QString DayNightLine(const OrderRowReader &orders);
     QString FlowRateLine(const fbsql::Query &list);
 
@@ -79,6 +90,8 @@ private:
     QString m_localPath;
     QString m_remotePath;
     QStringList m_lettersMissing; // one log line per order
+    bool m_nameTaken = false;     // the last store was refused for a name in use
+    bool m_partialLeft = false;
 };
 
 } // namespace ovra
