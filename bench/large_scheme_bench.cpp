@@ -8,6 +8,9 @@
 //   WeekList    the orders list of week 25 against the same list in a year
 //               that holds only week 25 (the week costs what it holds), and
 //               beside it a plain fetch of the same statement;
+//   WindowOpen  the day and night orders window opened on week 25 until
+//               painted, against a plain Qt window of the same boxes and
+//               table filled by plain fetches of the same statements;
 //   YearList    the orders list of the whole year against a plain fetch of the
 //               same statement through the OO API;
 //   Import      the import of the year's order file as download-orders runs
@@ -41,6 +44,8 @@
 #include "print/pdf_direct.h"
 #include "timed.h"
 
+#include "ui/ui_support.h"
+
 #include "core/State.h"
 #include "db/_dm.h"
 #include "db/history.h"
@@ -51,11 +56,16 @@
 #include "exchange/order_download.h"
 #include "exchange/order_upload.h"
 #include "order_rules/DayNightOrder.h"
+#include "orders/_t_ordersf.h"
 #include "platform/print/PainterCanvas.h"
 #include "printing/order_form_data.h"
 #include "printing/orderforms.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QComboBox>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -382,6 +392,165 @@ void YearListBench(benchmark::State &state, Scheme *s)
            "list_ms", "plain_ms");
 }
 
+
+// The plain window's table: each fetched row kept as the message it came in,
+// a cell decoded only when it is drawn.
+class PlainRowsModel : public QAbstractTableModel {
+public:
+    struct Column {
+        unsigned offset, nullOffset, type, length;
+    };
+    explicit PlainRowsModel(bare::Statement &q)
+    {
+        for (unsigned i = 0; i < q.outCount(); ++i)
+            m_columns.push_back({q.outOffset(i), q.outNullOffset(i), q.outType(i), q.outLength(i)});
+        m_length = q.outMessageLength();
+        m_count = q.fetch(
+            [&](const unsigned char *row) { m_rows.insert(m_rows.end(), row, row + m_length); });
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_count);
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const unsigned char *row = m_rows.data() + size_t(index.row()) * m_length;
+        const Column &c = m_columns[size_t(index.column())];
+        short null = 0;
+        std::memcpy(&null, row + c.nullOffset, sizeof null);
+        if (null)
+            return {};
+        switch (c.type) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+            return QString::number(bare::NumberAt(row + c.offset, c.type));
+        case SQL_VARYING: {
+            const std::string_view t = bare::TextAt(row + c.offset);
+            return QString::fromUtf8(t.data(), qsizetype(t.size()));
+        }
+        case SQL_TEXT:
+            return QString::fromUtf8(reinterpret_cast<const char *>(row + c.offset),
+                                     qsizetype(c.length));
+        case SQL_DOUBLE: {
+            double d;
+            std::memcpy(&d, row + c.offset, sizeof d);
+            return QString::number(d);
+        }
+        default:
+            return {};
+        }
+    }
+
+private:
+    std::vector<Column> m_columns;
+    std::vector<unsigned char> m_rows; // one message after the other
+    size_t m_length = 0;
+    size_t m_count = 0;
+};
+
+// A column of plain fetched texts, "*ALL*" first.
+QStringList PlainItems(Scheme &s, const char *sql, bool withYear)
+{
+    bare::Statement q(s.data.IBDatabase1, s.data.IBTransaction1, sql);
+    if (withYear) {
+        q.set<qint16>(0, qint16(testdb::DemoScheme));
+        q.set<qint16>(1, qint16(testdb::DemoYear));
+    }
+    QStringList items{QStringLiteral("*ALL*")};
+    q.fetch([&](const unsigned char *row) {
+        const std::string_view t = bare::TextAt(row + q.outOffset(0));
+        items << QString::fromUtf8(t.data(), qsizetype(t.size()));
+    });
+    return items;
+}
+
+// The plain window: the week, user and order type boxes and the week's
+// orders in a table view, shown and painted.
+double PlainWindowOpen(Scheme &s)
+{
+    QElapsedTimer t;
+    t.start();
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    // Boxes set as the window's are: the week and user typed, widths in characters.
+    const auto box = [](bool editable, int chars) {
+        auto *b = new QComboBox;
+        b->setEditable(editable);
+        b->setInsertPolicy(QComboBox::NoInsert);
+        b->setMinimumContentsLength(chars);
+        b->setMaxVisibleItems(25);
+        return b;
+    };
+    auto *weeks = box(true, 6);
+    QStringList weekItems{QStringLiteral("*ALL*")};
+    for (int w = 1; w <= Weeks; ++w)
+        weekItems << QString::number(w);
+    weeks->addItems(weekItems);
+    weeks->setCurrentText(QString::number(Week));
+    auto *users = box(true, 10);
+    users->addItems(PlainItems(s,
+                               "SELECT USERID FROM T_USERS WHERE SCHEME = ? AND YR = ?"
+                               " ORDER BY USERID",
+                               true));
+    auto *types = box(false, 10);
+    types->addItems(PlainItems(
+        s, "SELECT DESCR FROM T_LOOKUPSTR WHERE GRP = 'ORDERTYPES' ORDER BY IDSTR", false));
+    bare::Statement q(s.data.IBDatabase1, s.data.IBTransaction1,
+                      "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
+                      " AND WEEKNO = ? ORDER BY WEEKNO, USERID, ORDERTYPE");
+    q.set<qint16>(0, qint16(testdb::DemoScheme));
+    q.setText(1, Tdm::YearToDescr(testdb::DemoYear).toStdString());
+    q.set<qint16>(2, qint16(Week));
+    PlainRowsModel model(q);
+    auto *table = new QTableView;
+    table->setModel(&model);
+    for (QWidget *w : {static_cast<QWidget *>(weeks), static_cast<QWidget *>(users),
+                       static_cast<QWidget *>(types), static_cast<QWidget *>(table)})
+        layout->addWidget(w);
+    window->resize(1000, 700);
+    window->show();
+    QApplication::processEvents();
+    const double seconds = t.nsecsElapsed() / 1e9;
+    window.reset();
+    QApplication::processEvents();
+    return seconds;
+}
+
+// The orders window opened on week 25 as a clerk opens it, until painted.
+double WindowOpen(Scheme &s)
+{
+    dm = &s.data;
+    State.DefWeek = QString::number(Week);
+    State.DefUserId = QStringLiteral("*ALL*");
+    State.DefOrderType = QStringLiteral("*ALL*");
+    QElapsedTimer t;
+    t.start();
+    auto window = std::make_unique<Tt_ordersf>();
+    window->resize(1000, 700);
+    window->show();
+    QApplication::processEvents();
+    const double seconds = t.nsecsElapsed() / 1e9;
+    benchmark::DoNotOptimize(window->Model().rowCount());
+    window->close();
+    window.reset();
+    QApplication::processEvents();
+    return seconds;
+}
+
+void WindowOpenBench(benchmark::State &state, Scheme *s)
+{
+    Report(state,
+           benchrun::Alternate(
+               state, [&] { return WindowOpen(*s); }, [&] { return PlainWindowOpen(*s); }),
+           "window_ms", "plain_ms");
+}
 
 // Every order of the file gone and collected: each side of an import starts
 // from an empty orders table (a hard commit lets the engine collect the
@@ -848,6 +1017,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    RecordingMessages messages; // an error would show here instead of a box
 
     // The server first: a process started later would inherit the files' locks.
     FtpServer server;
@@ -903,6 +1073,8 @@ int main(int argc, char **argv)
         benchrun::Timed(benchmark::RegisterBenchmark(name("WeekList").c_str(), WeekListBench, year,
                                                      weekOnly),
                         5);
+        benchrun::Timed(
+            benchmark::RegisterBenchmark(name("WindowOpen").c_str(), WindowOpenBench, year), 6);
         benchrun::Timed(benchmark::RegisterBenchmark(name("YearList").c_str(), YearListBench, year),
                         2);
         benchrun::Timed(benchmark::RegisterBenchmark(name("Import").c_str(), ImportBench, imports,
