@@ -38,13 +38,21 @@ OrderUpload::OrderUpload(UploadKind kind, const ExchangeContext &context, Transf
     : m_kind(kind),
       m_context(context),
       m_report(report),
-      m_steps(context, report, client),
-      m_now([] { return QDateTime::currentDateTime(); })
+      m_steps(context, report, client)
 {
+}
+
+// Asking for the local time asks the system for its zone each time (a look
+// at /etc/localtime a line); an upload takes well under a second.
+std::function<QDateTime()> OrderUpload::LocalClock()
+{
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    return [offset] { return QDateTime::currentDateTimeUtc().toOffsetFromUtc(offset); };
 }
 
 ExchangeOutcome OrderUpload::Run(fbsql::Query &list, const QString &weekText)
 {
+    m_now = m_clock ? m_clock : LocalClock();
     m_report.ClearLog();
     m_fileName.clear();
     m_localPath.clear();
