@@ -407,8 +407,9 @@ public:
         for (unsigned i = 0; i < q.outCount(); ++i)
             m_columns.push_back({q.outOffset(i), q.outNullOffset(i), q.outType(i), q.outLength(i)});
         m_length = q.outMessageLength();
-        m_count = q.fetch(
-            [&](const unsigned char *row) { m_rows.insert(m_rows.end(), row, row + m_length); });
+        m_count = q.fetch([&](const unsigned char *row) {
+            m_rows.insert(m_rows.end(), row, row + m_length);
+        });
     }
     int rowCount(const QModelIndex &parent = {}) const override
     {
@@ -1057,8 +1058,7 @@ double RunSeconds(const QString &program, const QStringList &args, bool *ok)
     benchmark::DoNotOptimize(p.readAll());
     const double seconds = t.nsecsElapsed() / 1e9;
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(program),
-                     p.readAllStandardError().constData());
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), p.readAllStandardError().constData());
         *ok = false;
     }
     return seconds;
@@ -1069,8 +1069,8 @@ void OvractlUploadBench(benchmark::State &state, Scheme *s, const OvractlUploadS
     const UploadSetup &upload = *setup->upload;
     const QString ordersDir = setup->programDir + QStringLiteral("/orders");
     const QString bareFile = upload.appDir + QStringLiteral("bare-upload.txt");
-    const QString remoteDir = upload.server->root() + QStringLiteral("/") +
-                              s->data.SchemeRec().FTPREMOTEPATH + QStringLiteral("/orders/");
+    const QString remoteDir = upload.server->root() + QStringLiteral("/")
+                              + s->data.SchemeRec().FTPREMOTEPATH + QStringLiteral("/orders/");
     const QString url = QStringLiteral("ftp://127.0.0.1:%1/%2/orders/.bare.txt.part")
                             .arg(upload.server->port())
                             .arg(s->data.SchemeRec().FTPREMOTEPATH);
@@ -1085,21 +1085,21 @@ void OvractlUploadBench(benchmark::State &state, Scheme *s, const OvractlUploadS
                    return RunSeconds(setup->programDir + QStringLiteral("/ovractl"),
                                      {QStringLiteral("upload"), QStringLiteral("--kind"),
                                       QStringLiteral("daynight"), QStringLiteral("--week"),
-                                      QString::number(Week), QStringLiteral("--database"),
-                                      s->path, QStringLiteral("--settings"), setup->settings},
+                                      QString::number(Week), QStringLiteral("--database"), s->path,
+                                      QStringLiteral("--settings"), setup->settings},
                                      &ok);
                },
                [&] {
-                   const double write = RunSeconds(
-                       QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--bare-writer"), s->path, bareFile}, &ok);
-                   const double send = RunSeconds(
-                       QStringLiteral("curl"),
-                       {QStringLiteral("-sS"), QStringLiteral("-T"), bareFile,
-                        QStringLiteral("--user"), login, QStringLiteral("-Q"),
-                        QStringLiteral("-RNFR .bare.txt.part"), QStringLiteral("-Q"),
-                        QStringLiteral("-RNTO bare.txt"), url},
-                       &ok);
+                   const double write =
+                       RunSeconds(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--bare-writer"), s->path, bareFile}, &ok);
+                   const double send =
+                       RunSeconds(QStringLiteral("curl"),
+                                  {QStringLiteral("-sS"), QStringLiteral("-T"), bareFile,
+                                   QStringLiteral("--user"), login, QStringLiteral("-Q"),
+                                   QStringLiteral("-RNFR .bare.txt.part"), QStringLiteral("-Q"),
+                                   QStringLiteral("-RNTO bare.txt"), url},
+                                  &ok);
                    QFile::remove(remoteDir + QStringLiteral("bare.txt"));
                    return write + send;
                }),

@@ -37,21 +37,23 @@ using namespace Firebird;
 // read back as text (or as a number).
 class Plain {
 public:
-    Plain(ThrowStatusWrapper &st, IAttachment *att, ITransaction *tra) : m_st(st), m_att(att), m_tra(tra)
+    Plain(ThrowStatusWrapper &st, IAttachment *att, ITransaction *tra)
+        : m_st(st), m_att(att), m_tra(tra)
     {
     }
 
     std::string run(const char *sql, const std::vector<std::string> &texts = {})
     {
-        IStatement *stmt = m_att->prepare(&m_st, m_tra, 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA);
+        IStatement *stmt = m_att->prepare(&m_st, m_tra, 0, sql, 3,
+                                          IStatement::PREPARE_PREFETCH_METADATA);
         IMessageMetadata *in = stmt->getInputMetadata(&m_st);
         IMessageMetadata *out = stmt->getOutputMetadata(&m_st);
         std::vector<unsigned char> inBuf(in->getMessageLength(&m_st));
         std::vector<unsigned char> outBuf(out->getMessageLength(&m_st));
         for (unsigned i = 0; i < texts.size(); ++i) {
             unsigned char *p = inBuf.data() + in->getOffset(&m_st, i);
-            const auto n = static_cast<unsigned short>(
-                std::min<size_t>(texts[i].size(), in->getLength(&m_st, i)));
+            const auto n = static_cast<unsigned short>(std::min<size_t>(texts[i].size(),
+                                                                        in->getLength(&m_st, i)));
             std::memcpy(p, &n, 2);
             std::memcpy(p + 2, texts[i].data(), n);
             std::memset(inBuf.data() + in->getNullOffset(&m_st, i), 0, 2);
@@ -137,7 +139,8 @@ int main(int argc, char **argv)
              "bench_start_bare"});
     const char *lookup = "EXECUTE PROCEDURE GETT_LOOKUPSTRDESCR (?, ?)";
     sql.run(lookup, {"SCHEME", "DEFSCHEME"});
-    const QString schemeName = QString::fromStdString(sql.run(lookup, {"SCHEME", "DEFSCHEME_NAME"}));
+    const QString schemeName =
+        QString::fromStdString(sql.run(lookup, {"SCHEME", "DEFSCHEME_NAME"}));
     const int year = QString::fromStdString(sql.run(lookup, {"SCHEME", "DEFYEAR"})).toInt() + 1993;
 
     // The client's main window: the same widgets, texts and sizes.

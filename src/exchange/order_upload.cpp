@@ -35,10 +35,7 @@ QStringList orderWords(const DayNightOrder &order)
 
 OrderUpload::OrderUpload(UploadKind kind, const ExchangeContext &context, TransferReport &report,
                          ftp::FtpClient &client)
-    : m_kind(kind),
-      m_context(context),
-      m_report(report),
-      m_steps(context, report, client)
+    : m_kind(kind), m_context(context), m_report(report), m_steps(context, report, client)
 {
 }
 

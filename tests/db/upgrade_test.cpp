@@ -176,9 +176,22 @@ TEST_F(UpgradeTest, CommaListsAreTheSameTextAfterTheUpgrade)
         QStringLiteral("INSERT INTO T_LOOKUPSTR (GRP, IDSTR, DESCR) VALUES ('TESTS', '%1', %2)");
     // Texts as SQL: control characters through ASCII_CHAR.
     const char *const texts[] = {
-        "'B1'", "'A12'", "'C 3'", "'Q\"X'", "'a,b'", "'Ünïcødé'", "'é,\"x\"'", "' '",
-        "'tab' || ASCII_CHAR(9)", "'nul' || ASCII_CHAR(0) || 'x'", "'us' || ASCII_CHAR(31)",
-        "'del' || ASCII_CHAR(127)", "'nb\u00a0'", "'!bang'", "'end '", "'zz'",
+        "'B1'",
+        "'A12'",
+        "'C 3'",
+        "'Q\"X'",
+        "'a,b'",
+        "'Ünïcødé'",
+        "'é,\"x\"'",
+        "' '",
+        "'tab' || ASCII_CHAR(9)",
+        "'nul' || ASCII_CHAR(0) || 'x'",
+        "'us' || ASCII_CHAR(31)",
+        "'del' || ASCII_CHAR(127)",
+        "'nb\u00a0'",
+        "'!bang'",
+        "'end '",
+        "'zz'",
     };
     QStringList fill;
     int n = 0;
