@@ -44,18 +44,22 @@ QStringList orderWords(const DayNightOrder &order)
 
 OrderUpload::OrderUpload(Tdm &dm, UploadKind kind, const ExchangeContext &context,
                          TransferReport &report, ftp::FtpClient &client)
-    : m_dm(dm),
-      m_kind(kind),
-      m_context(context),
-      m_report(report),
-      m_steps(context, report, client),
-      m_now([] { return QDateTime::currentDateTime(); })
+    : m_dm(dm), m_kind(kind), m_context(context), m_report(report), m_steps(context, report, client)
 {
+}
+
+// Asking for the local time asks the system for its zone each time (a look
+// at /etc/localtime a line); an upload takes well under a second.
+std::function<QDateTime()> OrderUpload::LocalClock()
+{
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    return [offset] { return QDateTime::currentDateTimeUtc().toOffsetFromUtc(offset); };
 }
 
 ExchangeOutcome OrderUpload::Run(UploadWeek &week)
 {
     const QString weekText = QString::number(week.Week);
+    m_now = m_clock ? m_clock : LocalClock();
     m_report.ClearLog();
     m_fileName.clear();
     m_localPath.clear();

@@ -47,7 +47,11 @@ public:
                 ftp::FtpClient &client);
 
     // The time written into each line; the local time unless a test sets it.
-    void SetClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void SetClock(std::function<QDateTime()> now) { m_clock = std::move(now); }
+
+    // The local time as an upload stamps its lines: the zone's offset from
+    // UTC worked out once, when made, then the system clock moved by it.
+    static std::function<QDateTime()> LocalClock();
 
     // Uploads the week's rows from the first to the last; the rows are left
     // after the last. A local file that cannot be written raises an error.
@@ -85,7 +89,8 @@ private:
     const ExchangeContext &m_context;
     TransferReport &m_report;
     FtpSteps m_steps;
-    std::function<QDateTime()> m_now;
+    std::function<QDateTime()> m_clock; // a test's; else LocalClock() at each run
+    std::function<QDateTime()> m_now;   // the clock of the running upload
     QString m_fileName;
     QString m_localPath;
     QString m_remotePath;
