@@ -4,6 +4,7 @@
 #include "orders/_WeekRangeF.h"
 #include "orders/_capt_ordersf.h"
 #include "orders/_weekdemandf.h"
+#include "orders/_canalweekf.h"
 #include "orders/capture_checks.h"
 #include "orders/dialog_support.h"
 #include "orders/upper_case.h"
@@ -280,6 +281,9 @@ void Tt_ordersf::buildToolBar()
     WeekDemandBtn = AddToolButton(QStringLiteral("WeekDemandBtn"), tr("Week demand"),
                                   style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     WeekDemandBtn->setToolTip(tr("Flow rates and volumes of the week per half-day"));
+    CanalWeekBtn = AddToolButton(QStringLiteral("CanalWeekBtn"), tr("Week by canal"),
+                                 style()->standardIcon(QStyle::SP_FileDialogListView));
+    CanalWeekBtn->setToolTip(tr("What the week asks of each canal, gate changes, restrictions"));
     AddHistoryButton();
 
     auto *deleteMenu = new QMenu(DeleteBtn);
@@ -306,6 +310,7 @@ void Tt_ordersf::buildToolBar()
     connect(UploadBtn, &QToolButton::clicked, this, Guarded([this] { UploadBtnClick(); }));
     connect(DownloadBtn, &QToolButton::clicked, this, Guarded([this] { DownloadBtnClick(); }));
     connect(WeekDemandBtn, &QToolButton::clicked, this, Guarded([this] { WeekDemandBtnClick(); }));
+    connect(CanalWeekBtn, &QToolButton::clicked, this, Guarded([this] { CanalWeekBtnClick(); }));
     connect(Currentrecord1, &QAction::triggered, this, Guarded([this] { Currentrecord1Click(); }));
     connect(Range1, &QAction::triggered, this, Guarded([this] { Range1Click(); }));
     connect(Waterorders1, &QAction::triggered, this, Guarded([this] { Waterorders1Click(); }));
@@ -832,6 +837,12 @@ void Tt_ordersf::DownloadBtnClick()
         return;
     OrdersHooks().Download(*this);
     SortBoxChange();
+}
+
+void Tt_ordersf::CanalWeekBtnClick()
+{
+    OpenCanalWeekWindow(this, ParseWholeNumber(WeekFilter()).value_or(1));
+    Refresh(); // a restriction changes the week's rates
 }
 
 void Tt_ordersf::WeekDemandBtnClick()
