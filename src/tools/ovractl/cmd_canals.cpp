@@ -42,6 +42,7 @@ public:
     CanalReport(const QString &name, const QString &summary, bool canalOption)
         : Command(name, summary, Needs::SchemeAndYear), m_canalOption(canalOption)
     {
+        paints = true; // --pdf draws its pages
         addOption(QStringLiteral("week"), QStringLiteral("N"),
                   QStringLiteral("the week of the water year, 1 to 53"), true);
         if (canalOption)
