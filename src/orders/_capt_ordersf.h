@@ -35,6 +35,7 @@ public:
     QLineEdit *TOTALHBox = nullptr;
     QLabel *StartDayLbl = nullptr; // shown when the week does not begin on the scheme's start day
     QLabel *BalanceLbl = nullptr;  // the user's available volume, before and after
+    QLabel *RestrictedLbl = nullptr; // the rates as ordered, where a restriction cut them
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
     QWidget *SlotPanel = nullptr; // the slot boxes, in the order type's colour

@@ -5,6 +5,7 @@
 #include "orders/_capt_ordersf.h"
 #include "orders/_weekdemandf.h"
 #include "orders/_canalweekf.h"
+#include "db/canals.h"
 #include "orders/capture_checks.h"
 #include "orders/dialog_support.h"
 #include "orders/upper_case.h"
@@ -641,11 +642,32 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
         d->SOD1QBoxChange();
         // The user's use counts the stored total; the balance gives it back.
         d->SetEditedOrder(o.USERID, o.WATERTYPEDESCR, o.TOTALQ);
+        ShowRestriction(d, o);
     }
     d->ORDERTYPEBoxChange();
     d->WEEKNOBoxChange();
     // From the moment the dialog opens, whatever the filters filled in.
     d->ShowBalance();
+}
+
+void Tt_ordersf::ShowRestriction(Tcapt_ordersf *d, const DayNightOrder &o)
+{
+    const QList<RestrictedSlot> cut = RestrictedSlots(DataModule(), o.SCHEME, o.YR, o.USERID,
+                                                      o.WEEKNO, o.ORDERTYPE, o.WATERTYPE);
+    if (cut.isEmpty())
+        return;
+    const QStringList halfDays = HalfDayTitles(DataModule().SchemeRec().STARTDAY != 0);
+    QStringList halves;
+    QStringList ids;
+    for (const RestrictedSlot &s : cut) {
+        halves << tr("%1 %2 to %3").arg(halfDays.value(s.slot - 1)).arg(s.ordered).arg(s.restricted);
+        if (!ids.contains(QString::number(s.restriction)))
+            ids << QString::number(s.restriction);
+    }
+    d->RestrictedLbl->setText(tr("Restricted (restriction %1), as ordered and as cut in m3/h: %2")
+                                  .arg(ids.join(QStringLiteral(", ")),
+                                       halves.join(QStringLiteral(", "))));
+    d->RestrictedLbl->show();
 }
 
 void Tt_ordersf::ReadDialog(QDialog *dialog)

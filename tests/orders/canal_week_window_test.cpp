@@ -15,6 +15,7 @@
 #include "masterdata/_capt_canalsf.h"
 #include "masterdata/_t_canalsf.h"
 #include "orders/_canalweekf.h"
+#include "orders/_capt_ordersf.h"
 #include "orders/_t_ordersf.h"
 #include "orders/orders_hooks.h"
 #include "ui/ui_support.h"
@@ -173,4 +174,30 @@ TEST_F(CanalWeekWindowTest, CanalsWindowRefusesToDeleteACanalUsersAreOn)
     ASSERT_EQ(after.size(), 2);
     EXPECT_TRUE(after[1].startsWith("Canal C1 cannot be deleted: 3 users are on it"))
         << after[1].toStdString();
+}
+
+TEST_F(CanalWeekWindowTest, TheEntryDialogNamesTheRatesAsOrdered)
+{
+    RestrictRequest r;
+    r.scheme = testdb::DemoScheme;
+    r.yr = testdb::DemoYear;
+    r.week = 3;
+    r.canal = "C1";
+    ASSERT_GT(Restrict(m_dm, r).id, 0);
+    m_dm.CommitAll();
+    State.DefWeek = QStringLiteral("3");
+    Tt_ordersf orders;
+    orders.show();
+    orders.SetCurrentRow(0); // A001
+    QString restricted;
+    bool shown = false;
+    WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+        restricted = d->RestrictedLbl->text();
+        shown = !d->RestrictedLbl->isHidden();
+        d->reject();
+    });
+    orders.EditBtn->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(restricted, "Restricted (restriction 1), as ordered and as cut in m3/h: "
+                          "Mon D 200 to 133, Mon N 200 to 133");
 }
