@@ -660,7 +660,8 @@ void Tt_ordersf::ShowRestriction(Tcapt_ordersf *d, const DayNightOrder &o)
     QStringList halves;
     QStringList ids;
     for (const RestrictedSlot &s : cut) {
-        halves << tr("%1 %2 to %3").arg(halfDays.value(s.slot - 1)).arg(s.ordered).arg(s.restricted);
+        halves
+            << tr("%1 %2 to %3").arg(halfDays.value(s.slot - 1)).arg(s.ordered).arg(s.restricted);
         if (!ids.contains(QString::number(s.restriction)))
             ids << QString::number(s.restriction);
     }
