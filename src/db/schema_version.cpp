@@ -14,6 +14,7 @@ QString SchemaStep3Sql();
 QString SchemaStep4Sql();
 QString SchemaStep5Sql();
 QString SchemaStep6Sql();
+QString SchemaStep7Sql();
 
 namespace schema {
 
@@ -67,6 +68,7 @@ const std::vector<Step> &steps()
         {4, "week indexes of the orders, the water used of a year in one call", {}, SchemaStep4Sql},
         {5, "the history of every change", {}, SchemaStep5Sql},
         {6, "procedures that keep every column of a row", {}, SchemaStep6Sql},
+        {7, "the selection boxes' comma lists in one statement each", {}, SchemaStep7Sql},
     };
     return all;
 }

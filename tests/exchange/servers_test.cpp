@@ -213,8 +213,8 @@ TEST_F(VsftpdTest, AMisspeltTlsModeConnectsToNothing)
         const ProgramRun run = Ovractl({"upload", "--kind", "daynight", "--week", "50"});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.out.contains(
-            QStringLiteral("Reason: The setting [ftp] tls is '%1'; it must be off, try or "
-                           "require")
+            QStringLiteral("Reason: The setting [ftp] tls is '%1'; it must be off, try, "
+                           "require or implicit")
                 .arg(tls)))
             << run.out.join(u'\n').toStdString();
         EXPECT_FALSE(run.out.join(u'\n').contains(QStringLiteral("Attempting login")));

@@ -1,4 +1,5 @@
 #include "ftp_server.h"
+#include "vsftpd_server.h"
 #include "platform/ftp/ftpclient.h"
 
 #include <QDir>
@@ -251,6 +252,26 @@ TEST_F(FtpClientTest, SizeIsTheServersOrMinusOneWhenMissing)
     EXPECT_FALSE(m_client.lastResult().ok());
 }
 
+// A password that is a word of the server's reply leaves the reply as the
+// server wrote it: a "***" in place of a word would show the password.
+TEST_F(FtpClientTest, TheServersWordsStayWhateverThePassword)
+{
+    for (const QString password : {QStringLiteral("file"), QStringLiteral("o")}) {
+        SCOPED_TRACE(password.toStdString());
+        FtpServer::Options options;
+        options.password = password;
+        ASSERT_NO_FATAL_FAILURE(startAndLogin(options));
+        const ftp::FtpResult missing = m_client.retrieveFile(QStringLiteral("/missing.zip"),
+                                                             local(QStringLiteral("m.zip")));
+        ASSERT_FALSE(missing.ok());
+        EXPECT_TRUE(missing.error.contains(missing.replyText)) << missing.error.toStdString();
+        EXPECT_TRUE(missing.replyText.startsWith(QStringLiteral("550 /missing.zip is not")))
+            << missing.replyText.toStdString();
+        EXPECT_FALSE(missing.error.contains(QStringLiteral("***"))) << missing.error.toStdString();
+        m_client.logout();
+    }
+}
+
 TEST_F(FtpClientTest, FailedRetrieveLeavesNoLocalFile)
 {
     ASSERT_NO_FATAL_FAILURE(startAndLogin());
@@ -392,6 +413,52 @@ TEST_F(FtpClientTest, AnsweredStepsDoNotWaitForTheHeartbeat)
     m_client.logout();
     EXPECT_LT(std::chrono::steady_clock::now() - start, interval);
     EXPECT_EQ(beats, 0);
+}
+
+// A server that limits its bandwidth reads an upload slowly from its socket
+// while the client has handed it all over: the timeout is for a stall, not
+// for the wait while the server still takes data, and the progress counts
+// what the server took.
+TEST(FtpClientBandwidth, ASlowServerIsNoStall)
+{
+    const QString reason = VsftpdServer::skipReason();
+    if (!reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    VsftpdServer server(VsftpdServer::Mode::Plain, {QStringLiteral("anon_max_rate=100000")});
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    ASSERT_TRUE(server.mkpath(QStringLiteral("orders")));
+    QTemporaryDir local;
+    const QByteArray data = sampleBytes(600 * 1024);
+    writeFile(local.filePath(QStringLiteral("week.txt")), data);
+
+    ftp::FtpClient client;
+    client.setHost(server.address());
+    client.setUserName(VsftpdServer::user());
+    client.setPassword(VsftpdServer::password());
+    client.setTlsMode(ftp::TlsMode::Off);
+    client.setTimeout(std::chrono::seconds(3));
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::pair<double, qint64>> progress; // seconds, bytes
+    client.setProgressHandler([&](qint64 bytes) {
+        progress.emplace_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), bytes);
+    });
+    ASSERT_TRUE(client.login().ok()) << client.lastResult().error.toStdString();
+    const ftp::FtpResult stored = client.storeFile(local.filePath(QStringLiteral("week.txt")),
+                                                   QStringLiteral("/orders/w.txt"));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(stored.ok()) << stored.error.toStdString();
+    EXPECT_EQ(readFile(server.localPath(QStringLiteral("orders/w.txt"))), data);
+    // At 100 kB/s the server has taken at most a fifth of the file after one
+    // second, whatever the sockets hold.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().second, data.size());
+    for (const auto &[at, bytes] : progress) {
+        if (at < 1.0)
+            EXPECT_LT(bytes, data.size() / 2) << at << " s";
+    }
+    EXPECT_GT(seconds, 4.0); // the server did limit it
 }
 
 TEST_F(FtpClientTest, CancelEndsTheTransferAndTheSessionGoesOn)

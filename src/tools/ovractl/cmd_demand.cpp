@@ -58,6 +58,7 @@ public:
                   QStringLiteral("a CSV file instead of the table on standard output"));
         addOption(QStringLiteral("pdf"), QStringLiteral("FILE"),
                   QStringLiteral("a printed PDF file instead (not with --csv)"));
+        paints = true;
     }
 
     void check(const Arguments &args) override

@@ -45,6 +45,9 @@ void OpenKind(fbsql::Query &list, ExportKind kind, const SchemeYear &at,
     case ExportKind::FlowRate:
         OpenOrderList(list, OrderList::FlowRate, at.SchemeId, at.YearDescr, filter);
         break;
+    case ExportKind::Lookups:
+    case ExportKind::WeekPick:
+        break; // not among the command's lists
     }
 }
 

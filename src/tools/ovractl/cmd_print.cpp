@@ -66,6 +66,7 @@ public:
                   QStringLiteral("forms, flowrate and statements: one user's only"));
         addOption(QStringLiteral("font"), QStringLiteral("NAME[,PIXELS]"),
                   QStringLiteral("the lists' font (else Tahoma, 11 pixels)"));
+        paints = true;
     }
 
     // Everything is refused before the database is opened: an unknown user
