@@ -616,15 +616,18 @@ TEST_P(UploadRestricted, NeverReplacesNorLeavesACutFile)
     EXPECT_EQ(outcome, c.outcome) << log;
     EXPECT_EQ(upload.PartialFileLeft(), c.partialLeft) << log;
     EXPECT_FALSE(lines.filter(c.line).isEmpty()) << log;
-    if (!c.notLine.isEmpty())
+    if (!c.notLine.isEmpty()) {
         EXPECT_TRUE(lines.filter(c.notLine).isEmpty()) << log;
-    if (c.taken)
+    }
+    if (c.taken) {
         EXPECT_EQ(ReadFile(folder + u'/' + nameOf(next)), earlier);
+    }
     const QStringList names = QDir(folder).entryList(QDir::Files
                                                      | QDir::NoDotAndDotDot); // dot names aside
     const QByteArray sent = ReadFile(OrdersDir() + upload.FileName());
-    if (c.storedAs != -1)
+    if (c.storedAs != -1) {
         ASSERT_GT(sent.size(), 256);
+    }
     if (c.storedAs >= 0) {
         EXPECT_EQ(upload.FileName(), nameOf(next + c.storedAs));
         EXPECT_EQ(ReadFile(folder + u'/' + upload.FileName()), sent);
