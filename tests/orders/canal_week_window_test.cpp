@@ -101,7 +101,8 @@ TEST_F(CanalWeekWindowTest, ShowsTheCanalOverCapacityRestrictsAndLifts)
         QList<qint64> cut;
         int orders;
     };
-    for (const Case &c : {Case{0, "prorata", {133, 100, 66}, 3}, Case{1, "area", {66, 133, 100}, 2}}) {
+    for (const Case &c :
+         {Case{0, "prorata", {133, 100, 66}, 3}, Case{1, "area", {66, 133, 100}, 2}}) {
         SCOPED_TRACE(c.name);
         m_messages.clear();
         QStringList firstRow;
@@ -155,8 +156,9 @@ TEST_F(CanalWeekWindowTest, ShowsTheCanalOverCapacityRestrictsAndLifts)
                                                      "Mon D, Mon N")
                                           .arg(c.orders)))
             << infos[0].toStdString();
-        EXPECT_EQ(infos[1],
-                  QStringLiteral("%1 half-days of canal C1 are back as ordered.").arg(2 * c.orders));
+        EXPECT_EQ(
+            infos[1],
+            QStringLiteral("%1 half-days of canal C1 are back as ordered.").arg(2 * c.orders));
         EXPECT_TRUE(m_messages.texts(RecordingMessages::Kind::Error).isEmpty());
 
         testpdf::Keep(pdf);
