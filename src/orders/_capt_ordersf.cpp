@@ -379,6 +379,9 @@ void Tcapt_ordersf::checkNumbers() const
                                         .arg(WEEKNOBox->text())
                                         .arg(FirstWeek)
                                         .arg(LastWeek));
+    if (!ValidOpenTime(OPENTIMEBox->text().trimmed()))
+        throw InputError(OPENTIMEBox, tr("Open time must be empty or hh:mm, from 00:00 to 23:59 "
+                                         "(e.g. 08:00)."));
     for (int k = 0; k < SlotCount; ++k) {
         if (QBox[size_t(k)]->text().trimmed().isEmpty())
             continue;

@@ -667,7 +667,7 @@ void Tt_ordersf::ReadDialog(QDialog *dialog)
                                           d->ORDERTYPEBox->currentText());
     Buffer.WATERTYPE = dm->GetLookupStrId(QStringLiteral("WATERTYPES"),
                                           d->WaterTypeBox->currentText());
-    Buffer.OPENTIME = d->OPENTIMEBox->text();
+    Buffer.OPENTIME = d->OPENTIMEBox->text().trimmed();
     for (int k = 0; k < SlotCount; ++k) {
         OrderSlot &s = Buffer.Slots[size_t(k)];
         const QString q = d->QBox[size_t(k)]->text().trimmed();

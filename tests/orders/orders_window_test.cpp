@@ -324,6 +324,48 @@ TEST_F(OrdersWindowTest, AFlowRateWithoutHoursIsRefusedAndNothingIsWritten)
     EXPECT_EQ(m_messages.texts(Kind::Information), QStringList{});
 }
 
+// An opening time that no clock shows is refused in the dialog, which keeps
+// what was typed; a good one is stored without the blanks around it.
+TEST_F(OrdersWindowTest, AnOpenTimeOutsideHhMmIsRefusedAndNothingIsWritten)
+{
+    Tt_ordersf w;
+    w.show();
+    for (const char *bad : {"25:00", "8am", "07:30:00", "12:60", "8:00"}) {
+        SCOPED_TRACE(bad);
+        m_messages.clear();
+        WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+            QTest::keyClicks(d->USERIDBox->lineEdit(), "A001");
+            TypeInto(d->QBox[0], "120");
+            TypeInto(d->OPENTIMEBox, bad);
+            d->OkBtn->click();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(m_messages.texts(Kind::Error),
+                      QStringList{"Open time must be empty or hh:mm, from 00:00 to 23:59 "
+                                  "(e.g. 08:00)."});
+            EXPECT_EQ(d->OPENTIMEBox->text(), QLatin1String(bad));
+            EXPECT_EQ(d->focusWidget(), d->OPENTIMEBox);
+            d->CancelBtn->click();
+        });
+        w.InsertBtn->click();
+        EXPECT_EQ(OrderCount(), 0);
+    }
+    for (const auto &[typed, stored] :
+         {std::pair{" 06:30 ", "06:30"}, std::pair{"", ""}, std::pair{"23:59", "23:59"}}) {
+        WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+            QTest::keyClicks(d->USERIDBox->lineEdit(), "A001");
+            TypeInto(d->QBox[0], "120");
+            TypeInto(d->OPENTIMEBox, typed);
+            d->OkBtn->click();
+        });
+        w.InsertBtn->click();
+        EXPECT_EQ(
+            OrderCount(QStringLiteral("COALESCE(OPENTIME, '') = '%1'").arg(QLatin1String(stored))),
+            1)
+            << typed;
+        Exec("DELETE FROM T_ORDERS");
+    }
+}
+
 // A week, user, type or hours that no order may hold is refused by name, the
 // dialog comes back with what was typed, and nothing is written.
 TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
