@@ -11,6 +11,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <map>
 
 namespace ovra {
 
@@ -52,7 +53,8 @@ private:
     QString m_fileName;
     QString m_localPath;
     QString m_remotePath;
-    QStringList m_lettersMissing; // one log line per order
+    QStringList m_lettersMissing;                  // one log line per order
+    std::map<std::pair<QString, int>, int> m_sent; // day and night orders sent by user and week
 };
 
 // The filters of an upload that no window lists (ovractl): the week, and

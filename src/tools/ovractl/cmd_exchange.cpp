@@ -119,6 +119,14 @@ public:
                        .arg(ImportsStopped),
                    Needs::SchemeAndYear)
     {
+        addFlag(QStringLiteral("replace-local"),
+                QStringLiteral("also replace orders changed here since they were last uploaded"));
+    }
+
+    void check(const Arguments &args) override
+    {
+        Exchange::check(args);
+        m_replaceLocal = args.given(QStringLiteral("replace-local"));
     }
 
 protected:
@@ -127,6 +135,7 @@ protected:
         ftp::FtpClient client;
         DatabaseOrderWriter writer;
         OrderDownload download(context, report, client, writer);
+        download.SetReplaceLocal([this](const QString &) { return m_replaceLocal; });
         ExchangeOutcome outcome;
         try {
             outcome = download.Run();
@@ -138,6 +147,10 @@ protected:
                                          "import; nothing of the import was kept (%1)")
                               .arg(fbsql::ErrorLine(e))};
         }
+        if (download.KeptLocalChanges())
+            throw Refusal{QStringLiteral("nothing was imported: orders changed here since they "
+                                         "were last uploaded would be replaced; --replace-local "
+                                         "replaces them")};
         if (IsFailure(outcome))
             return 1;
         if (download.StoppedImports() > 0) {
@@ -148,6 +161,9 @@ protected:
         }
         return 0;
     }
+
+private:
+    bool m_replaceLocal = false;
 };
 
 class DownloadTimetable final : public Exchange {
