@@ -397,6 +397,16 @@ void Tt_usersf::QuotaBtnClick()
     Tcapquotaf dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // Each user's own quota is overwritten: asked first, No by default.
+    const auto [other, users] = UsersTable(*dm).OtherQuotaCount(State.SchemeId, State.YearIndex,
+                                                                dialog.Quota());
+    if (other > 0
+        && !Messages().confirm(tr("%1 of the %2 users of %3 have another quota. Set the quota of "
+                                  "every user to %4 m3/ha?")
+                                   .arg(other)
+                                   .arg(users)
+                                   .arg(State.YearDescr, FormatWhole(dialog.Quota()))))
+        return;
     {
         HourglassCursor hourglass;
         UsersTable(*dm).SetQuotaOfAll(State.SchemeId, State.YearIndex, dialog.Quota());

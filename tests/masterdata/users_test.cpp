@@ -169,6 +169,7 @@ TEST_F(UsersWindow, QuotaForAllUsersRefusesTextAndFillsTheTotals)
         d->KWOTABox->setText(QStringLiteral("10000"));
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });
+    m_boxes.answerNext(true);
     QTest::mouseClick(w.QuotaBtn, Qt::LeftButton);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_USERS WHERE YR = 33 AND QUOTA = 10000").asInt(), 6);
     EXPECT_EQ(Scalar("SELECT QUOTA FROM T_USERS WHERE YR = 32").asInt(), 9000);
@@ -176,6 +177,45 @@ TEST_F(UsersWindow, QuotaForAllUsersRefusesTextAndFillsTheTotals)
     EXPECT_EQ(Totals(w, 5), "1 237 500");
     EXPECT_EQ(Totals(w, 7), "1 237 500");
     EXPECT_EQ(Cell(w, 5), "125 000");
+}
+
+// Each user's own quota is overwritten only once the clerk has said so.
+TEST_F(UsersWindow, QuotaForAllUsersAsksBeforeOverwritingOtherQuotas)
+{
+    Exec("UPDATE T_USERS SET QUOTA = 9500 WHERE YR = 33 AND USERID = 'B011'");
+    Tt_usersf w;
+    w.show();
+    const auto setQuota = [&w](const char *quota) {
+        WhenModal<Tcapquotaf>([quota](Tcapquotaf *d) {
+            d->KWOTABox->setText(QLatin1String(quota));
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(w.QuotaBtn, Qt::LeftButton);
+    };
+    const auto quotas = [this] {
+        QStringList all;
+        auto q = dm->NewQuery();
+        q->add("SELECT QUOTA FROM T_USERS WHERE YR = 33 ORDER BY USERID");
+        q->open();
+        for (; !q->eof(); q->next())
+            all << q->field("QUOTA").asString();
+        return all.join(' ');
+    };
+    const QString before = quotas();
+    setQuota("12000"); // No, the default: nothing changes
+    EXPECT_EQ(m_boxes.texts(RecordingMessages::Kind::Confirm),
+              QStringList{"3 of the 6 users of 2026/2027 have another quota. Set the quota of "
+                          "every user to 12 000 m3/ha?"});
+    EXPECT_EQ(quotas(), before);
+
+    m_boxes.clear();
+    m_boxes.answerNext(true);
+    setQuota("12000");
+    EXPECT_EQ(quotas(), "12000 12000 12000 12000 12000 12000");
+    // Nothing to overwrite, nothing to ask.
+    m_boxes.clear();
+    setQuota("12000");
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('\n').toStdString();
 }
 
 TEST_F(UsersWindow, CopyIsRefusedForAllSchemesAndCopiesToTheNextYear)
