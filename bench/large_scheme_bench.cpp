@@ -408,12 +408,11 @@ void ClearOrders(Scheme &s)
 // user's import stopped.
 bool ProgramImport(Scheme &s, const QString &orderFile, bool held = false)
 {
-    dm = &s.data;
-    const ExchangeContext context = ExchangeContextFor(CurrentSchemeYear(), State.AppDir);
+    const ExchangeContext context = ExchangeContextFor(s.data, CurrentSchemeYear(), State.AppDir);
     TextReport report;
     ftp::FtpClient client;
-    DatabaseOrderWriter writer;
-    OrderDownload download(context, report, client, writer);
+    DatabaseOrderWriter writer(s.data);
+    OrderDownload download(s.data, context, report, client, writer);
     auto file = std::make_shared<QFile>(orderFile);
     if (!file->open(QIODevice::ReadOnly))
         return false;
@@ -487,7 +486,6 @@ void SavepointsBench(benchmark::State &state, Scheme *s, const QString *orderFil
 // first import.
 void WaterUsedBench(benchmark::State &state, Scheme *s, const QString *orderFile)
 {
-    dm = &s->data;
     if (Scalar(s->data, QStringLiteral("SELECT COUNT(*) FROM T_ORDERS")) == 0)
         ProgramImport(*s, *orderFile);
     const auto fromZero = [&](const std::function<void()> &work) {
@@ -539,14 +537,12 @@ int ImportPeakChild(const QString &side, const QString &database, const QString 
     s.data.SetConnectionParams(testdb::Params());
     if (!s.data.OpenDatabase(database) || !s.data.LoadScheme(testdb::DemoScheme))
         return 1;
-    dm = &s.data;
     const long attached = PeakKiB();
     const bool ok = side == QLatin1String("bare")
                         ? BareImport(s, orderFile)
                         : ProgramImport(s, orderFile, side == QLatin1String("held"));
     std::printf("%ld %ld\n", PeakKiB(), attached);
     s.data.CloseDatabase();
-    dm = nullptr;
     return ok ? 0 : 1;
 }
 
@@ -747,7 +743,6 @@ bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &setupR
 
 void UploadBench(benchmark::State &state, Scheme *s, const UploadSetup *setup)
 {
-    dm = &s->data;
     const ExchangeContext context = UploadContext(*s, *setup);
     const QString bareFile = setup->appDir + QStringLiteral("bare-upload.txt");
     QString uploaded;
@@ -764,7 +759,8 @@ void UploadBench(benchmark::State &state, Scheme *s, const UploadSetup *setup)
                        OpenUploadList(*list, UploadKind::DayNightOrders, context, filter);
                        TextReport report;
                        ftp::FtpClient client;
-                       OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+                       OrderUpload upload(s->data, UploadKind::DayNightOrders, context, report,
+                                          client);
                        upload.SetClock([] { return UploadMoment; });
                        ok = upload.Run(*list, QString::number(Week)) == ExchangeOutcome::Finished
                             && ok;
@@ -789,7 +785,6 @@ void UploadBench(benchmark::State &state, Scheme *s, const UploadSetup *setup)
 
 void ExportBench(benchmark::State &state, Scheme *s)
 {
-    dm = &s->data;
     benchexport::Export(state, &s->data);
 }
 
@@ -798,14 +793,13 @@ void ExportBench(benchmark::State &state, Scheme *s)
 // straight on a PDF writer.
 void FormsBench(benchmark::State &state, Scheme *s)
 {
-    dm = &s->data;
     auto list = s->data.NewQuery();
     OrderListFilter filter;
     filter.Week = QString::number(Week);
     OpenOrderList(*list, OrderList::DayNight, testdb::DemoScheme,
                   Tdm::YearToDescr(testdb::DemoYear), filter);
-    const QList<OrderFormRow> rows = OrderFormRowsOf(*list, CurrentSchemeYear());
-    const OrderFormHeader header = OrderFormHeaderOf(*list, CurrentSchemeYear());
+    const QList<OrderFormRow> rows = OrderFormRowsOf(s->data, *list, CurrentSchemeYear());
+    const OrderFormHeader header = OrderFormHeaderOf(s->data, *list, CurrentSchemeYear());
     const int pages = OrderFormPageCount(rows);
     QPrinter printer(QPrinter::HighResolution);
     benchprint::SetUpPrinter(printer);
@@ -827,7 +821,6 @@ void FormsBench(benchmark::State &state, Scheme *s)
 
 void UsersReportBench(benchmark::State &state, Scheme *s)
 {
-    dm = &s->data;
     benchprint::UsersReport(state, &s->data);
 }
 
@@ -931,6 +924,5 @@ int main(int argc, char **argv)
     for (Size &size : sizes)
         for (Scheme *s : {size.year.get(), size.weekOnly.get(), size.imports.get()})
             s->data.CloseDatabase();
-    dm = nullptr;
     return 0;
 }

@@ -9,10 +9,18 @@ endfunction()
 
 # ovra_test(NAME SOURCES ... DEPS ...): one GoogleTest binary run offscreen by CTest.
 # DEPS name the layer under test and a test main from tests/support, nothing more.
+# LINUX_ONLY gives the reason a test cannot run in the Windows build (under
+# Wine): there it is listed as skipped, with that reason, and not built.
 function(ovra_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;LINUX_ONLY" "SOURCES;DEPS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
+  endif()
+  if(WIN32 AND A_LINUX_ONLY)
+    add_custom_target(${name})
+    add_test(NAME ${name} COMMAND sh -c "echo 'Skipped in the Windows build: ${A_LINUX_ONLY}'; exit 77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+    return()
   endif()
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -2,6 +2,7 @@
 
 #include "core/program_folders.h"
 #include "core/State.h"
+#include "ui/data_module.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "exchange/order_upload.h"
@@ -66,7 +67,7 @@ void Tuploadf::UploadBtnClick()
 {
     RunExchange([this] {
         const ExchangeContext context = CurrentExchangeContext();
-        OrderUpload upload(UploadKind, context, *this, Client());
+        OrderUpload upload(DataModule(), UploadKind, context, *this, Client());
         struct Remember {
             Tuploadf &window;
             OrderUpload &upload;

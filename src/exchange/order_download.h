@@ -36,7 +36,7 @@ public:
 // per user.
 class DatabaseOrderWriter : public OrderWriter {
 public:
-    DatabaseOrderWriter();
+    explicit DatabaseOrderWriter(Tdm &dm);
     void Write(const DayNightOrder &order) override;
 
 private:
@@ -49,8 +49,8 @@ QString LocalChangesText(const QList<LocalChanges> &changes);
 
 class OrderDownload {
 public:
-    OrderDownload(const ExchangeContext &context, TransferReport &report, ftp::FtpClient &client,
-                  OrderWriter &writer);
+    OrderDownload(Tdm &dm, const ExchangeContext &context, TransferReport &report,
+                  ftp::FtpClient &client, OrderWriter &writer);
 
     ExchangeOutcome Run();
 
@@ -99,6 +99,7 @@ private:
     void stopped(const QString &userId, const std::exception &e);
     void LogKept();
 
+    Tdm &m_dm;
     const ExchangeContext &m_context;
     TransferReport &m_report;
     FtpSteps m_steps;

@@ -34,9 +34,10 @@ QStringList orderWords(const DayNightOrder &order)
 
 } // namespace
 
-OrderUpload::OrderUpload(UploadKind kind, const ExchangeContext &context, TransferReport &report,
-                         ftp::FtpClient &client)
-    : m_kind(kind),
+OrderUpload::OrderUpload(Tdm &dm, UploadKind kind, const ExchangeContext &context,
+                         TransferReport &report, ftp::FtpClient &client)
+    : m_dm(dm),
+      m_kind(kind),
       m_context(context),
       m_report(report),
       m_steps(context, report, client),
@@ -62,7 +63,7 @@ ExchangeOutcome OrderUpload::Run(fbsql::Query &list, const QString &weekText)
     const QString firstUser = list.field(QStringLiteral("USERID")).asString();
     const auto takeNumber = [&] {
         m_fileName = UploadFileName(m_kind, m_context.SchemeId, firstUser, m_context.YearDescr,
-                                    weekText, dm->NextUploadCounter());
+                                    weekText, m_dm.NextUploadCounter());
         m_localPath = OrdersFolder(m_context.AppDir) + m_fileName;
         m_remotePath = RemoteUploadPath(m_kind, m_context.FtpRemotePath, m_fileName);
     };
@@ -104,7 +105,7 @@ ExchangeOutcome OrderUpload::Run(fbsql::Query &list, const QString &weekText)
     client.logout();
     // What went out, so that a download can tell what it would replace unsent.
     for (const auto &[userWeek, sent] : m_sent)
-        RecordUpload(*dm, m_context.SchemeId, m_context.YearIndex, userWeek.first, userWeek.second,
+        RecordUpload(m_dm, m_context.SchemeId, m_context.YearIndex, userWeek.first, userWeek.second,
                      sent, m_fileName);
     for (const QString &line : std::as_const(m_lettersMissing))
         m_report.Log(line);

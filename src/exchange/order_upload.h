@@ -17,7 +17,7 @@ namespace ovra {
 
 class OrderUpload {
 public:
-    OrderUpload(UploadKind kind, const ExchangeContext &context, TransferReport &report,
+    OrderUpload(Tdm &dm, UploadKind kind, const ExchangeContext &context, TransferReport &report,
                 ftp::FtpClient &client);
 
     // The time written into each line; the local time unless a test sets it.
@@ -45,6 +45,7 @@ private:
     QString DayNightLine(const OrderRowReader &orders);
     QString FlowRateLine(const fbsql::Query &list);
 
+    Tdm &m_dm; // numbers the files
     UploadKind m_kind;
     const ExchangeContext &m_context;
     TransferReport &m_report;

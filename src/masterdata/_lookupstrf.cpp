@@ -4,6 +4,7 @@
 #include "db/_dm.h"
 #include "ui/capture_checks.h"
 #include "ui/ui_support.h"
+#include "ui/data_module.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -53,7 +54,7 @@ void Tlookupstrf::FormShow()
     SortBox->setCurrentIndex(0);
     GRPBox->clear();
     GRPBox->addItem(QStringLiteral("*ALL*"));
-    GRPBox->addItems(LookupsTable(*dm).StrGroups());
+    GRPBox->addItems(LookupsTable(DataModule()).StrGroups());
     GRPBox->setCurrentIndex(0);
     SortBoxChange();
 }
@@ -76,7 +77,7 @@ void Tlookupstrf::OpenList()
     const QString order = SortBox->currentText() == QLatin1String("Description")
                               ? QStringLiteral("GRP,DESCR")
                               : QStringLiteral("GRP,IDSTR");
-    LookupsTable(*dm).OpenStrList(List(), GRPBox->currentText(), order);
+    LookupsTable(DataModule()).OpenStrList(List(), GRPBox->currentText(), order);
 }
 
 std::unique_ptr<QDialog> Tlookupstrf::CreateDialog()
@@ -127,7 +128,7 @@ void Tlookupstrf::ReadDialog(QDialog *dialog)
 
 void Tlookupstrf::WriteRecord(WriteMode mode)
 {
-    LookupsTable(*dm).WriteStr(m_row, mode);
+    LookupsTable(DataModule()).WriteStr(m_row, mode);
 }
 
 void Tlookupstrf::DBGrid1DblClick()
@@ -149,5 +150,5 @@ void Tlookupstrf::FormClose()
 {
     m_list->close();
     m_model->reload();
-    dm->CommitAll();
+    DataModule().CommitAll();
 }

@@ -2,6 +2,7 @@
 
 #include "masterdata/_capt_schemef.h"
 #include "masterdata/masterdata_hooks.h"
+#include "ui/data_module.h"
 
 #include "core/State.h"
 #include "ui/capture_checks.h"
@@ -107,10 +108,10 @@ void TT_SCHEMEF::TakeKeyFromCurrentRow()
 void TT_SCHEMEF::FillDialog(QDialog *dialog, WriteMode mode)
 {
     auto *d = static_cast<Tcapt_schemef *>(dialog);
-    d->STARTMNTHBox->addItems(CommaTextToList(dm->GetLookupItems(0, QStringLiteral("MONTHS"),
-                                                                 QStringLiteral("ID"))));
-    const QStringList folders =
-        CommaTextToList(dm->GetLookupItems(0, QStringLiteral("FTPPATH"), QStringLiteral("ID")));
+    d->STARTMNTHBox->addItems(CommaTextToList(
+        DataModule().GetLookupItems(0, QStringLiteral("MONTHS"), QStringLiteral("ID"))));
+    const QStringList folders = CommaTextToList(
+        DataModule().GetLookupItems(0, QStringLiteral("FTPPATH"), QStringLiteral("ID")));
     if (mode == wmInsert) {
         d->STARTMNTHBox->setCurrentText(QStringLiteral("October"));
         d->STARTDAYBox->setCurrentIndex(d->STARTDAYBox->findText(QStringLiteral("Monday")));
@@ -149,7 +150,7 @@ void TT_SCHEMEF::ReadDialog(QDialog *dialog)
 
 void TT_SCHEMEF::WriteRecord(WriteMode mode)
 {
-    SchemesTable(*dm).Write(m_row, mode);
+    SchemesTable(DataModule()).Write(m_row, mode);
 }
 
 void TT_SCHEMEF::PrintReport()
@@ -172,7 +173,7 @@ void TT_SCHEMEF::FormClose()
     State.SchemeName = any ? q.field(QStringLiteral("NAME")).asString() : QString();
     q.close();
     Model().reload();
-    dm->CommitAll();
+    DataModule().CommitAll();
 }
 
 void OpenSchemesWindow(QWidget *parent)

@@ -5,6 +5,7 @@
 #include "masterdata/_capquotaf.h"
 #include "masterdata/_capt_usersf.h"
 #include "masterdata/masterdata_hooks.h"
+#include "ui/data_module.h"
 
 #include "core/State.h"
 #include "core/formats.h"
@@ -67,7 +68,9 @@ QLineEdit *infoBox(QWidget *parent, const char *name, int width)
 } // namespace
 
 Tt_usersf::Tt_usersf(QWidget *parent)
-    : TBrowseForm(parent), m_totals(dm->NewQuery()), m_totalsModel(std::make_unique<ListModel>())
+    : TBrowseForm(parent),
+      m_totals(DataModule().NewQuery()),
+      m_totalsModel(std::make_unique<ListModel>())
 {
     // FormCreate
     setObjectName(QStringLiteral("t_usersf"));
@@ -382,14 +385,14 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
 
 void Tt_usersf::WriteRecord(WriteMode mode)
 {
-    UsersTable(*dm).Write(m_row, mode);
+    UsersTable(DataModule()).Write(m_row, mode);
 
-    dm->UpdateWaterUsed(m_row.SCHEME, m_row.YR, m_row.USERID);
+    DataModule().UpdateWaterUsed(m_row.SCHEME, m_row.YR, m_row.USERID);
     // A renamed user leaves its old id behind; bring that one up to date too.
     const bool keyChanged = m_row.OLDSCHEME != m_row.SCHEME || m_row.OLDYR != m_row.YR
                             || m_row.OLDUSERID != m_row.USERID;
     if (mode == wmUpdate && keyChanged)
-        dm->UpdateWaterUsed(m_row.OLDSCHEME, m_row.OLDYR, m_row.OLDUSERID);
+        DataModule().UpdateWaterUsed(m_row.OLDSCHEME, m_row.OLDYR, m_row.OLDUSERID);
 }
 
 void Tt_usersf::QuotaBtnClick()
@@ -398,8 +401,8 @@ void Tt_usersf::QuotaBtnClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     // Each user's own quota is overwritten: asked first, No by default.
-    const auto [other, users] = UsersTable(*dm).OtherQuotaCount(State.SchemeId, State.YearIndex,
-                                                                dialog.Quota());
+    const auto [other, users] =
+        UsersTable(DataModule()).OtherQuotaCount(State.SchemeId, State.YearIndex, dialog.Quota());
     if (other > 0
         && !Messages().confirm(tr("%1 of the %2 users of %3 have another quota. Set the quota of "
                                   "every user to %4 m3/ha?")
@@ -409,9 +412,9 @@ void Tt_usersf::QuotaBtnClick()
         return;
     {
         HourglassCursor hourglass;
-        UsersTable(*dm).SetQuotaOfAll(State.SchemeId, State.YearIndex, dialog.Quota());
-        dm->CommitAll();
-        dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
+        UsersTable(DataModule()).SetQuotaOfAll(State.SchemeId, State.YearIndex, dialog.Quota());
+        DataModule().CommitAll();
+        DataModule().UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
     }
     Refresh();
 }
@@ -441,7 +444,7 @@ void Tt_usersf::CopyBtnClick()
     {
         HourglassCursor hourglass;
         WriteAndCommit([&] {
-            UsersTable users(*dm);
+            UsersTable users(DataModule());
             const int before = users.Count(scheme, toYr);
             users.CopyYear(scheme, fromYr, toYr);
             copied = users.Count(scheme, toYr) - before;
@@ -452,7 +455,7 @@ void Tt_usersf::CopyBtnClick()
         Messages().information((copied == 1 ? tr("1 user copied from %1 to %2")
                                             : tr("%1 users copied from %2 to %3").arg(copied))
                                    .arg(fromText, toText));
-    else if (UsersTable(*dm).Count(scheme, fromYr) == 0)
+    else if (UsersTable(DataModule()).Count(scheme, fromYr) == 0)
         Messages().information(
             tr("No users were copied: %1 has no users in this scheme").arg(fromText));
     else

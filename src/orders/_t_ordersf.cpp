@@ -8,6 +8,7 @@
 #include "orders/dialog_support.h"
 #include "orders/upper_case.h"
 #include "ui/capture_checks.h"
+#include "ui/data_module.h"
 
 #include "core/State.h"
 #include "ui/frozen_columns.h"
@@ -430,10 +431,11 @@ void Tt_ordersf::FormShow()
         Buffer.YRDESCR = State.YearDescr;
 
         USERIDBox->clear();
-        USERIDBox->addItems(CommaTextToList(dm->GetUsers(State.SchemeId, State.YearIndex, 1)));
+        USERIDBox->addItems(CommaTextToList(DataModule().GetUsers(State.SchemeId, State.YearIndex,
+                                                                  1)));
         ORDERTYPEBox->clear();
         ORDERTYPEBox->addItems(
-            CommaTextToList(dm->GetLookupStrItems(1, QStringLiteral("ORDERTYPES"))));
+            CommaTextToList(DataModule().GetLookupStrItems(1, QStringLiteral("ORDERTYPES"))));
 
         // A default week that is none (stored by an older version) lists everything.
         SetBoxText(WEEKNOBox, orders::IsWeekFilter(State.DefWeek) ? State.DefWeek : All);
@@ -444,7 +446,7 @@ void Tt_ordersf::FormShow()
             ORDERTYPEBox->setCurrentIndex(0);
     }
     StaticText1->setText(State.SchemeName + QStringLiteral(": ") + State.YearDescr);
-    SetDayTitles(dm->SchemeRec().STARTDAY != 0);
+    SetDayTitles(DataModule().SchemeRec().STARTDAY != 0);
     SortBoxChange();
 }
 
@@ -602,9 +604,10 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
     };
     fill(d->USERIDBox, itemsAfterAll(USERIDBox));
     fill(d->ORDERTYPEBox, itemsAfterAll(ORDERTYPEBox));
-    fill(d->WaterTypeBox, CommaTextToList(dm->GetLookupStrItems(0, QStringLiteral("WATERTYPES"))));
+    fill(d->WaterTypeBox,
+         CommaTextToList(DataModule().GetLookupStrItems(0, QStringLiteral("WATERTYPES"))));
 
-    if (dm->SchemeRec().STARTDAY != 0)
+    if (DataModule().SchemeRec().STARTDAY != 0)
         d->SetWeekStartsMonday(true);
 
     if (mode == wmInsert) {
@@ -627,7 +630,7 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
         default:
             break;
         }
-        d->OPENTIMEBox->setText(dm->SchemeRec().OPENTIME);
+        d->OPENTIMEBox->setText(DataModule().SchemeRec().OPENTIME);
     } else {
         const DayNightOrder o = CurrentOrder();
         SetBoxText(d->USERIDBox, o.USERID);
@@ -663,10 +666,10 @@ void Tt_ordersf::ReadDialog(QDialog *dialog)
     Buffer.USERID = d->USERIDBox->currentText();
     d->checkNumbers(); // the week and every slot's figures are whole numbers in range
     Buffer.WEEKNO = fbsql::toInt(d->WEEKNOBox->text());
-    Buffer.ORDERTYPE = dm->GetLookupStrId(QStringLiteral("ORDERTYPES"),
-                                          d->ORDERTYPEBox->currentText());
-    Buffer.WATERTYPE = dm->GetLookupStrId(QStringLiteral("WATERTYPES"),
-                                          d->WaterTypeBox->currentText());
+    Buffer.ORDERTYPE = DataModule().GetLookupStrId(QStringLiteral("ORDERTYPES"),
+                                                   d->ORDERTYPEBox->currentText());
+    Buffer.WATERTYPE = DataModule().GetLookupStrId(QStringLiteral("WATERTYPES"),
+                                                   d->WaterTypeBox->currentText());
     Buffer.OPENTIME = d->OPENTIMEBox->text().trimmed();
     for (int k = 0; k < SlotCount; ++k) {
         OrderSlot &s = Buffer.Slots[size_t(k)];
@@ -699,7 +702,7 @@ void Tt_ordersf::WriteRecord(WriteMode mode)
 {
     std::unique_ptr<OrdersTable> fresh;
     if (!m_bulk || !m_kept)
-        fresh = std::make_unique<OrdersTable>(*dm);
+        fresh = std::make_unique<OrdersTable>(DataModule());
     OrdersTable &table = m_bulk && m_kept ? *m_kept : *fresh;
     if (m_bulk && !m_kept)
         m_kept = std::move(fresh);
@@ -729,12 +732,12 @@ void Tt_ordersf::WriteRecord(WriteMode mode)
 
     if (m_bulk)
         return; // the caller recalculates the water used
-    dm->UpdateWaterUsed(Buffer.SCHEME, Buffer.YR, Buffer.USERID);
+    DataModule().UpdateWaterUsed(Buffer.SCHEME, Buffer.YR, Buffer.USERID);
     // An order moved to another user no longer counts for the user it came from.
     if (mode == wmUpdate
         && (Buffer.OLDUSERID != Buffer.USERID || Buffer.OLDSCHEME != Buffer.SCHEME
             || Buffer.OLDYR != Buffer.YR))
-        dm->UpdateWaterUsed(Buffer.OLDSCHEME, Buffer.OLDYR, Buffer.OLDUSERID);
+        DataModule().UpdateWaterUsed(Buffer.OLDSCHEME, Buffer.OLDYR, Buffer.OLDUSERID);
 }
 
 // ---------------------------------------------------------------- delete and copy
@@ -769,8 +772,8 @@ void Tt_ordersf::Range1Click()
     const int fromWeek = fbsql::toInt(from);
     HourglassCursor hourglass;
     WriteAndCommit([&] {
-        dm->DeleteOrders(State.SchemeId, State.YearIndex, UserFilter(), fromWeek, toWeek);
-        dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
+        DataModule().DeleteOrders(State.SchemeId, State.YearIndex, UserFilter(), fromWeek, toWeek);
+        DataModule().UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
     });
     SortBoxChange();
 }
@@ -790,8 +793,8 @@ void Tt_ordersf::CopyBtnClick()
     const int toWeek = fbsql::toInt(copy.ToText());
     HourglassCursor hourglass;
     WriteAndCommit([&] {
-        OrdersTable(*dm).CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
-        dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
+        OrdersTable(DataModule()).CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
+        DataModule().UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
     });
     SortBoxChange();
 }

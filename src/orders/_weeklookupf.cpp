@@ -5,6 +5,7 @@
 #include "db/_dm.h"
 #include "db/list_queries.h"
 #include "orders/dialog_support.h"
+#include "ui/data_module.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,7 +46,7 @@ void MainWindowYears(QStringList &items, QString &current)
 } // namespace
 
 Tweeklookupf::Tweeklookupf(QWidget *parent)
-    : QDialog(parent), m_list(dm->NewQuery()), m_model(std::make_unique<ListModel>())
+    : QDialog(parent), m_list(DataModule().NewQuery()), m_model(std::make_unique<ListModel>())
 {
     setObjectName(QStringLiteral("weeklookupf"));
     setWindowTitle(tr("Week lookup"));

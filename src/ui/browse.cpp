@@ -11,6 +11,7 @@
 #include "db/list_export.h"
 #include "db/savepoint.h"
 #include "printing/order_form_data.h"
+#include "ui/data_module.h"
 
 #include <QAction>
 #include <QApplication>
@@ -382,7 +383,7 @@ void CaptureDialog::addRow(const QString &label, QWidget *field)
 // ---------------------------------------------------------------- browse form
 
 TBrowseForm::TBrowseForm(QWidget *parent)
-    : QDialog(parent), m_list(dm->NewQuery()), m_model(std::make_unique<ListModel>())
+    : QDialog(parent), m_list(DataModule().NewQuery()), m_model(std::make_unique<ListModel>())
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -463,12 +464,12 @@ TBrowseForm::~TBrowseForm()
 
 int TBrowseForm::exec()
 {
-    if (!dm->Connected()) {
+    if (!DataModule().Connected()) {
         Messages().error(tr("Database is not open"));
         return Rejected;
     }
     // What is changed through the window says so in the history.
-    const HistoryPlace place(*dm, windowTitle());
+    const HistoryPlace place(DataModule(), windowTitle());
     return QDialog::exec();
 }
 
@@ -652,10 +653,10 @@ void TBrowseForm::DeleteBtnClick()
 
 void TBrowseForm::WriteAndCommit(const std::function<void()> &write)
 {
-    Savepoint writing(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
+    Savepoint writing(DataModule().IBDatabase1, DataModule().IBTransaction1, "CAPTURE");
     write();
     writing.keep();
-    dm->CommitAll();
+    DataModule().CommitAll();
 }
 
 void TBrowseForm::PrintBtnClick()

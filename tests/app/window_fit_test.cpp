@@ -76,12 +76,12 @@ protected:
     void SetUp() override
     {
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
     }
     DatabaseOrderWriter *Writer()
     {
         if (!m_writer)
-            m_writer = std::make_unique<DatabaseOrderWriter>();
+            m_writer = std::make_unique<DatabaseOrderWriter>(m_dm);
         return m_writer.get();
     }
     std::unique_ptr<DatabaseOrderWriter> m_writer;

@@ -30,7 +30,7 @@ protected:
         Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                             "OPENTIME,SOD1Q,SOD1H,TOTALQ,TOTALH) "
                             "VALUES (1,33,'A001',50,'O','K','08:00',100,10,1000,10)"));
-        dm->CommitAll();
+        m_dm.CommitAll();
         // The program directory is where ovractl lies: a copy of its own.
         CopyOvractl(m_appDir.path());
     }
@@ -47,7 +47,7 @@ protected:
     // The users of the year's orders, in order.
     QStringList Users()
     {
-        auto q = dm->NewQuery();
+        auto q = m_dm.NewQuery();
         q->add(QStringLiteral("SELECT USERID FROM T_ORDERS WHERE SCHEME = 1 AND YR = 33"));
         q->add(QStringLiteral("ORDER BY USERID, WEEKNO"));
         q->open();
@@ -163,7 +163,7 @@ TEST_P(OvractlUploadStatus, SaysWhetherSlotsWentWithoutALetter)
                        "VALUES (1,33,'%1',9,'O','K','08:00',100,12,200,12,300,12,%2,12,%3,48)");
     Exec(insert.arg(QStringLiteral("A001")).arg(400).arg(12000));
     Exec(insert.arg(QStringLiteral("A002")).arg(100).arg(8400));
-    dm->CommitAll();
+    m_dm.CommitAll();
     const QString warning = QStringLiteral("Warning: A001, 9, Original, Quota: the slots at 400 "
                                            "m3/hour were sent without a rate letter");
     const ProgramRun run =
@@ -333,7 +333,7 @@ TEST_F(OvractlTest, ADownloadIsOneHistoryEntryPerUserItChanged)
     filter.yr = 33;
     filter.table = QStringLiteral("T_ORDERS");
     QStringList downloads;
-    for (const HistoryEntry &e : ReadHistory(dm->IBDatabase1, dm->IBTransaction1, filter)) {
+    for (const HistoryEntry &e : ReadHistory(m_dm.IBDatabase1, m_dm.IBTransaction1, filter)) {
         if (e.action != QLatin1String("M"))
             continue;
         EXPECT_EQ(e.place, QStringLiteral("ovractl download-orders"));

@@ -42,7 +42,7 @@ protected:
                             "VALUES (1,33,'A001',50,'O','K','08:00',100,10,1000,10)"));
         Exec(QStringLiteral("INSERT INTO T_QH (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,Q,H) "
                             "VALUES (1,33,'A001',50,'O','K',150,24)"));
-        dm->CommitAll();
+        m_dm.CommitAll();
         m_dm.CloseDatabase();
     }
 
@@ -240,7 +240,7 @@ TEST_F(VsftpdTest, AnUploadNeverReplacesAFileOnTheServer)
         QString::fromLatin1(first.front()).section(u'_', -1).section(u'.', 0, 0).toInt();
     ASSERT_TRUE(m_dm.OpenDatabase(m_file));
     Exec(QStringLiteral("ALTER SEQUENCE UPLOAD_COUNTER RESTART WITH %1").arg(counter - 1));
-    dm->CommitAll();
+    m_dm.CommitAll();
     m_dm.CloseDatabase();
 
     const ProgramRun again = Ovractl(upload);
@@ -264,7 +264,7 @@ TEST_F(VsftpdTest, TheRemoteNameHasTheEncodingOfTheLines)
     SetFtp(QStringLiteral("off"));
     ASSERT_TRUE(m_dm.OpenDatabase(m_file));
     Exec(QStringLiteral("UPDATE T_ORDERS SET USERID = 'JOSÉ' WHERE USERID = 'A001'"));
-    dm->CommitAll();
+    m_dm.CommitAll();
     m_dm.CloseDatabase();
     const ProgramRun run = Ovractl({"upload", "--kind", "daynight", "--week", "50"});
     ASSERT_EQ(run.exitCode, 0) << run.out.join(u'\n').toStdString() << run.err.toStdString();

@@ -57,14 +57,14 @@ protected:
         Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                             "OPENTIME,SOD1Q,SOD1H,TOTALQ,TOTALH) "
                             "VALUES (1,33,'A001',50,'O','K','08:00',100,10,1000,10)"));
-        dm->UpdateWaterUsed(1, 33, QStringLiteral("A001"));
+        m_dm.UpdateWaterUsed(1, 33, QStringLiteral("A001"));
     }
 
     // Each order of the year as "user,week,type,water,totalq,totalh" and its
     // non-empty slots as "k:QxH".
     QStringList Orders()
     {
-        auto q = dm->NewQuery();
+        auto q = m_dm.NewQuery();
         q->add(QStringLiteral("SELECT * FROM T_ORDERS WHERE SCHEME = 1 AND YR = 33"));
         q->add(QStringLiteral("ORDER BY USERID, WEEKNO, ORDERTYPE, WATERTYPE"));
         q->open();
@@ -89,7 +89,7 @@ protected:
     // The year's weeks as "PERIODE,NOTE".
     QStringList Weeks()
     {
-        auto q = dm->NewQuery();
+        auto q = m_dm.NewQuery();
         q->add(QStringLiteral("SELECT PERIODE, NOTE FROM T_WEEKS WHERE SKEMA = 1 AND JAAR = 33"));
         q->add(QStringLiteral("ORDER BY PERIODE"));
         q->open();
@@ -148,7 +148,7 @@ TEST_P(UploadExample, ByteForByte)
     State.SchemeId = 3;
     State.YearIndex = 20;
     State.YearDescr = QStringLiteral("2013/2014");
-    ASSERT_TRUE(dm->LoadScheme(3));
+    ASSERT_TRUE(m_dm.LoadScheme(3));
     QDir(m_server->root()).mkpath(QStringLiteral("three/orders"));
     QDir(m_server->root()).mkpath(QStringLiteral("three/orders_qh"));
 
@@ -157,11 +157,11 @@ TEST_P(UploadExample, ByteForByte)
     const QString name = c.prefix + QStringLiteral("3_A12_2013_14_%1.txt").arg(counter);
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
+    auto list = m_dm.NewQuery();
     OpenUploadList(*list, c.kind, context, UploadFilter{14});
     TextReport report;
     ftp::FtpClient client;
-    OrderUpload upload(c.kind, context, report, client);
+    OrderUpload upload(m_dm, c.kind, context, report, client);
     upload.SetClock([] { return WrittenAt; });
     EXPECT_EQ(upload.Run(*list, QStringLiteral("14")), ExchangeOutcome::Finished);
 
@@ -216,14 +216,14 @@ TEST_P(UploadEdge, StoresTheWeeksFileWhereTheSchemeSays)
              .arg(c.order));
     Exec(QStringLiteral("UPDATE T_SCHEME SET FTPREMOTEPATH = '%1' WHERE SCHEME = 1")
              .arg(c.ftpRemotePath));
-    ASSERT_TRUE(dm->LoadScheme(1));
+    ASSERT_TRUE(m_dm.LoadScheme(1));
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
+    auto list = m_dm.NewQuery();
     OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{7});
     TextReport report;
     ftp::FtpClient client;
-    OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
     EXPECT_EQ(upload.Run(*list, QStringLiteral("7")), ExchangeOutcome::Finished);
 
     EXPECT_TRUE(report.Lines().contains(QStringLiteral("Remote file: ") + c.remoteFolder
@@ -274,11 +274,11 @@ TEST_P(UploadRateLetters, NamesOrdersWithSlotsWithoutALetter)
              .arg(c.values));
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
+    auto list = m_dm.NewQuery();
     OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{9});
     TextReport report;
     ftp::FtpClient client;
-    OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
     upload.SetClock([] { return WrittenAt; });
     EXPECT_EQ(upload.Run(*list, QStringLiteral("9")), ExchangeOutcome::Finished);
 
@@ -333,7 +333,7 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
     StartServer(options);
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
+    auto list = m_dm.NewQuery();
     OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
     TriggerReport report;
     ftp::FtpClient client;
@@ -341,7 +341,7 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
         report.OnFirstProgress = [this] { m_server->stop(); };
     if (c.fault == UploadFault::Cancel)
         report.OnFirstProgress = [&client] { client.cancel(); };
-    OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
     EXPECT_EQ(upload.Run(*list, QStringLiteral("50")), c.outcome);
 
     const QStringList &lines = report.Lines();
@@ -431,9 +431,9 @@ TEST_P(ExchangeFailure, IsLoggedAndKeepsLocalData)
     ExchangeOutcome outcome = ExchangeOutcome::Finished;
     switch (c.exchange) {
     case Exchange::Upload: {
-        auto list = dm->NewQuery();
+        auto list = m_dm.NewQuery();
         OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
-        OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+        OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
         outcome = upload.Run(*list, QStringLiteral("50"));
         // Written only once logged in; kept whatever the transfer did.
         EXPECT_EQ(QFileInfo::exists(OrdersDir() + upload.FileName()),
@@ -441,14 +441,14 @@ TEST_P(ExchangeFailure, IsLoggedAndKeepsLocalData)
         break;
     }
     case Exchange::Download: {
-        DatabaseOrderWriter writer;
-        outcome = OrderDownload(context, report, client, writer).Run();
+        DatabaseOrderWriter writer(m_dm);
+        outcome = OrderDownload(m_dm, context, report, client, writer).Run();
         EXPECT_EQ(report.Lines().last(),
                   QStringLiteral("No water orders were deleted from ZivuVedura . . ."));
         break;
     }
     case Exchange::Timetable:
-        outcome = TimetableDownload(context, report, client).Run();
+        outcome = TimetableDownload(m_dm, context, report, client).Run();
         break;
     }
     EXPECT_EQ(outcome, c.outcome);
@@ -586,8 +586,8 @@ TEST_P(OrderImport, OfDownloadedOrders)
     const ExchangeContext context = CurrentExchangeContext();
     TextReport report;
     ftp::FtpClient client;
-    DatabaseOrderWriter writer;
-    OrderDownload download(context, report, client, writer);
+    DatabaseOrderWriter writer(m_dm);
+    OrderDownload download(m_dm, context, report, client, writer);
     download.SetReplaceLocal([](const QString &) { return true; }); // the orders made here
     EXPECT_EQ(download.Run(), c.outcome);
 
@@ -631,11 +631,11 @@ TEST_F(TransferTest, ADownloadAsksBeforeReplacingOrdersChangedSinceTheLastUpload
              {{OrderFile, orderLine("C100", "9", "A", "30,0,0", {"A,2"})}});
     const ExchangeContext context = CurrentExchangeContext();
     ftp::FtpClient client;
-    DatabaseOrderWriter writer;
+    DatabaseOrderWriter writer(m_dm);
     QStringList asked;
     const auto download = [&](bool replace) {
         TextReport report;
-        OrderDownload d(context, report, client, writer);
+        OrderDownload d(m_dm, context, report, client, writer);
         d.SetReplaceLocal([&](const QString &text) {
             asked << text;
             return replace;
@@ -655,9 +655,9 @@ TEST_F(TransferTest, ADownloadAsksBeforeReplacingOrdersChangedSinceTheLastUpload
     // Once uploaded it goes without a question.
     {
         TextReport report;
-        auto list = dm->NewQuery();
+        auto list = m_dm.NewQuery();
         OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
-        ASSERT_EQ(OrderUpload(UploadKind::DayNightOrders, context, report, client)
+        ASSERT_EQ(OrderUpload(m_dm, UploadKind::DayNightOrders, context, report, client)
                       .Run(*list, QStringLiteral("50")),
                   ExchangeOutcome::Finished);
     }
@@ -698,8 +698,8 @@ TEST_F(TransferTest, AFolderLeftWhereTheOrderFileGoesDoesNotBlockTheNextDownload
     const ExchangeContext context = CurrentExchangeContext();
     TextReport report;
     ftp::FtpClient client;
-    DatabaseOrderWriter writer;
-    OrderDownload download(context, report, client, writer);
+    DatabaseOrderWriter writer(m_dm);
+    OrderDownload download(m_dm, context, report, client, writer);
     download.SetReplaceLocal([](const QString &) { return true; }); // the orders made here
     EXPECT_EQ(download.Run(), ExchangeOutcome::Finished)
         << report.Lines().join(u'\n').toStdString();
@@ -766,7 +766,7 @@ TEST_P(TimetableScriptRun, ReplacesTheWeeksOrKeepsThem)
     const ExchangeContext context = CurrentExchangeContext();
     TextReport report;
     ftp::FtpClient client;
-    TimetableDownload download(context, report, client);
+    TimetableDownload download(m_dm, context, report, client);
     if (c.end == ScriptEnd::Throws)
         EXPECT_THROW(download.Run(), fbsql::DatabaseError);
     else

@@ -68,7 +68,7 @@ protected:
         Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                             "OPENTIME,SOD1Q,SOD1H,TOTALQ,TOTALH) "
                             "VALUES (1,33,'A001',50,'O','K','08:00',100,10,1000,10)"));
-        dm->UpdateWaterUsed(1, 33, QStringLiteral("A001"));
+        m_dm.UpdateWaterUsed(1, 33, QStringLiteral("A001"));
         Exec(QStringLiteral("INSERT INTO T_QH (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,Q,H) "
                             "VALUES (1,33,'B010',50,'A','E',150,24)"));
     }
@@ -229,7 +229,7 @@ TEST_F(ExchangeWindowTest, CloseDuringATransferCancelsItFirst)
     WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
              {{QStringLiteral("wo_1_20262027.txt"), noise}});
 
-    DatabaseOrderWriter writer;
+    DatabaseOrderWriter writer(m_dm);
     Tdownloadf window(writer);
     bool startEnabled = true;
     bool pressed = false;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -362,6 +363,33 @@ TEST_F(FtpClientTest, HeartbeatRunsWhileTheClientWaits)
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_GE(beats, 1);
     EXPECT_EQ(readFile(local(QStringLiteral("slow.bin"))), data);
+}
+
+// A step whose answer has come goes on at once: no command waits for the
+// next heartbeat, however long the interval.
+TEST_F(FtpClientTest, AnsweredStepsDoNotWaitForTheHeartbeat)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    const std::chrono::seconds interval(5);
+    int beats = 0;
+    m_client.setHeartbeat([&beats] { ++beats; }, interval);
+    QDir(m_server->root()).mkpath(QStringLiteral("demo/orders"));
+    writeFile(local(QStringLiteral("week.txt")), sampleBytes(8 * 1024));
+
+    const auto start = std::chrono::steady_clock::now();
+    const ftp::FtpResult login = m_client.login();
+    ASSERT_TRUE(login.ok()) << login.error.toStdString();
+    for (int i = 0; i < 8; ++i) {
+        const QString part = QStringLiteral("/demo/orders/.wco_%1.txt.part").arg(i);
+        const QString whole = QStringLiteral("/demo/orders/wco_%1.txt").arg(i);
+        EXPECT_EQ(m_client.fileSize(whole), -1);
+        EXPECT_TRUE(m_client.storeFile(local(QStringLiteral("week.txt")), part).ok());
+        EXPECT_TRUE(m_client.renameFile(part, whole).ok());
+        EXPECT_TRUE(m_client.retrieveFile(whole, local(QStringLiteral("back.txt"))).ok());
+    }
+    m_client.logout();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, interval);
+    EXPECT_EQ(beats, 0);
 }
 
 TEST_F(FtpClientTest, CancelEndsTheTransferAndTheSessionGoesOn)

@@ -194,9 +194,7 @@ TEST_F(UsersWindow, QuotaForAllUsersAsksBeforeOverwritingOtherQuotas)
     };
     const auto quotas = [this] {
         QStringList all;
-        auto q = dm->NewQuery();
-        q->add("SELECT QUOTA FROM T_USERS WHERE YR = 33 ORDER BY USERID");
-        q->open();
+        auto q = NewQuery("SELECT QUOTA FROM T_USERS WHERE YR = 33 ORDER BY USERID");
         for (; !q->eof(); q->next())
             all << q->field("QUOTA").asString();
         return all.join(' ');

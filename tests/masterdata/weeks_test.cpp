@@ -47,7 +47,7 @@ TEST_F(WeeksWindow, SaysWhichWeeksDoNotBeginOnTheSchemesStartDay)
         EXPECT_FALSE(w.StartDayLbl->isVisible()); // Sunday weeks, Sunday scheme
     }
     Exec(QStringLiteral("UPDATE T_SCHEME SET STARTDAY = 1 WHERE SCHEME = %1").arg(State.SchemeId));
-    dm->LoadScheme(State.SchemeId);
+    m_dm.LoadScheme(State.SchemeId);
     Tt_weeksf w;
     w.show();
     EXPECT_TRUE(w.StartDayLbl->isVisible());

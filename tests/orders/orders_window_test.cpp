@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
     }
 
     // Stores an order directly: q and h for the first slots, the rest empty.
@@ -491,7 +491,7 @@ TEST_F(OrdersWindowTest, EditMovesAnOrderToAnotherWeekAndAnotherUser)
     AddOrder("A001", 8, "O", "K");
     AddOrder("B011", 4, "O", "K");
     Exec("UPDATE T_ORDERS SET TOTALQ = 999 WHERE USERID = 'A001' AND WEEKNO = 3");
-    dm->UpdateWaterUsedAll(1, 33);
+    m_dm.UpdateWaterUsedAll(1, 33);
     Tt_ordersf w;
     w.show();
     w.SetCurrentRow(0);
@@ -532,7 +532,7 @@ TEST_F(OrdersWindowTest, DeleteTheCurrentOrder)
 {
     AddOrder("A001", 3, "O", "K");
     AddOrder("A002", 3, "O", "K");
-    dm->UpdateWaterUsedAll(1, 33);
+    m_dm.UpdateWaterUsedAll(1, 33);
     Tt_ordersf w;
     w.show();
     w.SetCurrentRow(1);
@@ -551,7 +551,7 @@ TEST_F(OrdersWindowTest, RangeDeleteTakesEveryOrderTypeAndWaterTypeOfTheUser)
     AddOrder("A001", 4, "K", "F");
     AddOrder("A001", 5, "O", "K");
     AddOrder("A002", 3, "O", "K");
-    dm->UpdateWaterUsedAll(1, 33);
+    m_dm.UpdateWaterUsedAll(1, 33);
     State.DefUserId = "A001";
     State.DefOrderType = "Original";
     Tt_ordersf w;
@@ -591,7 +591,7 @@ TEST_F(OrdersWindowTest, CopyReplacesTheOrdersOfTheTargetWeek)
     AddOrder("A001", 5, "O", "K", {120});
     AddOrder("A002", 5, "A", "E", {80});
     AddOrder("B010", 6, "O", "K", {300});
-    dm->UpdateWaterUsedAll(1, 33);
+    m_dm.UpdateWaterUsedAll(1, 33);
     Tt_ordersf w;
     w.show();
     ASSERT_EQ(CurrentRowText(w), "5 A001 Original Quota");
@@ -676,7 +676,7 @@ TEST_F(OrdersWindowTest, ShowAllClearsEveryFilterAndTheTab)
 TEST_F(OrdersWindowTest, AWeekThatStartsOnMondayRenamesTheDaysOnly)
 {
     Exec("UPDATE T_SCHEME SET STARTDAY = 2 WHERE SCHEME = 1");
-    ASSERT_TRUE(dm->LoadScheme(1));
+    ASSERT_TRUE(m_dm.LoadScheme(1));
     AddOrder("A001", 2, "O", "K", {70});
     Tt_ordersf w;
     w.show();
@@ -707,7 +707,7 @@ TEST_F(OrdersWindowTest, AWeekThatStartsOnMondayRenamesTheDaysOnly)
 
     // Back on Sunday, the week fits and the line goes.
     Exec("UPDATE T_SCHEME SET STARTDAY = 0 WHERE SCHEME = 1");
-    ASSERT_TRUE(dm->LoadScheme(1));
+    ASSERT_TRUE(m_dm.LoadScheme(1));
     Tt_ordersf sunday;
     sunday.show();
     WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {
@@ -934,7 +934,7 @@ TEST_F(OrdersWindowTest, EveryDialogOpensAndIsKeptAsAPicture)
 
     // A Monday scheme over a time table of Sunday weeks: the line over the days.
     Exec("UPDATE T_SCHEME SET STARTDAY = 2 WHERE SCHEME = 1");
-    ASSERT_TRUE(dm->LoadScheme(1));
+    ASSERT_TRUE(m_dm.LoadScheme(1));
     Tt_ordersf monday;
     monday.show();
     WhenModal<Tcapt_ordersf>([dir, &opened](Tcapt_ordersf *d) {
@@ -972,7 +972,7 @@ TEST_F(OrdersWindowTest, HistoryShowsTheRowsChangesNewestFirst)
 {
     Tt_ordersf w;
     w.setWindowTitle(QStringLiteral("Water Orders"));
-    const HistoryPlace place(*dm, w.windowTitle());
+    const HistoryPlace place(m_dm, w.windowTitle());
     AddOrder("A001", 3, "O", "K", {100, 100});
     AddOrder("B011", 3, "O", "K");
     w.show();

@@ -60,7 +60,8 @@ void DbTest::SetUp()
     m_file = FreshCopy(m_dir.path(), m_demo);
     m_dm.SetConnectionParams(Params());
     ASSERT_TRUE(m_dm.OpenDatabase(m_file));
-    dm = &m_dm;
+    if (PublishDataModule)
+        PublishDataModule(&m_dm);
     if (m_demo) {
         State.SchemeId = DemoScheme;
         State.YearIndex = DemoYear;
@@ -72,8 +73,8 @@ void DbTest::SetUp()
 void DbTest::TearDown()
 {
     m_dm.CloseDatabase();
-    if (dm == &m_dm)
-        dm = nullptr;
+    if (PublishDataModule)
+        PublishDataModule(nullptr);
 }
 
 void DbTest::Exec(const QString &sql)

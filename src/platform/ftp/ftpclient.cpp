@@ -6,6 +6,7 @@
 
 #include "platform/ftp/curl_library.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -315,7 +316,15 @@ public:
         return m_stalled;
     }
     bool stalled() const { return m_stalled; }
-    void restartWatch() { m_lastSign = Clock::now(); }
+    void restartWatch()
+    {
+        m_lastSign = Clock::now();
+        ++m_signs;
+    }
+    // Counts the replies and blocks of data so far: a change within one
+    // round of libcurl's work may have moved it on to a step that waits on
+    // nothing yet.
+    quint64 signs() const { return m_signs; }
 
 private:
     template <typename T>
@@ -429,6 +438,7 @@ private:
     qint64 m_moved = 0;
     std::exception_ptr m_exception;
     Clock::time_point m_lastSign = Clock::now();
+    quint64 m_signs = 0;
     curl_off_t m_seenDown = 0;
     curl_off_t m_seenUp = 0;
     bool m_stalled = false;
@@ -792,13 +802,16 @@ QString FtpClient::scrub(QString text) const
 
 void FtpClient::beatIfDue()
 {
-    if (!m_heartbeat || m_inHeartbeat)
+    if (m_inHeartbeat)
         return;
     const auto now = Clock::now();
     // A poll round may wake a moment early; a millisecond of slack keeps the beat regular.
     if (now - m_lastBeat < m_heartbeatInterval - std::chrono::milliseconds(1))
         return;
+    // Kept also without a heartbeat: the waits count from the last beat.
     m_lastBeat = now;
+    if (!m_heartbeat)
+        return;
     FlagScope inHeartbeat(m_inHeartbeat);
     m_heartbeat();
 }
@@ -822,14 +835,24 @@ FtpResult FtpClient::run(Transfer &transfer)
     int running = 1;
     while (running > 0 && !m_cancelRequested && !transfer.pendingException()
            && !transfer.stalled()) {
+        const quint64 signsBefore = transfer.signs();
         CURLMcode code = Curl()->multi_perform(multi, &running);
         if (code == CURLM_OK && running > 0) {
-            const auto sinceBeat = Clock::now() - m_lastBeat;
-            const auto wait = std::max<std::chrono::milliseconds::rep>(
-                1, (m_heartbeatInterval
-                    - std::chrono::duration_cast<std::chrono::milliseconds>(sinceBeat))
-                       .count());
-            code = Curl()->multi_poll(multi, nullptr, 0, int(wait), nullptr);
+            // Waits until a socket is ready, libcurl's own timer runs out or
+            // the next heartbeat is due, whichever comes first; and not at all
+            // when this round brought a reply or data, as libcurl may have
+            // nothing yet to wait on for its next step.
+            const auto sinceBeat =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastBeat);
+            long wait = long(std::max<std::chrono::milliseconds::rep>(
+                0, (m_heartbeatInterval - sinceBeat).count()));
+            long curlWait = -1;
+            if (Curl()->multi_timeout(multi, &curlWait) == CURLM_OK && curlWait >= 0)
+                wait = std::min(wait, curlWait);
+            if (transfer.signs() != signsBefore)
+                wait = 0;
+            if (wait > 0)
+                code = Curl()->multi_poll(multi, nullptr, 0, int(wait), nullptr);
             beatIfDue();
             transfer.checkStalled();
         }

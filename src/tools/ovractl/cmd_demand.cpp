@@ -76,8 +76,9 @@ public:
     int run(const Arguments &, Session *session) override
     {
         const SchemeYear &at = session->at();
-        const bool monday = dm->SchemeRec().STARTDAY != 0;
-        const WeekDemand demand = ReadWeekDemand(*dm, at.SchemeId, at.YearIndex, m_week);
+        Tdm &dm = session->data();
+        const bool monday = dm.SchemeRec().STARTDAY != 0;
+        const WeekDemand demand = ReadWeekDemand(dm, at.SchemeId, at.YearIndex, m_week);
         if (!m_csv.isEmpty()) {
             QString why;
             if (!csv::WriteFile(m_csv, WeekDemandColumnTitles(),

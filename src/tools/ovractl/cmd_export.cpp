@@ -94,11 +94,12 @@ public:
 
     int run(const Arguments &, Session *session) override
     {
-        auto list = dm->NewQuery();
+        Tdm &dm = session->data();
+        auto list = dm.NewQuery();
         OpenKind(*list, m_kind->kind, session->at(), m_filter);
         const int rows = list->rowCount();
         QString failure;
-        if (!ExportList(*list, ExportColumns(m_kind->kind, dm->SchemeRec().STARTDAY != 0), m_file,
+        if (!ExportList(*list, ExportColumns(m_kind->kind, dm.SchemeRec().STARTDAY != 0), m_file,
                         &failure))
             throw Refusal{failure};
         std::printf("Exported %d %s to %s\n", rows, m_kind->name, qPrintable(m_file));

@@ -66,9 +66,10 @@ public:
     {
         m_filter.scheme = session->at().SchemeId;
         m_filter.yr = session->at().YearIndex;
-        const QList<HistoryEntry> entries = ReadHistory(dm->IBDatabase1, dm->IBTransaction1,
+        Tdm &dm = session->data();
+        const QList<HistoryEntry> entries = ReadHistory(dm.IBDatabase1, dm.IBTransaction1,
                                                         m_filter);
-        const bool monday = dm->SchemeRec().STARTDAY != 0;
+        const bool monday = dm.SchemeRec().STARTDAY != 0;
         QList<QStringList> lines;
         lines.reserve(entries.size());
         for (const HistoryEntry &e : entries)
