@@ -267,7 +267,7 @@ void Tt_ordersf::buildToolBar()
     ShowAllBtn = AddToolButton(QStringLiteral("ShowAllBtn"), tr("Show all"),
                                style()->standardIcon(QStyle::SP_BrowserReload));
     ShowAllBtn->setToolTip(tr("Show all records"));
-    UserBtn = AddToolButton(QStringLiteral("UserBtn"), tr("Users"),
+    UserBtn = AddToolButton(QStringLiteral("UserBtn"), tr("U&sers"),
                             style()->standardIcon(QStyle::SP_DirHomeIcon));
     CopyBtn = AddToolButton(QStringLiteral("CopyBtn"), tr("Copy"),
                             style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -336,7 +336,7 @@ void Tt_ordersf::buildFilterBar()
 
     AddFilter(tr("Week"), WEEKNOBox);
     AddFilter(QString(), WeekTimeTableBtn);
-    AddFilter(tr("User id"), USERIDBox);
+    AddFilter(tr("&User id"), USERIDBox);
     AddFilter(tr("Order type"), ORDERTYPEBox);
 
     connectFilter(WEEKNOBox);

@@ -797,6 +797,10 @@ void TBrowseForm::showEvent(QShowEvent *event)
         HourglassCursor hourglass;
         FormShow();
     });
+    // The arrows move through the rows at once, as in any desktop list.
+    if (!m_list->isEmpty() && !DBGrid1->currentIndex().isValid())
+        SetCurrentRow(0);
+    DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
 void TBrowseForm::runClose()

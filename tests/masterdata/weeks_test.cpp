@@ -31,7 +31,7 @@ TEST_F(WeeksWindow, ShowsTheCutOffRuleAndStandsOnThePickedWeek)
     EXPECT_EQ(w.JAARBox->text(), "2026/2027");
     EXPECT_FALSE(w.SortBox->isVisible());
     EXPECT_TRUE(w.InsertBtn->isEnabled()); // no edit switch here
-    EXPECT_EQ(w.DownloadBtn->text(), "Download");
+    EXPECT_EQ(w.DownloadBtn->text(), "D&ownload");
     EXPECT_EQ(w.List().rowCount(), 53);
     EXPECT_EQ(Cell(w, 0), "14");
     EXPECT_EQ(Cell(w, 1), "03/01/2027"); // 4 Oct 2026 + 13 weeks

@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "ui/accelerators.h"
 #include "ui/data_module.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     QApplication app(argc, argv);
+    InstallAccelerators();
     ::testing::InitGoogleTest(&argc, argv);
     testdb::PublishDataModule = &SetDataModule;
     return RUN_ALL_TESTS();
