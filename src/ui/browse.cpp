@@ -66,7 +66,29 @@ void ListModel::reload()
 {
     beginResetModel();
     mapFields();
+    applySort();
     endResetModel();
+}
+
+void ListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= int(m_columns.size())) {
+        m_sortField.clear(); // the list's own order comes with its next reading
+        return;
+    }
+    m_sortField = m_columns[size_t(column)].field;
+    m_descending = order == Qt::DescendingOrder;
+    beginResetModel();
+    applySort();
+    endResetModel();
+    emit sorted();
+}
+
+void ListModel::applySort()
+{
+    if (m_sortField.isEmpty() || !m_query || !m_query->isOpen())
+        return;
+    m_query->sortRows(m_query->fieldIndex(m_sortField), m_descending);
 }
 
 void ListModel::setBackground(std::function<QVariant(int, int)> background)
@@ -135,6 +157,8 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
 
 QVariant ListModel::headerData(int section, Qt::Orientation o, int role) const
 {
+    if (role == Qt::InitialSortOrderRole)
+        return int(Qt::AscendingOrder); // the first click sorts A to Z
     if (role != Qt::DisplayRole)
         return QVariant();
     if (o == Qt::Horizontal)
@@ -450,6 +474,15 @@ TBrowseForm::TBrowseForm(QWidget *parent)
     connect(PrintBtn, &QToolButton::clicked, this, Guarded([this] { PrintBtnClick(); }));
     connect(HelpBtn, &QToolButton::clicked, this, Guarded([this] { HelpBtnClick(); }));
     connect(ExportBtn, &QToolButton::clicked, this, Guarded([this] { ExportBtnClick(); }));
+    // A click on a column title sorts by it, a second one the other way round,
+    // as a choice in the Sort box does; a choice there takes its place.
+    DBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    DBGrid1->horizontalHeader()->setSortIndicatorShown(true);
+    DBGrid1->setSortingEnabled(true);
+    DBGrid1->horizontalHeader()->setSectionsClickable(true);
+    connect(m_model.get(), &ListModel::sorted, this, [this] { SetCurrentRow(m_list->recNo()); });
+    connect(SortBox, &QComboBox::currentIndexChanged, this,
+            [this] { DBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())

@@ -60,8 +60,19 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     // The text a cell shows.
     QString cellText(int row, int column) const;
+    // A click on a column title: the rows in that column's order, kept
+    // through every reload until a column below 0 (the Sort box) clears it.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    QString sortField() const { return m_sortField; }
+
+signals:
+    // The rows were put in another order; the query's cursor kept its row.
+    void sorted();
 
 private:
+    QString m_sortField;
+    bool m_descending = false;
+    void applySort();
     fbsql::Query *m_query = nullptr;
     std::vector<GridColumn> m_columns;
     std::vector<int> m_fieldIndex;

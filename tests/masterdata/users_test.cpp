@@ -216,6 +216,46 @@ TEST_F(UsersWindow, QuotaForAllUsersAsksBeforeOverwritingOtherQuotas)
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('\n').toStdString();
 }
 
+// A click on a column title sorts by it, a second the other way round; the
+// order stays through a refresh, and a choice in the Sort box takes over.
+TEST_F(UsersWindow, AColumnTitleSortsTheListAsTheSortBoxDoes)
+{
+    Tt_usersf w;
+    w.show();
+    const auto column = [&w](int c) {
+        QStringList cells;
+        for (int r = 0; r < w.Model().rowCount(); ++r)
+            cells << w.Model().cellText(r, c);
+        return cells.join(',');
+    };
+    const auto clickTitle = [&w](int c) {
+        QHeaderView *h = w.DBGrid1->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(c) + 5, h->height() / 2));
+    };
+    const QString byId = column(0);
+    EXPECT_EQ(byId, "A001,A002,A003,B010,B011,C100");
+    GoTo(w, "USERID", fbsql::Value::text("B010"));
+
+    clickTitle(3); // Quota(m3/ha): 11000 twice, then 12000 three times, then 12500
+    EXPECT_EQ(column(3), "11000,11000,12000,12000,12000,12500");
+    EXPECT_EQ(column(0), "B010,B011,A001,A002,A003,C100");
+    EXPECT_EQ(Cell(w, 0), "B010"); // the cursor stays on its user
+    clickTitle(3);
+    EXPECT_EQ(column(3), "12500,12000,12000,12000,11000,11000");
+    EXPECT_EQ(Cell(w, 0), "B010");
+
+    w.Refresh();
+    EXPECT_EQ(column(3), "12500,12000,12000,12000,11000,11000");
+
+    w.SortBox->setCurrentIndex(w.SortBox->findText("Name"));
+    EXPECT_EQ(w.DBGrid1->horizontalHeader()->sortIndicatorSection(), -1);
+    const QStringList names = column(1).split(',');
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(names, sorted);
+}
+
 TEST_F(UsersWindow, CopyIsRefusedForAllSchemesAndCopiesToTheNextYear)
 {
     {
