@@ -33,6 +33,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableView>
@@ -598,6 +599,8 @@ void TBrowseForm::SetCurrentRow(int row)
 void TBrowseForm::Refresh()
 {
     HourglassCursor hourglass;
+    // The columns in sight stay in sight: only the row is looked for.
+    const int across = DBGrid1->horizontalScrollBar()->value();
     // The grid hears of the new rows also when opening fails half way, so it
     // never reads rows that a closed query no longer holds.
     try {
@@ -613,6 +616,7 @@ void TBrowseForm::Refresh()
         row = m_list->recNo();
     if (!m_list->isEmpty())
         SetCurrentRow(row);
+    DBGrid1->horizontalScrollBar()->setValue(across);
 }
 
 void TBrowseForm::CaptureRecord(WriteMode mode)

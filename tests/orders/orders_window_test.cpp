@@ -885,6 +885,31 @@ TEST_F(OrdersWindowTest, KeyColumnsStayInSightWhileTheSlotsScroll)
     // A row chosen there is the list's current row.
     frozen->setCurrentIndex(w.Model().index(1, 0));
     EXPECT_EQ(w.CurrentRow(), 1);
+
+    // After Edit the list stays scrolled where it was, on the edited row.
+    across->setValue(across->maximum() / 2);
+    const int scrolled = across->value();
+    WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {
+        TypeInto(d->QBox[1], "90");
+        d->OkBtn->click();
+    });
+    w.EditBtn->click();
+    QApplication::processEvents();
+    EXPECT_EQ(Scalar("SELECT SON1Q FROM T_ORDERS WHERE USERID = 'B010'").asInt(), 90);
+    EXPECT_EQ(CurrentRowText(w), "5 B010 Additional Extra");
+    EXPECT_EQ(across->value(), scrolled);
+
+    // A click on a kept column's title sorts the list by it.
+    QHeaderView *titles = frozen->horizontalHeader();
+    const auto clickTitle = [&](int c) {
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                          QPoint(titles->sectionViewportPosition(c) + 5, titles->height() / 2));
+    };
+    clickTitle(1);
+    EXPECT_EQ(Rows(w), (QStringList{"4 A001 Original Quota", "5 B010 Additional Extra"}));
+    clickTitle(1);
+    EXPECT_EQ(Rows(w), (QStringList{"5 B010 Additional Extra", "4 A001 Original Quota"}));
+    EXPECT_EQ(w.DBGrid1->horizontalHeader()->sortIndicatorSection(), 1);
 }
 
 // Pictures of the window and its dialogs for a look by eye, kept in the
