@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -257,8 +258,10 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
     paint(SlotPanel, Silver, QPalette::Window);
 
     for (int k = 0; k < SlotCount; ++k) {
-        for (QLineEdit *box : {QBox[size_t(k)], HBox[size_t(k)]})
+        for (QLineEdit *box : {QBox[size_t(k)], HBox[size_t(k)]}) {
             connect(box, &QLineEdit::textChanged, this, Guarded([this] { SOD1QBoxChange(); }));
+            box->installEventFilter(this);
+        }
     }
     connect(ORDERTYPEBox, &QComboBox::currentTextChanged, this,
             Guarded([this] { ORDERTYPEBoxChange(); }));
@@ -400,7 +403,34 @@ void Tcapt_ordersf::checkNumbers() const
 
 void Tcapt_ordersf::accept()
 {
-    if (!RunChecked([this] { checkNumbers(); }))
+    if (!RunChecked([this] {
+            checkNumbers();
+            if (m_check)
+                m_check();
+        }))
         return;
     QDialog::accept();
+}
+
+bool Tcapt_ordersf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier
+            && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+            for (size_t k = 0; k < size_t(SlotCount); ++k) {
+                QLineEdit *to = nullptr;
+                if (watched == QBox[k] && key->key() == Qt::Key_Down)
+                    to = HBox[k];
+                else if (watched == HBox[k] && key->key() == Qt::Key_Up)
+                    to = QBox[k];
+                if (to) {
+                    to->setFocus(Qt::TabFocusReason);
+                    to->selectAll();
+                    return true;
+                }
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

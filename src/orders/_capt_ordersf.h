@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -58,12 +59,21 @@ public:
     QColor CurrentColor() const { return m_color; }
 
     void accept() override;
+    // Runs on OK after the figures' check, before the dialog closes (the
+    // window's ReadDialog and write): a refusal keeps the dialog open where
+    // it is, with everything typed and the cursor in the box refused.
+    void setCheck(std::function<void()> check) { m_check = std::move(check); }
     // Refuses the week or a filled slot's figures that are no whole number in
     // their range, naming the box as the dialog labels it ("Hours of Wed N")
     // and raising InputError with that box. OK keeps the dialog open on it.
     void checkNumbers() const;
 
+protected:
+    // Down and Up move between a half-day's flow rate and its hours.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    std::function<void()> m_check;
     QColor m_color;
     BalanceLine m_balance{nullptr};
     bool m_weekStartsMonday = false;

@@ -582,6 +582,12 @@ std::unique_ptr<QDialog> Tt_ordersf::CreateDialog()
     return std::make_unique<Tcapt_ordersf>(this);
 }
 
+bool Tt_ordersf::CheckBeforeClosing(QDialog *dialog, std::function<void()> check)
+{
+    static_cast<Tcapt_ordersf *>(dialog)->setCheck(std::move(check));
+    return true;
+}
+
 void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
 {
     auto *d = static_cast<Tcapt_ordersf *>(dialog);

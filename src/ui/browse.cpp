@@ -640,29 +640,25 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
         ReadDialog(d);
         WriteAndCommit([&] { WriteRecord(mode); });
     };
-    if (auto *capture = qobject_cast<CaptureDialog *>(dialog.get())) {
-        capture->setCheck([capture, &readAndWrite] { readAndWrite(capture); });
+    // The dialog stays where it is, open, through a refusal.
+    QDialog *d = dialog.get();
+    if (CheckBeforeClosing(d, [d, &readAndWrite] { readAndWrite(d); })) {
         if (dialog->exec() != QDialog::Accepted)
             return;
-    } else if (ReadsDialogAgainOnBadInput()) {
-        // A dialog of its own making closes on OK: a refusal brings it back
-        // with its entries, where it was, with the cursor in the box refused.
-        std::optional<QPoint> where;
-        for (;;) {
-            if (where)
-                dialog->move(*where);
-            if (dialog->exec() != QDialog::Accepted)
-                return;
-            where = dialog->pos();
-            if (RunChecked([&] { readAndWrite(dialog.get()); }))
-                break;
-        }
     } else {
         if (dialog->exec() != QDialog::Accepted)
             return;
         readAndWrite(dialog.get());
     }
     Refresh();
+}
+
+bool TBrowseForm::CheckBeforeClosing(QDialog *dialog, std::function<void()> check)
+{
+    auto *capture = qobject_cast<CaptureDialog *>(dialog);
+    if (capture)
+        capture->setCheck(std::move(check));
+    return capture != nullptr;
 }
 
 void TBrowseForm::InsertBtnClick()

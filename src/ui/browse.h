@@ -203,8 +203,9 @@ protected:
     virtual void TakeKeyFromCurrentRow() = 0;                // delete: the row buffer's key
     virtual void PrintReport() {}                            // the window's list report
     virtual QString HelpDocument() const { return QString(); }
-    // A capture dialog that is no CaptureDialog comes back after refused input.
-    virtual bool ReadsDialogAgainOnBadInput() const { return false; }
+    // Has the dialog run check on OK before it closes, so that a refusal
+    // keeps it open; false for a dialog that cannot (it is read once closed).
+    virtual bool CheckBeforeClosing(QDialog *dialog, std::function<void()> check);
     // Run by showEvent the first time (FormShow) and by closeEvent (FormClose).
     virtual void FormShow() {}
     virtual void FormClose() {}

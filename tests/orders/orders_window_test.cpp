@@ -324,6 +324,29 @@ TEST_F(OrdersWindowTest, AFlowRateWithoutHoursIsRefusedAndNothingIsWritten)
     EXPECT_EQ(m_messages.texts(Kind::Information), QStringList{});
 }
 
+// The slots read as a table: Down goes from a half-day's flow rate to its
+// hours, Up back, so the hours of one half-day are two keys away.
+TEST_F(OrdersWindowTest, DownAndUpMoveBetweenAFlowRateAndItsHours)
+{
+    Tcapt_ordersf d;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.QBox[5]->setFocus();
+    QTest::keyClicks(d.QBox[5], "120");
+    QTest::keyClick(d.QBox[5], Qt::Key_Down);
+    EXPECT_EQ(d.focusWidget(), d.HBox[5]);
+    EXPECT_EQ(d.HBox[5]->selectedText(), "12"); // typed over at once
+    QTest::keyClicks(d.HBox[5], "8");
+    EXPECT_EQ(d.HBox[5]->text(), "8");
+    QTest::keyClick(d.HBox[5], Qt::Key_Up);
+    EXPECT_EQ(d.focusWidget(), d.QBox[5]);
+    // Tab runs on along the flow rates.
+    QTest::keyClick(d.QBox[5], Qt::Key_Tab);
+    EXPECT_EQ(d.focusWidget(), d.QBox[6]);
+    EXPECT_EQ(d.TOTALQBox->text(), "960");
+}
+
 // An opening time that no clock shows is refused in the dialog, which keeps
 // what was typed; a good one is stored without the blanks around it.
 TEST_F(OrdersWindowTest, AnOpenTimeOutsideHhMmIsRefusedAndNothingIsWritten)
@@ -399,13 +422,14 @@ TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
             TypeInto(d->QBox[4], "150");
             TypeInto(d->HBox[4], c.hours);
             first = d->pos();
-            WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) {
-                kept = again->WEEKNOBox->text() + "/" + again->HBox[4]->text();
-                back = again->pos();
-                hoursFocused = again->focusWidget() == again->HBox[4];
-                again->CancelBtn->click();
-            });
             d->OkBtn->click();
+            // Refused, the dialog stays open where it was.
+            if (d->isVisible()) {
+                kept = d->WEEKNOBox->text() + "/" + d->HBox[4]->text();
+                back = d->pos();
+                hoursFocused = d->focusWidget() == d->HBox[4];
+                d->CancelBtn->click();
+            }
         });
         w.InsertBtn->click();
         EXPECT_EQ(m_messages.texts(Kind::Error), QStringList{c.error});
@@ -432,14 +456,13 @@ TEST_F(OrdersWindowTest, ASecondOrderOfTheSameKeyBringsTheDialogBack)
             d->ORDERTYPEBox->setEditText("Original");
             TypeInto(d->QBox[4], rate);
             TypeInto(d->HBox[4], "6");
-            if (kept) {
-                WhenModal<Tcapt_ordersf>([kept, &weekFocused](Tcapt_ordersf *again) {
-                    *kept = again->QBox[4]->text() + "/" + again->HBox[4]->text();
-                    weekFocused = again->focusWidget() == again->WEEKNOBox;
-                    again->CancelBtn->click();
-                });
-            }
             d->OkBtn->click();
+            // Refused, the dialog stays open with what was typed.
+            if (kept && d->isVisible()) {
+                *kept = d->QBox[4]->text() + "/" + d->HBox[4]->text();
+                weekFocused = d->focusWidget() == d->WEEKNOBox;
+                d->CancelBtn->click();
+            }
         });
         w.InsertBtn->click();
     };

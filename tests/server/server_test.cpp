@@ -491,18 +491,17 @@ TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
     Tt_ordersf w;
     w.show();
     w.SetCurrentRow(0);
-    // A refused write brings the dialog back with what was typed: then Cancel.
+    // A refused write keeps the dialog open with what was typed: then Cancel.
     QString typedOnReturn;
     const auto editNote = [&](const QString &note, bool refused) {
         WhenModal<Tcapt_ordersf>([&, note, refused](Tcapt_ordersf *d) {
             d->NoteBox->setText(note);
-            if (refused) {
-                WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) {
-                    typedOnReturn = again->NoteBox->text();
-                    again->CancelBtn->click();
-                });
-            }
             d->OkBtn->click();
+            // Refused, the dialog stays open with what was typed.
+            if (refused && d->isVisible()) {
+                typedOnReturn = d->NoteBox->text();
+                d->CancelBtn->click();
+            }
         });
         w.EditBtn->click();
     };
