@@ -77,6 +77,30 @@ void AddToMenu(QMenu *menu)
     }
 }
 
+// A button's drop-down opens on its first item, so that Enter takes it
+// (Delete > Current record); a right-click menu opens on none.
+void OpenOnFirstItem(QMenu *menu)
+{
+    QWidget *owner = menu->parentWidget();
+    if (!owner)
+        return;
+    bool dropDown = false;
+    for (const QToolButton *b : owner->window()->findChildren<QToolButton *>())
+        dropDown = dropDown || b->menu() == menu;
+    if (!dropDown)
+        return;
+    QTimer::singleShot(0, menu, [menu] {
+        if (menu->activeAction())
+            return;
+        for (QAction *a : menu->actions()) {
+            if (!a->isSeparator() && a->isEnabled() && a->isVisible()) {
+                menu->setActiveAction(a);
+                return;
+            }
+        }
+    });
+}
+
 class AcceleratorFilter : public QObject {
 public:
     using QObject::QObject;
@@ -84,8 +108,10 @@ public:
     {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
-            if (auto *menu = qobject_cast<QMenu *>(w))
+            if (auto *menu = qobject_cast<QMenu *>(w)) {
                 AddToMenu(menu);
+                OpenOnFirstItem(menu);
+            }
             else if (w->isWindow() && !w->property("ovraAccelerators").toBool()) {
                 w->setProperty("ovraAccelerators", true);
                 AddAccelerators(w);

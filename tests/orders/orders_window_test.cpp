@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -564,6 +566,26 @@ TEST_F(OrdersWindowTest, DeleteTheCurrentOrder)
     EXPECT_EQ(m_messages.texts(Kind::Confirm), QStringList{"Delete record?"});
     EXPECT_EQ(Rows(w), QStringList{"3 A001 Original Quota"});
     EXPECT_EQ(Used("QUOTAUSED", "A002"), 0);
+
+    // By the keyboard: Alt+D drops the menu down on its first item, and the
+    // first Enter deletes the current record.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    m_messages.clear();
+    m_messages.answerNext(true);
+    QString active;
+    QTimer::singleShot(200, [&active] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        active = menu->activeAction() ? menu->activeAction()->text() : QString("none");
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(&w, Qt::Key_D, Qt::AltModifier);
+    QTest::qWait(400);
+    EXPECT_EQ(active, "&Current record");
+    EXPECT_EQ(m_messages.texts(Kind::Confirm), QStringList{"Delete record?"});
+    EXPECT_EQ(Rows(w), QStringList{});
 }
 
 TEST_F(OrdersWindowTest, RangeDeleteTakesEveryOrderTypeAndWaterTypeOfTheUser)
