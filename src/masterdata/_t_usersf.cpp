@@ -430,8 +430,10 @@ void Tt_usersf::CopyBtnClick()
         return;
     const QString fromText = dialog.FromYearBox->currentText();
     const QString toText = dialog.ToYearBox->currentText();
+    // Yes goes on with what Copy asked for; the copy adds users and replaces nothing.
     if (!Messages().confirm(tr("Copy the users of %1 to %2?").arg(fromText, toText) + u'\n'
-                            + tr("All water orders for ") + toText + tr(" will be deleted?")))
+                                + tr("All water orders for ") + toText + tr(" will be deleted?"),
+                            MessageBoxes::Default::Yes))
         return;
     const int fromYr = Tdm::YearFromDescr(fromText);
     const int toYr = Tdm::YearFromDescr(toText);

@@ -111,8 +111,7 @@ public:
             if (auto *menu = qobject_cast<QMenu *>(w)) {
                 AddToMenu(menu);
                 OpenOnFirstItem(menu);
-            }
-            else if (w->isWindow() && !w->property("ovraAccelerators").toBool()) {
+            } else if (w->isWindow() && !w->property("ovraAccelerators").toBool()) {
                 w->setProperty("ovraAccelerators", true);
                 AddAccelerators(w);
                 // Again once the window's own show has set its texts.

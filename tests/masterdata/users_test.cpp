@@ -303,6 +303,9 @@ TEST_F(UsersWindow, CopyIsRefusedForAllSchemesAndCopiesToTheNextYear)
                   (QStringList{"Copy the users of 2026/2027 to 2027/2028?\nAll water orders for "
                                "2027/2028 will be deleted?",
                                way.done}));
+        // The copy adds users and replaces nothing: Enter on its question copies.
+        ASSERT_EQ(m_boxes.presets().size(), 1u);
+        EXPECT_EQ(m_boxes.presets()[0], MessageBoxes::Default::Yes);
         EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_USERS WHERE SCHEME = 1 AND YR = 34").asInt(), 6);
     }
     EXPECT_EQ(Scalar("SELECT AREA FROM T_USERS WHERE YR = 34 AND USERID = 'B010'").asDouble(),
