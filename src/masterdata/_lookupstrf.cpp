@@ -37,9 +37,7 @@ Tlookupstrf::Tlookupstrf(QWidget *parent) : TBrowseForm(parent)
     GRPBox->setInsertPolicy(QComboBox::NoInsert);
     GRPBox->setMinimumContentsLength(16);
     AddFilter(tr("Group"), GRPBox);
-    SetColumns({{QStringLiteral("GRP"), tr("Group"), {}, {}, 140},
-                {QStringLiteral("IDSTR"), tr("Id"), {}, {}, 140},
-                {QStringLiteral("DESCR"), tr("Description"), {}, {}, 220}});
+    SetColumns(GridColumnsOf(ColumnsOf(ListKind::Lookups), DBGrid1));
     // The descriptions take whatever width the window has.
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     connect(SortBox, &QComboBox::currentTextChanged, this, Guarded([this] { SortBoxChange(); }));

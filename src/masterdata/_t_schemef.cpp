@@ -28,18 +28,7 @@ TT_SCHEMEF::TT_SCHEMEF(QWidget *parent) : TBrowseForm(parent)
     setObjectName(QStringLiteral("T_SCHEMEF"));
     setWindowTitle(tr("Scheme setup"));
     DBGrid1->setObjectName(QStringLiteral("t_schemef"));
-    const QColor white(Qt::white);
-    SetColumns({
-        {QStringLiteral("SCHEME"), tr("Id"), {}, white, 45},
-        {QStringLiteral("NAME"), tr("Scheme name"), {}, white, 200},
-        {QStringLiteral("TELNR"), tr("Tel no"), {}, white, 100},
-        {QStringLiteral("FAXNR"), tr("Fax no"), {}, white, 100},
-        {QStringLiteral("EMAIL"), tr("E-mail"), {}, white, 180},
-        {QStringLiteral("STARTMNTHDESCR"), tr("Start month"), {}, white, 85},
-        {QStringLiteral("STARTDAYDESCR"), tr("Start day"), {}, white, 70},
-        {QStringLiteral("OPENTIME"), tr("Open time"), {}, white, 70},
-        {QStringLiteral("FTPREMOTEPATH"), tr("FTP Remote path"), {}, white, 120},
-    });
+    SetColumns(GridColumnsOf(ColumnsOf(ListKind::Schemes), DBGrid1));
     EnableEditSwitch();
     resize(1000, 480);
     connect(SortBox, &QComboBox::currentIndexChanged, this, Guarded([this] { SortBoxChange(); }));

@@ -54,18 +54,7 @@ Tt_weeksf::Tt_weeksf(QWidget *parent) : TBrowseForm(parent)
     // FormCreate
     setObjectName(QStringLiteral("t_weeksf"));
     setWindowTitle(tr("Week time table"));
-    const QColor white(Qt::white);
-    const QColor light = QApplication::palette().color(QPalette::Button);
-    const QString date = QStringLiteral("dd/mm/yyyy");
-    SetColumns({
-        {QStringLiteral("PERIODE"), tr("Week"), {}, light, 50},
-        {QStringLiteral("FROMDTE"), tr("From date"), date, white, 90},
-        {QStringLiteral("TODTE"), tr("To date"), date, white, 90},
-        {QStringLiteral("NOTE"), tr("Note"), {}, white, 200},
-        {QStringLiteral("POSTDTE"), tr("Post date"), date, light, 90},
-        {QStringLiteral("MNTHDESCR"), tr("Month"), {}, light, 60},
-        {QStringLiteral("YR"), tr("Year"), {}, light, 55},
-    });
+    SetColumns(GridColumnsOf(ColumnsOf(ListKind::Weeks), DBGrid1));
     HideSort();
     SKEMABox = infoBox(this, "SKEMABox", 220);
     JAARBox = infoBox(this, "JAARBox", 90);

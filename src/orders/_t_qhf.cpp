@@ -136,18 +136,7 @@ Tt_qhf::Tt_qhf(QWidget *parent) : TBrowseForm(parent)
     MainLayout()->addWidget(totals);
 
     // FormCreate: the grid columns.
-    SetColumns({
-        GridColumn{QStringLiteral("WEEKNO"), tr("Week"), {}, {}, 50},
-        GridColumn{QStringLiteral("USERID"), tr("User id"), {}, {}, 90},
-        GridColumn{QStringLiteral("WATERTYPEDESCR"), tr("Water"), {}, {}, 80},
-        GridColumn{QStringLiteral("ORDERTYPEDESCR"), tr("Type"), {}, {}, 90},
-        GridColumn{QStringLiteral("Q"), tr("Flow rate (m3/hour)"), {}, {}, 130},
-        GridColumn{QStringLiteral("H"), tr("Hours"), {}, {}, 60},
-        GridColumn{QStringLiteral("VOLUME"), tr("Volume (m3)"), QStringLiteral("### ### ### ##0"),
-                   orders::kComputedColor, 120},
-        GridColumn{QStringLiteral("TIMEVAL"), tr("Date & Time"), QStringLiteral("dd.mm.yyyy hh:mm"),
-                   orders::kComputedColor, 130},
-    });
+    SetColumns(GridColumnsOf(ColumnsOf(ListKind::FlowRate), DBGrid1));
     SizeToScreen(0.95, 0.9);
 
     connect(Currentrecord1, &QAction::triggered, this, Guarded([this] { Currentrecord1Click(); }));

@@ -73,14 +73,7 @@ Tweeklookupf::Tweeklookupf(QWidget *parent)
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(DBGrid1, 1);
 
-    // Columns in code; the week itself is the look-up key, so it is tinted.
-    m_model->setColumns({
-        GridColumn{QStringLiteral("PERIODE"), tr("Week"), {}, orders::kComputedColor, 50},
-        GridColumn{
-            QStringLiteral("FROMDTE"), tr("From date"), QStringLiteral("ddd dd mmm yyyy"), {}, 130},
-        GridColumn{
-            QStringLiteral("TODTE"), tr("To date"), QStringLiteral("ddd dd mmm yyyy"), {}, 130},
-    });
+    m_model->setColumns(GridColumnsOf(ColumnsOf(ListKind::WeekPick), DBGrid1));
     m_model->setQuery(m_list.get());
     for (int c = 0; c < m_model->columnCount(); ++c)
         DBGrid1->setColumnWidth(c, m_model->columns()[size_t(c)].width);

@@ -124,6 +124,21 @@ QString ListModel::cellText(int row, int column) const
     return FormatDisplay(m_query->value(row, f).toVariant(), m_columns[size_t(column)].format);
 }
 
+int ListModel::columnOf(const QString &field) const
+{
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].field == field)
+            return int(c);
+    }
+    return -1;
+}
+
+QString ListModel::cellText(int row, const QString &field) const
+{
+    const int column = columnOf(field);
+    return column < 0 ? QString() : cellText(row, column);
+}
+
 QVariant ListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_query)
@@ -533,6 +548,39 @@ void TBrowseForm::buildNavigator()
         [this](int row) { SetCurrentRow(row); });
     DBNavigator1->layout()->setContentsMargins(4, 2, 4, 2);
     m_layout->addWidget(DBNavigator1);
+}
+
+QColor ShadeColor(ColumnShade shade, const QWidget *grid)
+{
+    switch (shade) {
+    case ColumnShade::None:
+        break;
+    case ColumnShade::White:
+        return QColor(Qt::white);
+    case ColumnShade::Button:
+        return QApplication::palette().color(QPalette::Button);
+    case ColumnShade::ToolTip:
+        return grid->palette().color(QPalette::ToolTipBase);
+    case ColumnShade::Computed:
+        return QColor(215, 228, 242);
+    case ColumnShade::Extra:
+        return QColor(192, 220, 192);
+    case ColumnShade::Flexy:
+        return QColor(192, 192, 192);
+    }
+    return QColor();
+}
+
+std::vector<GridColumn> GridColumnsOf(const ListColumns &columns, const QWidget *grid)
+{
+    std::vector<GridColumn> shown;
+    shown.reserve(columns.size());
+    for (const ListColumn &c : columns) {
+        const int width = c.fits.isEmpty() ? c.width
+                                           : grid->fontMetrics().horizontalAdvance(c.fits) + 14;
+        shown.push_back(GridColumn{c.field, c.title, c.format, ShadeColor(c.shade, grid), width});
+    }
+    return shown;
 }
 
 void TBrowseForm::SetColumns(std::vector<GridColumn> columns)

@@ -71,7 +71,7 @@ QStringList Weeks(TBrowseForm &w)
 {
     QStringList weeks;
     for (int r = 0; r < w.Model().rowCount(); ++r)
-        weeks << w.Model().cellText(r, 0);
+        weeks << w.Model().cellText(r, "WEEKNO");
     return weeks;
 }
 

@@ -153,8 +153,9 @@ TEST_F(OrdersLook, SlotColumnsAreFortyAndTwentyPixelsAndTheCurrentRowIsMarked)
     w.resize(1560, 420);
     ASSERT_EQ(w.Model().rowCount(), 3);
     for (int k = 0; k < 16; ++k) {
-        EXPECT_EQ(w.DBGrid1->columnWidth(5 + 2 * k), 40) << k;
-        EXPECT_EQ(w.DBGrid1->columnWidth(6 + 2 * k), 20) << k;
+        const SlotColumns &slot = SlotColumnNames[size_t(k)];
+        EXPECT_EQ(w.DBGrid1->columnWidth(w.Model().columnOf(QString(slot.Q))), 40) << k;
+        EXPECT_EQ(w.DBGrid1->columnWidth(w.Model().columnOf(QString(slot.H))), 20) << k;
     }
     w.SetCurrentRow(1);
 

@@ -108,8 +108,9 @@ protected:
     {
         QStringList rows;
         for (int r = 0; r < w.Model().rowCount(); ++r)
-            rows << QStringList{w.Model().cellText(r, 0), w.Model().cellText(r, 1),
-                                w.Model().cellText(r, 2), w.Model().cellText(r, 3)}
+            rows << QStringList{w.Model().cellText(r, "WEEKNO"), w.Model().cellText(r, "USERID"),
+                                w.Model().cellText(r, "ORDERTYPEDESCR"),
+                                w.Model().cellText(r, "WATERTYPEDESCR")}
                         .join(' ');
         return rows;
     }
@@ -159,10 +160,14 @@ TEST_F(OrdersWindowTest, FiltersComeFromTheStateAndGoBackOnClose)
         for (int c = 0; c < titles.size(); ++c)
             EXPECT_EQ(w.Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
                       titles[c]);
-        EXPECT_EQ(w.Model().headerData(35, Qt::Horizontal, Qt::DisplayRole).toString(), "Sun N");
-        EXPECT_EQ(w.Model().headerData(37, Qt::Horizontal, Qt::DisplayRole).toString(),
-                  "Volume (m3)");
-        EXPECT_EQ(w.Model().headerData(39, Qt::Horizontal, Qt::DisplayRole).toString(), "Note");
+        const auto title = [&w](const QString &field) {
+            return w.Model()
+                .headerData(w.Model().columnOf(field), Qt::Horizontal, Qt::DisplayRole)
+                .toString();
+        };
+        EXPECT_EQ(title(QString(SlotColumnNames[15].Q)), "Sun N");
+        EXPECT_EQ(title("TOTALQ"), "Volume (m3)");
+        EXPECT_EQ(title("NOTE"), "Note");
 
         Pick(w.ORDERTYPEBox, "*ALL*"); // a pick from the list refreshes at once
         EXPECT_EQ(Rows(w), (QStringList{"12 A002 Additional Quota", "12 A002 Original Quota"}));
@@ -185,12 +190,14 @@ TEST_F(OrdersWindowTest, ListsTypesInCodeOrderAndColoursThem)
     EXPECT_EQ(Rows(w), (QStringList{"2 A001 Original Extra", "3 A001 Additional Quota",
                                     "3 A001 Cancel Quota", "3 A001 Original Quota"}));
     const auto fill = [&](int row) {
-        return w.Model().data(w.Model().index(row, 2), Qt::BackgroundRole).value<QColor>();
+        return w.Model()
+            .data(w.Model().index(row, w.Model().columnOf("ORDERTYPEDESCR")), Qt::BackgroundRole)
+            .value<QColor>();
     };
     EXPECT_EQ(fill(0), w.DBGrid1->palette().color(QPalette::Button));
     EXPECT_EQ(fill(1), QColor(166, 202, 240));
     EXPECT_EQ(fill(2), QColor(255, 128, 128));
-    EXPECT_EQ(w.Model().cellText(2, 37), "-1200");
+    EXPECT_EQ(w.Model().cellText(2, "TOTALQ"), "-1200");
 
     // A typed filter applies as it is typed, as do the water type tabs.
     w.USERIDBox->lineEdit()->selectAll();
@@ -438,8 +445,9 @@ TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
         EXPECT_EQ(kept, QString::fromLatin1(c.week) + "/" + c.hours);
         // Back where it was; a refused slot has the cursor.
         EXPECT_EQ(back, first);
-        if (QString::fromLatin1(c.error).startsWith("Hours"))
+        if (QString::fromLatin1(c.error).startsWith("Hours")) {
             EXPECT_TRUE(hoursFocused);
+        }
         EXPECT_EQ(OrderCount(), 0);
     }
 }
@@ -733,7 +741,7 @@ TEST_F(OrdersWindowTest, AWeekThatStartsOnMondayRenamesTheDaysOnly)
     EXPECT_EQ(title(25), "Sat D");
     EXPECT_EQ(title(33), "Mon D");
     EXPECT_EQ(title(35), "Mon N");
-    EXPECT_EQ(w.Model().cellText(0, 5), "70"); // slot 1 stays in the first day column
+    EXPECT_EQ(w.Model().cellText(0, "SOD1Q"), "70"); // slot 1 stays in the first day column
 
     WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {
         QStringList days;
@@ -928,7 +936,7 @@ TEST_F(OrdersWindowTest, KeyColumnsStayInSightWhileTheSlotsScroll)
         w.grab().save(QDir(qEnvironmentVariable("OVRA_SCREENSHOTS"))
                           .filePath(QStringLiteral("orders_scrolled.png")));
     // A row chosen there is the list's current row.
-    frozen->setCurrentIndex(w.Model().index(1, 0));
+    frozen->setCurrentIndex(w.Model().index(1, w.Model().columnOf("WEEKNO")));
     EXPECT_EQ(w.CurrentRow(), 1);
 
     // After Edit the list stays scrolled where it was, on the edited row.
