@@ -139,8 +139,9 @@ std::vector<WindowCase> WindowFit::Cases()
 
 TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
 {
-    if (qEnvironmentVariableIsEmpty("OVRA_TEST_SCREEN"))
+    if (qEnvironmentVariableIsEmpty("OVRA_TEST_SCREEN")) {
         ASSERT_EQ(QApplication::primaryScreen()->geometry().size(), QSize(1024, 768));
+    }
     for (const WindowCase &c : Cases()) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> w = c.open();
@@ -189,8 +190,9 @@ TEST_F(WindowFit, EveryWindowIsReachedByTheKeyboard)
         QApplication::processEvents();
         if (auto *list = dynamic_cast<TBrowseForm *>(w.get())) {
             EXPECT_EQ(list->focusWidget(), list->DBGrid1);
-            if (list->Model().rowCount() > 0)
+            if (list->Model().rowCount() > 0) {
                 EXPECT_TRUE(list->DBGrid1->currentIndex().isValid());
+            }
         }
         QMap<QChar, QString> letters;
         const auto check = [&](const QString &text, const QString &what) {
