@@ -246,10 +246,10 @@ TEST_F(UsersWindow, AColumnTitleSortsTheListAsTheSortBoxDoes)
     clickTitle(3); // Quota(m3/ha): 11000 twice, then 12000 three times, then 12500
     EXPECT_EQ(column(3), "11000,11000,12000,12000,12000,12500");
     EXPECT_EQ(column(0), "B010,B011,A001,A002,A003,C100");
-    EXPECT_EQ(Cell(w, 0), "B010"); // the cursor stays on its user
+    EXPECT_EQ(Cell(w, "USERID"), "B010"); // the cursor stays on its user
     clickTitle(3);
     EXPECT_EQ(column(3), "12500,12000,12000,12000,11000,11000");
-    EXPECT_EQ(Cell(w, 0), "B010");
+    EXPECT_EQ(Cell(w, "USERID"), "B010");
 
     w.Refresh();
     EXPECT_EQ(column(3), "12500,12000,12000,12000,11000,11000");
