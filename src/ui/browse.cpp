@@ -878,6 +878,9 @@ void TBrowseForm::showEvent(QShowEvent *event)
         HourglassCursor hourglass;
         FormShow();
     });
+    // No title shows a sort arrow until one is clicked: the Sort box orders.
+    if (m_model->sortField().isEmpty())
+        DBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     // The arrows move through the rows at once, as in any desktop list.
     if (!m_list->isEmpty() && !DBGrid1->currentIndex().isValid())
         SetCurrentRow(0);

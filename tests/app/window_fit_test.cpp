@@ -36,6 +36,7 @@
 #include "ui/ui_support.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
@@ -190,6 +191,8 @@ TEST_F(WindowFit, EveryWindowIsReachedByTheKeyboard)
         QApplication::processEvents();
         if (auto *list = dynamic_cast<TBrowseForm *>(w.get())) {
             EXPECT_EQ(list->focusWidget(), list->DBGrid1);
+            // The Sort box orders the list: no title shows an arrow yet.
+            EXPECT_EQ(list->DBGrid1->horizontalHeader()->sortIndicatorSection(), -1);
             if (list->Model().rowCount() > 0) {
                 EXPECT_TRUE(list->DBGrid1->currentIndex().isValid());
             }
