@@ -9,6 +9,7 @@
 
 #include "core/State.h"
 #include "core/formats.h"
+#include "db/orders_table.h"
 #include "ui/capture_checks.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
@@ -316,6 +317,7 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
     };
     // Everything is checked first, so a refused box leaves the row buffer as it was.
     const QString userId = RequiredText(d->USERIDBox, tr("User id"));
+    m_userBox = d->USERIDBox;
     const double area = d->AREABox->text().trimmed().isEmpty()
                             ? 0
                             : fbsql::toDouble(d->AREABox->text());
@@ -336,7 +338,16 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
 
 void Tt_usersf::WriteRecord(WriteMode mode)
 {
-    UsersTable(DataModule()).Write(m_row, mode);
+    try {
+        UsersTable(DataModule()).Write(m_row, mode);
+    } catch (const fbsql::DatabaseError &e) {
+        // In the clerk's words, with the cursor in the user id.
+        if (mode == wmDelete || !IsDuplicateKey(e) || !m_userBox)
+            throw;
+        throw InputError(
+            m_userBox,
+            tr("User %1 already exists in %2").arg(m_row.USERID, Tdm::YearToDescr(m_row.YR)));
+    }
 
     DataModule().UpdateWaterUsed(m_row.SCHEME, m_row.YR, m_row.USERID);
     // A renamed user leaves its old id behind; bring that one up to date too.

@@ -262,6 +262,32 @@ TEST_F(UsersWindow, AColumnTitleSortsTheListAsTheSortBoxDoes)
     EXPECT_EQ(names, sorted);
 }
 
+// A user id the year has already is refused in plain words, with the
+// dialog open on what was typed.
+TEST_F(UsersWindow, AUserIdThatExistsIsRefusedByName)
+{
+    Tt_usersf w;
+    w.show();
+    SwitchEditOn(w);
+    bool open = false;
+    bool idFocused = false;
+    WhenModal<Tcapt_usersf>([&](Tcapt_usersf *d) {
+        QTest::keyClicks(d->USERIDBox, QStringLiteral("a001"));
+        QTest::keyClicks(d->NameBox, QStringLiteral("Second"));
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        open = d->isVisible();
+        idFocused = d->focusWidget() == d->USERIDBox;
+        d->reject();
+    });
+    QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
+    EXPECT_EQ(m_boxes.texts(RecordingMessages::Kind::Error),
+              QStringList{"User A001 already exists in 2026/2027"});
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(idFocused);
+    EXPECT_EQ(Scalar("SELECT NAME FROM T_USERS WHERE YR = 33 AND USERID = 'A001'").asString(),
+              "J. van der Merwe");
+}
+
 TEST_F(UsersWindow, CopyIsRefusedForAllSchemesAndCopiesToTheNextYear)
 {
     {

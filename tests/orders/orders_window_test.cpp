@@ -561,6 +561,41 @@ TEST_F(OrdersWindowTest, EditMovesAnOrderToAnotherWeekAndAnotherUser)
     EXPECT_EQ(used("B011"), 2400 + 1200);
 }
 
+// A week outside the water year is refused in the range and copy dialogs,
+// before anything is asked; the dialog stays open on the box.
+TEST_F(OrdersWindowTest, WeeksOutsideTheYearAreRefusedBeforeAnyQuestion)
+{
+    AddOrder("A001", 3, "O", "K");
+    Tt_ordersf w;
+    w.show();
+    QStringList refused;
+    WhenModal<TWeekRangeF>([&](TWeekRangeF *d) {
+        TypeInto(d->FromWeekBox, "abc");
+        d->OkBtn->click();
+        refused << QString::number(d->isVisible())
+                       + (d->focusWidget() == d->FromWeekBox ? "F" : "");
+        TypeInto(d->FromWeekBox, "1");
+        TypeInto(d->ToWeekBox, "54");
+        d->OkBtn->click();
+        refused << QString::number(d->isVisible()) + (d->focusWidget() == d->ToWeekBox ? "T" : "");
+        d->CancelBtn->click();
+    });
+    w.Range1->trigger();
+    WhenModal<TCapFromToWeekF>([&](TCapFromToWeekF *d) {
+        d->ToWeekBox->setEditText("60");
+        d->OkBtn->click();
+        refused << QString::number(d->isVisible());
+        d->CancelBtn->click();
+    });
+    w.CopyBtn->click();
+    EXPECT_EQ(refused, (QStringList{"1F", "1T", "1"}));
+    EXPECT_EQ(m_messages.texts(),
+              (QStringList{"From week must be a week of the water year, 1 to 53 ('abc')",
+                           "To week must be a week of the water year, 1 to 53 ('54')",
+                           "To week must be a week of the water year, 1 to 53 ('60')"}));
+    EXPECT_EQ(OrderCount(), 1);
+}
+
 TEST_F(OrdersWindowTest, DeleteTheCurrentOrder)
 {
     AddOrder("A001", 3, "O", "K");
