@@ -663,14 +663,19 @@ TEST_F(OrdersWindowTest, RangeDeleteTakesEveryOrderTypeAndWaterTypeOfTheUser)
     EXPECT_EQ(OrderCount("USERID = 'A002'"), 1);
     EXPECT_EQ(Used("EXTRAUSED", "A001"), 0);
 
-    // A range that is not a number deletes nothing.
+    // A range that is not a number deletes nothing, and nothing is asked.
+    m_messages.clear();
     WhenModal<TWeekRangeF>([](TWeekRangeF *d) {
         d->ToWeekBox->setText("5x");
         d->OkBtn->click();
+        EXPECT_TRUE(d->isVisible());
+        d->CancelBtn->click();
     });
     m_messages.answerNext(true);
     w.Range1->trigger();
-    EXPECT_EQ(m_messages.texts(Kind::Error), QStringList{"'5x' is not a valid integer value"});
+    EXPECT_EQ(m_messages.texts(Kind::Error),
+              QStringList{"To week must be a week of the water year, 1 to 53 ('5x')"});
+    EXPECT_EQ(m_messages.texts(Kind::Confirm), QStringList{});
     EXPECT_EQ(OrderCount(), 3);
 }
 
@@ -710,10 +715,14 @@ TEST_F(OrdersWindowTest, CopyFromAnEmptyListReportsTheBlankWeek)
         EXPECT_EQ(d->FromText(), "");
         EXPECT_EQ(d->ToText(), "1");
         d->OkBtn->click();
+        EXPECT_TRUE(d->isVisible());
+        d->CancelBtn->click();
     });
     m_messages.answerNext(true);
     w.CopyBtn->click();
-    EXPECT_EQ(m_messages.texts(Kind::Error), QStringList{"'' is not a valid integer value"});
+    EXPECT_EQ(m_messages.texts(Kind::Error),
+              QStringList{"From week must be a week of the water year, 1 to 53 ('')"});
+    EXPECT_EQ(m_messages.texts(Kind::Confirm), QStringList{});
 }
 
 TEST_F(OrdersWindowTest, MoreThanThreeFlowRatesAreSavedWithAWarning)
