@@ -20,7 +20,12 @@ public:
     using QDateEdit::QDateEdit;
 
 protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    bool focusNextPrevChild(bool next) override
+    {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): past the date edit's own, which walks its
+        // sections
+        return QWidget::focusNextPrevChild(next);
+    }
 };
 
 QDateEdit *datePicker(QWidget *parent, const char *name)

@@ -381,8 +381,10 @@ TEST_F(OrdersWindowTest, AnOpenTimeOutsideHhMmIsRefusedAndNothingIsWritten)
         w.InsertBtn->click();
         EXPECT_EQ(OrderCount(), 0);
     }
-    for (const auto &[typed, stored] :
+    for (const auto &[typedText, storedText] :
          {std::pair{" 06:30 ", "06:30"}, std::pair{"", ""}, std::pair{"23:59", "23:59"}}) {
+        const char *typed = typedText;
+        const char *stored = storedText;
         WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
             QTest::keyClicks(d->USERIDBox->lineEdit(), "A001");
             TypeInto(d->QBox[0], "120");
