@@ -16,6 +16,8 @@ ftp::TlsMode clientTls(install::TlsMode mode)
         return ftp::TlsMode::Off;
     case install::TlsMode::Require:
         return ftp::TlsMode::Require;
+    case install::TlsMode::Implicit:
+        return ftp::TlsMode::Implicit;
     case install::TlsMode::Try:
         break;
     }
@@ -84,7 +86,7 @@ bool FtpSteps::LogIn()
     }
     m_client.setHost(FtpHostText(ftp));
     m_client.setBinaryMode(true);
-    m_client.setPassive(true);
+    m_client.setPassive(ftp.passive);
     m_client.setTlsMode(clientTls(ftp.tls));
     m_client.setCaFile(ftp.caFile);
     m_client.setPinnedPublicKey(ftp.pinnedPublicKey);

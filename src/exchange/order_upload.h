@@ -47,7 +47,11 @@ public:
                 ftp::FtpClient &client);
 
     // The time written into each line; the local time unless a test sets it.
-    void SetClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void SetClock(std::function<QDateTime()> now) { m_clock = std::move(now); }
+
+    // The local time as an upload stamps its lines: the zone's offset from
+    // UTC worked out once, when made, then the system clock moved by it.
+    static std::function<QDateTime()> LocalClock();
 
     // Uploads the week's rows from the first to the last; the rows are left
     // after the last. A local file that cannot be written raises an error.
@@ -63,9 +67,20 @@ public:
     // each of them before its last line.
     int OrdersWithoutLetters() const { return int(m_lettersMissing.size()); }
 
+    // The last run left part of its file on the server under the final name
+    // (the connection broke, and the part could not be removed); the log
+    // names it.
+    bool PartialFileLeft() const { return m_partialLeft; }
+
+    // How many numbers an upload takes at most when a server that refuses
+    // to replace files refuses its names.
+    static constexpr int MaxTakenNames = 10;
+
 private:
     qint64 WriteLocalFile(fbsql::Query &list);
-    ftp::FtpResult Store(qint64 size);
+    ftp::FtpResult Store(qint64 size, bool mayBeTaken);
+    ftp::FtpResult StoreAs(const QString &remotePath, qint64 size);
+    ftp::FtpResult StoreFinal(qint64 size, bool mayBeTaken, const QString &folder);
     QString DayNightLine(const OrderRowReader &orders);
     QString FlowRateLine(const fbsql::Query &list);
 
@@ -74,11 +89,14 @@ private:
     const ExchangeContext &m_context;
     TransferReport &m_report;
     FtpSteps m_steps;
-    std::function<QDateTime()> m_now;
+    std::function<QDateTime()> m_clock; // a test's; else LocalClock() at each run
+    std::function<QDateTime()> m_now;   // the clock of the running upload
     QString m_fileName;
     QString m_localPath;
     QString m_remotePath;
     QStringList m_lettersMissing; // one log line per order
+    bool m_nameTaken = false;     // the last store was refused for a name in use
+    bool m_partialLeft = false;
 };
 
 } // namespace ovra

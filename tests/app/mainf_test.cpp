@@ -65,8 +65,9 @@ protected:
     }
     void reopen()
     {
-        if (!m_dm.Connected())
+        if (!m_dm.Connected()) {
             ASSERT_TRUE(m_dm.OpenDatabase(m_file));
+        }
     }
     QTemporaryDir m_programDir;
     RecordingMessages m_messages;

@@ -91,8 +91,9 @@ protected:
 
 TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
 {
-    if (qEnvironmentVariableIsEmpty("OVRA_TEST_SCREEN"))
+    if (qEnvironmentVariableIsEmpty("OVRA_TEST_SCREEN")) {
         ASSERT_EQ(QApplication::primaryScreen()->geometry().size(), QSize(1024, 768));
+    }
     const WindowCase cases[] = {
         {"day and night orders", make<Tt_ordersf>()},
         {"day and night entry", make<Tcapt_ordersf>()},

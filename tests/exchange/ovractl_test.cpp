@@ -83,25 +83,29 @@ const CommandCase CommandCases[] = {
      1,
      QString(),
      QStringLiteral("ovractl: --week takes a week from 1 to 53"),
-     {"A001"}},
+     {"A001"},
+     QString()},
     {"a year that is none",
      {"download-orders", "--year", "2026/2028"},
      1,
      QString(),
      QStringLiteral("ovractl: '2026/2028' is not a water year such as 2013/2014"),
-     {"A001"}},
+     {"A001"},
+     QString()},
     {"download the orders",
      {"download-orders"},
      0,
      QStringLiteral("Finished . . ."),
      QString(),
-     {"B011"}},
+     {"B011"},
+     QString()},
     {"no time table on the server",
      {"download-timetable", "--scheme", "1", "--year", "2026/2027"},
      1,
      QStringLiteral("Reason: "),
      QString(),
-     {"A001"}},
+     {"A001"},
+     QString()},
 };
 
 class OvractlCommand : public OvractlTest, public ::testing::WithParamInterface<CommandCase> {};
@@ -116,11 +120,13 @@ TEST_P(OvractlCommand, ExchangesAsTheWindowsDo)
     const ProgramRun run = Ovractl(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
     const QStringList lines = run.out.mid(0, run.out.size() - 1); // after the last "\n"
-    if (!c.lastLine.isEmpty())
+    if (!c.lastLine.isEmpty()) {
         EXPECT_TRUE(lines.value(lines.size() - 1).startsWith(c.lastLine))
             << run.out.join(u'\n').toStdString();
-    if (!c.error.isEmpty())
+    }
+    if (!c.error.isEmpty()) {
         EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+    }
     EXPECT_EQ(Users(), c.users);
     // The transfer line is printed once, when it is complete.
     EXPECT_LE(lines.filter(QStringLiteral("Transferring file")).size(), 1);
@@ -276,8 +282,9 @@ TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
         };
         const int again = lineWith(QStringLiteral("importing the users again one by one"));
         EXPECT_EQ(again >= 0, c.ordersAfter == 2) << run.out.join(u'\n').toStdString();
-        if (again >= 0)
+        if (again >= 0) {
             EXPECT_GT(lineWith(c.logged), again);
+        }
         EXPECT_TRUE(run.err.contains(QStringLiteral("the import stopped early")))
             << run.err.toStdString();
         EXPECT_EQ(OrderCount(), c.ordersAfter);

@@ -161,8 +161,9 @@ TEST_P(UploadWindow, OpensFromTheOrderWindowAndSendsItsWeek)
     EXPECT_TRUE(log.contains(c.orderLog)) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.filter(QStringLiteral("Warning: ")),
               c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
-    if (!c.warning.isEmpty())
+    if (!c.warning.isEmpty()) {
         EXPECT_EQ(log.value(log.size() - 2), c.warning);
+    }
     const QString remote = log.filter(QStringLiteral("Remote file: /")).value(0).mid(13);
     EXPECT_TRUE(remote.startsWith(u'/' + c.folder)) << remote.toStdString();
     EXPECT_TRUE(QFileInfo::exists(m_server->localPath(remote)));

@@ -183,8 +183,9 @@ TEST_F(CaptureDialogs, RefuseADescriptionTheLookupDoesNotHoldAndKeepWhatWasTyped
             if (!box && d->focusWidget())
                 box = qobject_cast<QComboBox *>(d->focusWidget()->parentWidget());
             ASSERT_TRUE(box) << "the cursor is on the drop-down";
-            if (box->isEditable())
+            if (box->isEditable()) {
                 EXPECT_EQ(box->currentText(), QStringLiteral("Foo")); // nothing lost
+            }
             c.putRight(d);
             QTest::mouseClick(d->okButton(), Qt::LeftButton);
         });

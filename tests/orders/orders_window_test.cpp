@@ -377,8 +377,9 @@ TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
         EXPECT_EQ(kept, QString::fromLatin1(c.week) + "/" + c.hours);
         // Back where it was; a refused slot has the cursor.
         EXPECT_EQ(back, first);
-        if (QString::fromLatin1(c.error).startsWith("Hours"))
+        if (QString::fromLatin1(c.error).startsWith("Hours")) {
             EXPECT_TRUE(hoursFocused);
+        }
         EXPECT_EQ(OrderCount(), 0);
     }
 }

@@ -19,10 +19,14 @@
 
 namespace {
 
-// A console of its own, so that control events can be raised at the process.
+// A console of its own, so that control events can be raised at the process
+// (under CTest it has none it could raise them on).
 bool haveConsole()
 {
-    static const bool have = ::GetConsoleWindow() != nullptr || ::AllocConsole() != 0;
+    static const bool have = [] {
+        ::FreeConsole();
+        return ::AllocConsole() != 0;
+    }();
     return have;
 }
 

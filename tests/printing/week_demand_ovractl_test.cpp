@@ -146,8 +146,9 @@ TEST_F(OvractlDemand, RefusesBadArgumentsWithOneLineAndNoFile)
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const testprog::Run run = Demand(c.args);
         EXPECT_EQ(run.exitCode, 1);
-        if (!c.error.isEmpty())
+        if (!c.error.isEmpty()) {
             EXPECT_EQ(run.err, c.error);
+        }
         EXPECT_EQ(run.err.count('\n'), 1);
         EXPECT_FALSE(QFile::exists(csv));
         EXPECT_FALSE(QFile::exists(pdf));

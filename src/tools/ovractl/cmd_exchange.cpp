@@ -23,6 +23,9 @@ constexpr int SentWithoutLetters = 3;
 // The exit status of a download whose import stopped for some users: the rest
 // was imported and is kept; the log names each stopped user.
 constexpr int ImportsStopped = 4;
+// The exit status of an upload that broke and left part of its file on the
+// server under the final name, which could not be removed; the log names it.
+constexpr int PartialFileOnServer = 5;
 
 // An exchange on the session's scheme and water year. What it did is kept
 // for the exit codes that say it ran; a failed run keeps nothing, the session
@@ -55,8 +58,10 @@ public:
     Upload()
         : Exchange(QStringLiteral("upload"),
                    QStringLiteral("upload a week of orders to the central system's FTP server; "
-                                  "exit status %1 when it sent slots without a rate letter")
-                       .arg(SentWithoutLetters),
+                                  "exit status %1 when it sent slots without a rate letter, %2 "
+                                  "when it broke and left part of its file on the server")
+                       .arg(SentWithoutLetters)
+                       .arg(PartialFileOnServer),
                    Needs::SchemeAndYear)
     {
         addOption(QStringLiteral("kind"), QStringLiteral("daynight|flowrate"),
@@ -99,6 +104,8 @@ protected:
         ftp::FtpClient client;
         OrderUpload upload(dm, m_kind, context, report, client);
         const ExchangeOutcome outcome = upload.Run(week);
+        if (upload.PartialFileLeft())
+            return PartialFileOnServer;
         if (IsFailure(outcome))
             return 1;
         // Sent, but the central system gets slots it cannot put a rate to.

@@ -8,7 +8,6 @@
 #include "db/list_export.h"
 #include "db/list_queries.h"
 
-#include <cstdio>
 
 using namespace ovra;
 
@@ -105,7 +104,7 @@ public:
         if (!ExportList(*list, ExportColumns(m_kind->kind, dm.SchemeRec().STARTDAY != 0), m_file,
                         &failure))
             throw Refusal{failure};
-        std::printf("Exported %d %s to %s\n", rows, m_kind->name, qPrintable(m_file));
+        Out() << "Exported " << rows << " " << m_kind->name << " to " << m_file << Qt::endl;
         return 0;
     }
 

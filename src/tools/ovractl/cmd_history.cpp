@@ -7,7 +7,6 @@
 #include "db/_dm.h"
 #include "db/history.h"
 
-#include <cstdio>
 
 using namespace ovra;
 
@@ -77,7 +76,7 @@ public:
         QString failure;
         if (!csv::WriteFile(m_file, HistoryCsvHeader(), lines, &failure))
             throw Refusal{failure};
-        std::printf("Exported %lld changes to %s\n", qlonglong(lines.size()), qPrintable(m_file));
+        Out() << "Exported " << lines.size() << " changes to " << m_file << Qt::endl;
         return 0;
     }
 

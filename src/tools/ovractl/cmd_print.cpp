@@ -15,7 +15,6 @@
 
 #include <QPrinter>
 
-#include <cstdio>
 #include <optional>
 
 using namespace ovra;
@@ -67,6 +66,7 @@ public:
                   QStringLiteral("forms, flowrate and statements: one user's only"));
         addOption(QStringLiteral("font"), QStringLiteral("NAME[,PIXELS]"),
                   QStringLiteral("the lists' font (else Tahoma, 11 pixels)"));
+        paints = true;
     }
 
     // Everything is refused before the database is opened: an unknown user
@@ -137,7 +137,7 @@ public:
                 PrintFlowRateOrdersReport(canvas, *list, volume, f);
             }
         });
-        std::printf("Printed %s to %s\n", qPrintable(m_kind), qPrintable(m_pdf));
+        Out() << "Printed " << m_kind << " to " << m_pdf << Qt::endl;
         return 0;
     }
 
@@ -171,8 +171,8 @@ private:
         PrintPdfFile(m_pdf, [&](QPrinter &printer) {
             PrintOrderPages(printer, pages, StatementPages(statements));
         });
-        std::printf("Printed %d statement%s to %s\n", pages, pages == 1 ? "" : "s",
-                    qPrintable(m_pdf));
+        Out() << "Printed " << pages << " statement" << (pages == 1 ? "" : "s") << " to " << m_pdf
+              << Qt::endl;
         return 0;
     }
 
