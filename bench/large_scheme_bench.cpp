@@ -48,6 +48,7 @@
 
 #include "core/State.h"
 #include "db/_dm.h"
+#include "ui/data_module.h"
 #include "db/history.h"
 #include "db/list_queries.h"
 #include "db/schema_version.h"
@@ -529,7 +530,7 @@ double PlainWindowOpen(Scheme &s)
 // The orders window opened on week 25 as a clerk opens it, until painted.
 double WindowOpen(Scheme &s)
 {
-    dm = &s.data;
+    SetDataModule(&s.data);
     State.DefWeek = QString::number(Week);
     State.DefUserId = QStringLiteral("*ALL*");
     State.DefOrderType = QStringLiteral("*ALL*");
