@@ -44,6 +44,7 @@
 #include "print/pdf_direct.h"
 #include "timed.h"
 
+#include "ui/data_module.h"
 #include "ui/ui_support.h"
 
 #include "core/State.h"
