@@ -44,6 +44,7 @@
 #include "print/pdf_direct.h"
 #include "timed.h"
 
+#include "ui/data_module.h"
 #include "ui/ui_support.h"
 
 #include "core/State.h"
@@ -529,7 +530,7 @@ double PlainWindowOpen(Scheme &s)
 // The orders window opened on week 25 as a clerk opens it, until painted.
 double WindowOpen(Scheme &s)
 {
-    dm = &s.data;
+    SetDataModule(&s.data);
     State.DefWeek = QString::number(Week);
     State.DefUserId = QStringLiteral("*ALL*");
     State.DefOrderType = QStringLiteral("*ALL*");

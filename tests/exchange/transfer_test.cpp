@@ -594,9 +594,8 @@ TEST_P(UploadRestricted, NeverReplacesNorLeavesACutFile)
                                               "RDB$DATABASE"))
                             .asInt64()
                         + 1;
-    auto list = dm->NewQuery();
-    OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
-    const QString firstUser = list->field(QStringLiteral("USERID")).asString();
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(50));
+    const QString firstUser = week.Rows->field(QStringLiteral("USERID")).asString();
     const auto nameOf = [&](qint64 counter) {
         return UploadFileName(UploadKind::DayNightOrders, context.SchemeId, firstUser,
                               context.YearDescr, QStringLiteral("50"), counter);
@@ -606,26 +605,29 @@ TEST_P(UploadRestricted, NeverReplacesNorLeavesACutFile)
         WriteFile(folder + u'/' + nameOf(next), earlier);
     TriggerReport report;
     ftp::FtpClient client;
-    OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
     if (c.killServer) {
         // At the first block, which goes under the final name.
         report.OnFirstProgress = [this] { m_server->stop(); };
     }
-    const ExchangeOutcome outcome = upload.Run(*list, QStringLiteral("50"));
+    const ExchangeOutcome outcome = upload.Run(week);
     const QStringList &lines = report.Lines();
     const std::string log = lines.join(u'\n').toStdString();
     EXPECT_EQ(outcome, c.outcome) << log;
     EXPECT_EQ(upload.PartialFileLeft(), c.partialLeft) << log;
     EXPECT_FALSE(lines.filter(c.line).isEmpty()) << log;
-    if (!c.notLine.isEmpty())
+    if (!c.notLine.isEmpty()) {
         EXPECT_TRUE(lines.filter(c.notLine).isEmpty()) << log;
-    if (c.taken)
+    }
+    if (c.taken) {
         EXPECT_EQ(ReadFile(folder + u'/' + nameOf(next)), earlier);
+    }
     const QStringList names = QDir(folder).entryList(QDir::Files
                                                      | QDir::NoDotAndDotDot); // dot names aside
     const QByteArray sent = ReadFile(OrdersDir() + upload.FileName());
-    if (c.storedAs != -1)
+    if (c.storedAs != -1) {
         ASSERT_GT(sent.size(), 256);
+    }
     if (c.storedAs >= 0) {
         EXPECT_EQ(upload.FileName(), nameOf(next + c.storedAs));
         EXPECT_EQ(ReadFile(folder + u'/' + upload.FileName()), sent);
