@@ -17,6 +17,9 @@
 #include <QToolButton>
 
 #include <csignal>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <cstdio>
 
 using namespace ovra;
@@ -59,6 +62,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(messages.texts().join(u'\n')));
         return 2;
     }
+#ifdef Q_OS_WIN
+    // The hard end of a desktop: no destructor, no detach.
+    ::TerminateProcess(::GetCurrentProcess(), 9);
+#else
     std::raise(SIGKILL);
+#endif
     return 0;
 }

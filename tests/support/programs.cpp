@@ -11,6 +11,13 @@
 
 #include <csignal>
 
+#ifdef Q_OS_WIN
+// No POSIX signals: a program is ended the hard way, by TerminateProcess.
+#define OVRA_KILL(process) (process)->kill()
+#else
+#define OVRA_KILL(process) ::kill(static_cast<pid_t>((process)->processId()), SIGKILL)
+#endif
+
 namespace testprog {
 
 Run RunProgram(const QString &program, const QStringList &args, int timeoutMs)
@@ -130,7 +137,7 @@ Background::Background(const QString &program, const QStringList &args,
 Background::~Background()
 {
     if (m_process->state() != QProcess::NotRunning) {
-        ::kill(static_cast<pid_t>(m_process->processId()), SIGKILL);
+        OVRA_KILL(m_process);
         m_process->waitForFinished(10000);
     }
 }
@@ -177,12 +184,17 @@ int Background::signalAndWait(int signo, int withinMs)
 {
     if (m_process->state() != QProcess::Running)
         return -1;
+#ifdef Q_OS_WIN
+    Q_UNUSED(signo);
+    return -1; // no signals to send
+#else
     ::kill(static_cast<pid_t>(m_process->processId()), signo);
     const bool ended = m_process->waitForFinished(withinMs);
     m_output += QString::fromLocal8Bit(m_process->readAll());
     if (!ended || m_process->exitStatus() != QProcess::NormalExit)
         return -1;
     return m_process->exitCode();
+#endif
 }
 
 QString Background::output()
