@@ -26,7 +26,13 @@ int main(int argc, char **argv)
     if (!file.open(QIODevice::WriteOnly) || file.write(screen) < 0)
         return 2;
     file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+#ifdef Q_OS_WIN
+    // The platform's options are split at colons: no drive letter in the path.
+    const QString named = QDir::current().relativeFilePath(config);
+#else
+    const QString named = config;
+#endif
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(named));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
