@@ -8,6 +8,7 @@
 #include "core/program_folders.h"
 #include "core/settings.h"
 #include "db/_dm.h"
+#include "ui/data_module.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,7 +48,7 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     params.password = login.password;
     params.role = login.role;
     data.SetConnectionParams(params);
-    dm = &data;
+    SetDataModule(&data);
 
     // The engine's threads are born with the end signals held (see
     // HoldEndSignals); the attach runs while the main window is built, and
@@ -71,6 +72,6 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     // Ended by a signal: the main window closes as a click on Exit closes it.
     if (mainf.isVisible())
         mainf.close();
-    dm = nullptr;
+    SetDataModule(nullptr);
     return rc;
 }

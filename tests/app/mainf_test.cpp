@@ -65,8 +65,9 @@ protected:
     }
     void reopen()
     {
-        if (!m_dm.Connected())
+        if (!m_dm.Connected()) {
             ASSERT_TRUE(m_dm.OpenDatabase(m_file));
+        }
     }
     QTemporaryDir m_programDir;
     RecordingMessages m_messages;
@@ -264,8 +265,8 @@ TEST_F(MainfTest, AnOlderFileIsUpgradedOnlyWithTheAdministratorsYes)
             EXPECT_EQ(w.SchemeBox->text(), QStringLiteral("Riet Rivier"));
         }
         w.close();
-        if (dm->Connected())
-            dm->CloseDatabase();
+        if (m_dm.Connected())
+            m_dm.CloseDatabase();
         EXPECT_EQ(testschema::VersionOf(file),
                   c.upgraded ? QStringLiteral("version %1").arg(schema::CurrentVersion()) : first);
         EXPECT_EQ(QDir(m_programDir.path()).entryList({QStringLiteral("*.fbk")}).size(),
@@ -302,8 +303,8 @@ TEST_F(MainfTest, RowsThatKeepAnUpgradeBackAreCorrectedOnTheFileAsItIs)
         EXPECT_EQ(w.SchemesBtn->isEnabled(), correct);
         EXPECT_EQ(w.SchemeBox->text(), correct ? QStringLiteral("Riet Rivier") : QString());
         w.close();
-        if (dm->Connected())
-            dm->CloseDatabase();
+        if (m_dm.Connected())
+            m_dm.CloseDatabase();
         EXPECT_TRUE(testschema::VersionOf(file).startsWith(QLatin1String("version 1 ")));
         EXPECT_TRUE(QDir(m_programDir.path()).entryList({QStringLiteral("*.fbk")}).isEmpty());
     }
@@ -311,8 +312,10 @@ TEST_F(MainfTest, RowsThatKeepAnUpgradeBackAreCorrectedOnTheFileAsItIs)
 
 TEST_F(MainfTest, ANewerFileIsRefusedWithBothVersionsAndNoOffer)
 {
+    const int newer = schema::CurrentVersion() + 1;
     testschema::Run(m_file, {QStringLiteral("INSERT INTO T_SCHEMA_VERSION (VERSION, APPLIED) "
-                                            "VALUES (7, CURRENT_TIMESTAMP)")});
+                                            "VALUES (%1, CURRENT_TIMESTAMP)")
+                                 .arg(newer)});
     Tmainf w;
     w.show();
     ASSERT_EQ(m_messages.texts().size(), 1);
@@ -320,7 +323,8 @@ TEST_F(MainfTest, ANewerFileIsRefusedWithBothVersionsAndNoOffer)
     EXPECT_EQ(m_messages.texts()[0].section(u'\n', 0, 0),
               QStringLiteral("Could not open ZivuVedura database!"));
     EXPECT_TRUE(m_messages.texts()[0].contains(
-        QStringLiteral("holds version 7 of the schema, newer than version %1")
+        QStringLiteral("holds version %1 of the schema, newer than version %2")
+            .arg(newer)
             .arg(schema::CurrentVersion())))
         << m_messages.texts()[0].toStdString();
     EXPECT_FALSE(w.SchemesBtn->isEnabled());

@@ -5,6 +5,7 @@
 
 #include "core/State.h"
 #include "db/_dm.h"
+#include "ui/data_module.h"
 #include "orders/_capt_ordersf.h"
 #include "orders/_t_ordersf.h"
 #include "ui/ui_support.h"
@@ -40,7 +41,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(data.OpenError()));
         return 2;
     }
-    dm = &data;
+    SetDataModule(&data);
     State.SchemeId = 1;
     State.YearIndex = 33;
     State.YearDescr = Tdm::YearToDescr(33);

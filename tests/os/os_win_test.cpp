@@ -48,8 +48,8 @@ TEST(Terminal, EchoIsOffOnTheConsoleWhileASecretIsReadAndBackAfter)
 {
     ASSERT_TRUE(haveConsole());
     const HANDLE input = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       0, nullptr);
     ASSERT_NE(input, INVALID_HANDLE_VALUE);
     const HANDLE saved = ::GetStdHandle(STD_INPUT_HANDLE);
     ::SetStdHandle(STD_INPUT_HANDLE, input);
@@ -134,7 +134,8 @@ TEST(FileHolder, TheProgramThatHoldsAFileIsNamed)
     if (!holder.held() && underWine())
         GTEST_SKIP() << "Wine's Restart Manager names no process (RmGetList is a stub there)";
     EXPECT_EQ(holder.pid, qint64(::GetCurrentProcessId()));
-    EXPECT_EQ(holder.program, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    EXPECT_EQ(holder.program,
+              QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     held.close();
     EXPECT_FALSE(fbsql::HolderOf(path).held());
 }

@@ -156,6 +156,39 @@ bool Background::started() const
     return m_process->state() == QProcess::Running;
 }
 
+bool Background::waitCatching(int signo, int timeoutMs)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(signo);
+    Q_UNUSED(timeoutMs);
+    return false; // no signals
+#else
+    const qint64 pid = m_process->processId();
+    const auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QDeadlineTimer deadline(timeoutMs);
+    int idle = 0; // samples in a row that found it so
+    while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
+        bool catching = false;
+        for (const QByteArray &line : read(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+            if (line.startsWith("SigCgt:"))
+                catching = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signo - 1)) & 1;
+        // The state follows the command's closing parenthesis: S is asleep.
+        const QByteArray stat = read(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype close = stat.lastIndexOf(')');
+        const bool asleep = close > 0 && stat.mid(close + 2, 1) == "S";
+        idle = catching && asleep ? idle + 1 : 0;
+        if (idle == 3)
+            return true;
+        m_process->waitForReadyRead(50);
+        m_output += QString::fromLocal8Bit(m_process->readAll());
+    }
+    return false;
+#endif
+}
+
 QStringList Background::loadedLibraries() const
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(m_process->processId()));

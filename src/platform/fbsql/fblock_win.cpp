@@ -64,8 +64,8 @@ FileHolder HolderOf(const QString &file)
     if (::RmStartSession(&session, 0, key) != ERROR_SUCCESS)
         return {};
     FileHolder holder;
-    const std::wstring native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())
-                                    .toStdWString();
+    const std::wstring native =
+        QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()).toStdWString();
     LPCWSTR files[] = {native.c_str()};
     if (::RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
         UINT needed = 0;

@@ -31,7 +31,7 @@ int signalOf(DWORD event)
         return SIGINT;
     case CTRL_BREAK_EVENT:
         return SIGTERM;
-    default: // the console closed, a log-off, a shutdown
+    default:      // the console closed, a log-off, a shutdown
         return 1; // SIGHUP
     }
 }

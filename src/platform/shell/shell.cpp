@@ -68,8 +68,8 @@ bool DesktopLauncher::openDocument(const QString &path)
     // The shell opens it with the program registered for its type, and says
     // so when there is none.
     const std::wstring native = QDir::toNativeSeparators(file).toStdWString();
-    const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(nullptr, L"open", native.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", native.c_str(),
+                                                                  nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;
 #else
     if (!desktopHasApplicationFor(file))
