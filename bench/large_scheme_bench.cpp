@@ -1273,6 +1273,7 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    SetDataModule(nullptr);
     for (Size &size : sizes)
         for (Scheme *s : {size.year.get(), size.weekOnly.get(), size.imports.get()})
             s->data.CloseDatabase();
