@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 using namespace ovra;
@@ -267,6 +268,8 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
             Guarded([this] { ORDERTYPEBoxChange(); }));
     connect(WEEKNOBox, &QLineEdit::textChanged, this, Guarded([this] { WEEKNOBoxChange(); }));
 
+    connect(new QShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_R), this),
+            &QShortcut::activated, this, Guarded([this] { RepeatLastOrder(); }));
     connect(TOTALQBox, &QLineEdit::textChanged, this, Guarded([this] { ShowBalance(); }));
     connect(USERIDBox, &QComboBox::currentTextChanged, this, Guarded([this] { ShowBalance(); }));
     connect(WaterTypeBox, &QComboBox::currentTextChanged, this, Guarded([this] { ShowBalance(); }));
@@ -410,6 +413,33 @@ void Tcapt_ordersf::accept()
         }))
         return;
     QDialog::accept();
+}
+
+void Tcapt_ordersf::RepeatLastOrder()
+{
+    const QString user = USERIDBox->currentText().trimmed();
+    const std::optional<int> week = ParseWholeNumber(WEEKNOBox->text().trimmed());
+    if (!m_repeat || user.isEmpty() || !week || *week <= FirstWeek || *week > LastWeek) {
+        Messages().information(tr("Give the user and a week after week 1 first."));
+        return;
+    }
+    const std::optional<DayNightOrder> before =
+        m_repeat(user, *week - 1, ORDERTYPEBox->currentText(), WaterTypeBox->currentText());
+    if (!before) {
+        Messages().information(tr("User %1 has no %2 %3 order in week %4 to repeat.")
+                                   .arg(user, ORDERTYPEBox->currentText(),
+                                        WaterTypeBox->currentText())
+                                   .arg(*week - 1));
+        return;
+    }
+    // A downloaded cancel order keeps its rates negative: the boxes take them as typed.
+    for (size_t k = 0; k < size_t(SlotCount); ++k) {
+        const OrderSlot &slot = before->Slots[k];
+        QBox[k]->setText(slot.Q ? QString::number(qAbs(*slot.Q)) : QString());
+        HBox[k]->setText(slot.Q && slot.H ? QString::number(*slot.H) : QStringLiteral("12"));
+    }
+    if (!before->OPENTIME.isEmpty())
+        OPENTIMEBox->setText(before->OPENTIME);
 }
 
 bool Tcapt_ordersf::eventFilter(QObject *watched, QEvent *event)

@@ -643,6 +643,17 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
         // The user's use counts the stored total; the balance gives it back.
         d->SetEditedOrder(o.USERID, o.WATERTYPEDESCR, o.TOTALQ);
     }
+    d->setRepeatSource([](const QString &userId, int week, const QString &orderTypeDescr,
+                          const QString &waterTypeDescr) -> std::optional<DayNightOrder> {
+        Tdm &data = DataModule();
+        const OrderKey key{State.SchemeId,
+                           State.YearIndex,
+                           userId,
+                           week,
+                           data.GetLookupStrId(QStringLiteral("ORDERTYPES"), orderTypeDescr),
+                           data.GetLookupStrId(QStringLiteral("WATERTYPES"), waterTypeDescr)};
+        return OrdersTable(data).Find(key);
+    });
     d->ORDERTYPEBoxChange();
     d->WEEKNOBoxChange();
     // From the moment the dialog opens, whatever the filters filled in.

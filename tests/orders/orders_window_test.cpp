@@ -333,6 +333,49 @@ TEST_F(OrdersWindowTest, AFlowRateWithoutHoursIsRefusedAndNothingIsWritten)
     EXPECT_EQ(m_messages.texts(Kind::Information), QStringList{});
 }
 
+// Ctrl+R fills the slots of the same user's order of the week before, to
+// be looked at before saving; nothing is written until OK.
+TEST_F(OrdersWindowTest, CtrlRRepeatsTheUsersOrderOfTheWeekBefore)
+{
+    AddOrder("A001", 13, "O", "K", {120, 120, 0, 80}, 10);
+    Tt_ordersf w;
+    w.show();
+    QStringList q, h;
+    QString total;
+    WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::keyClicks(d->USERIDBox->lineEdit(), "A001");
+        TypeInto(d->WEEKNOBox, "14");
+        QTest::keyClick(d, Qt::Key_R, Qt::ControlModifier);
+        for (int k = 0; k < 5; ++k) {
+            q << d->QBox[size_t(k)]->text();
+            h << d->HBox[size_t(k)]->text();
+        }
+        total = d->TOTALQBox->text();
+        EXPECT_EQ(OrderCount("WEEKNO = 14"), 0); // shown, not saved
+        d->OkBtn->click();
+    });
+    w.InsertBtn->click();
+    EXPECT_EQ(q, (QStringList{"120", "120", "0", "80", ""}));
+    EXPECT_EQ(h, (QStringList{"10", "10", "10", "10", "12"}));
+    EXPECT_EQ(total, "3200");
+    EXPECT_EQ(OrderCount("WEEKNO = 14 AND USERID = 'A001' AND SOD1Q = 120 AND TOTALQ = 3200"), 1);
+
+    // Nothing the week before: it says so and fills nothing.
+    WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+        QTest::keyClicks(d->USERIDBox->lineEdit(), "A002");
+        TypeInto(d->WEEKNOBox, "14");
+        d->RepeatLastOrder();
+        EXPECT_TRUE(d->QBox[0]->text().isEmpty());
+        d->CancelBtn->click();
+    });
+    m_messages.clear();
+    w.InsertBtn->click();
+    EXPECT_EQ(m_messages.texts(Kind::Information),
+              QStringList{"User A002 has no Original Quota order in week 13 to repeat."});
+}
+
 // The slots read as a table: Down goes from a half-day's flow rate to its
 // hours, Up back, so the hours of one half-day are two keys away.
 TEST_F(OrdersWindowTest, DownAndUpMoveBetweenAFlowRateAndItsHours)
