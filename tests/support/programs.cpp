@@ -228,6 +228,7 @@ int Background::signalAndWait(int signo, int withinMs)
         return -1;
 #ifdef Q_OS_WIN
     Q_UNUSED(signo);
+    Q_UNUSED(withinMs);
     return -1; // no signals to send
 #else
     ::kill(static_cast<pid_t>(m_process->processId()), signo);
