@@ -49,6 +49,7 @@
 
 #include "core/State.h"
 #include "db/_dm.h"
+#include "ui/data_module.h"
 #include "db/history.h"
 #include "db/list_queries.h"
 #include "db/schema_version.h"
