@@ -34,17 +34,15 @@ QString withSeparator(const QString &dir)
 
 } // namespace
 
-ExchangeContext ExchangeContextFor(const SchemeYear &at, const QString &programDir)
+ExchangeContext ExchangeContextFor(Tdm &dm, const SchemeYear &at, const QString &programDir)
 {
     ExchangeContext context;
     context.SchemeId = at.SchemeId;
     context.YearIndex = at.YearIndex;
     context.YearDescr = at.YearDescr;
     context.AppDir = folders::ExchangeBase(programDir);
-    if (dm) {
-        context.Scheme = dm->SchemeRec().SCHEME;
-        context.FtpRemotePath = dm->SchemeRec().FTPREMOTEPATH;
-    }
+    context.Scheme = dm.SchemeRec().SCHEME;
+    context.FtpRemotePath = dm.SchemeRec().FTPREMOTEPATH;
     context.Ftp = install::ReadFtpSettings();
     return context;
 }

@@ -15,6 +15,14 @@ namespace ovra {
 
 namespace {
 
+// The windows' water type tabs: 1 Quota, 2 Extra, 3 Flexy.
+const QStringList &waterTypeOfTab()
+{
+    static const QStringList codes{QString(), QStringLiteral("K"), QStringLiteral("E"),
+                                   QStringLiteral("F")};
+    return codes;
+}
+
 // User, week, order type and water type of a row, as the log names an order.
 QStringList rowWords(const fbsql::Query &list)
 {
@@ -34,35 +42,43 @@ QStringList orderWords(const DayNightOrder &order)
 
 } // namespace
 
-OrderUpload::OrderUpload(UploadKind kind, const ExchangeContext &context, TransferReport &report,
-                         ftp::FtpClient &client)
-    : m_kind(kind),
-      m_context(context),
-      m_report(report),
-      m_steps(context, report, client),
-      m_now([] { return QDateTime::currentDateTime(); })
+OrderUpload::OrderUpload(Tdm &dm, UploadKind kind, const ExchangeContext &context,
+                         TransferReport &report, ftp::FtpClient &client)
+    : m_dm(dm), m_kind(kind), m_context(context), m_report(report), m_steps(context, report, client)
 {
 }
 
-ExchangeOutcome OrderUpload::Run(fbsql::Query &list, const QString &weekText)
+// Asking for the local time asks the system for its zone each time (a look
+// at /etc/localtime a line); an upload takes well under a second.
+std::function<QDateTime()> OrderUpload::LocalClock()
 {
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    return [offset] { return QDateTime::currentDateTimeUtc().toOffsetFromUtc(offset); };
+}
+
+ExchangeOutcome OrderUpload::Run(UploadWeek &week)
+{
+    const QString weekText = QString::number(week.Week);
+    m_now = m_clock ? m_clock : LocalClock();
     m_report.ClearLog();
     m_fileName.clear();
     m_localPath.clear();
     m_remotePath.clear();
     m_lettersMissing.clear();
     m_partialLeft = false;
-    list.first();
-    if (!list.isOpen() || list.isEmpty()) {
+    if (week.Rows)
+        week.Rows->first();
+    if (!week.Rows || !week.Rows->isOpen() || week.Rows->isEmpty()) {
         m_report.Log(QStringLiteral("No water orders found . . ."));
         return ExchangeOutcome::NothingFound;
     }
+    fbsql::Query &list = *week.Rows;
 
     // Every upload that finds orders takes a number, also when the login fails.
     const QString firstUser = list.field(QStringLiteral("USERID")).asString();
     const auto takeNumber = [&] {
         m_fileName = UploadFileName(m_kind, m_context.SchemeId, firstUser, m_context.YearDescr,
-                                    weekText, dm->NextUploadCounter());
+                                    weekText, m_dm.NextUploadCounter());
         m_localPath = OrdersFolder(m_context.AppDir) + m_fileName;
         m_remotePath = RemoteUploadPath(m_kind, m_context.FtpRemotePath, m_fileName);
     };
@@ -312,21 +328,32 @@ QString OrderUpload::FlowRateLine(const fbsql::Query &list)
     return line;
 }
 
-void OpenUploadList(fbsql::Query &list, UploadKind kind, const ExchangeContext &context,
-                    const UploadFilter &filter)
+UploadFilter UploadFilterOf(const OrderListFilter &list)
+{
+    UploadFilter filter;
+    bool ok = false;
+    const int week = list.Week.toInt(&ok);
+    filter.Week = ok ? week : 0;
+    filter.UserId = list.UserId;
+    filter.OrderTypeDescr = list.OrderTypeDescr;
+    filter.WaterType = waterTypeOfTab().value(list.WaterTypeTab);
+    return filter;
+}
+
+UploadWeek ReadUploadWeek(Tdm &dm, UploadKind kind, const ExchangeContext &context,
+                          const UploadFilter &filter)
 {
     OrderListFilter f;
     f.Week = QString::number(filter.Week);
     f.UserId = filter.UserId;
     f.OrderTypeDescr = filter.OrderTypeDescr;
-    // The windows' water type tabs: 1 Quota, 2 Extra, 3 Flexy.
-    f.WaterTypeTab =
-        int(QStringList{QStringLiteral("K"), QStringLiteral("E"), QStringLiteral("F")}.indexOf(
-            filter.WaterType))
-        + 1;
-    OpenOrderList(list,
+    // Every water type for none (or one the windows have no tab for).
+    f.WaterTypeTab = qMax(0, int(waterTypeOfTab().indexOf(filter.WaterType)));
+    UploadWeek week{filter.Week, dm.NewQuery()};
+    OpenOrderList(*week.Rows,
                   kind == UploadKind::DayNightOrders ? OrderList::DayNight : OrderList::FlowRate,
                   context.SchemeId, context.YearDescr, f);
+    return week;
 }
 
 } // namespace ovra

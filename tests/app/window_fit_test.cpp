@@ -76,12 +76,12 @@ protected:
     void SetUp() override
     {
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
     }
     DatabaseOrderWriter *Writer()
     {
         if (!m_writer)
-            m_writer = std::make_unique<DatabaseOrderWriter>();
+            m_writer = std::make_unique<DatabaseOrderWriter>(m_dm);
         return m_writer.get();
     }
     std::unique_ptr<DatabaseOrderWriter> m_writer;
@@ -91,8 +91,9 @@ protected:
 
 TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
 {
-    if (qEnvironmentVariableIsEmpty("OVRA_TEST_SCREEN"))
+    if (qEnvironmentVariableIsEmpty("OVRA_TEST_SCREEN")) {
         ASSERT_EQ(QApplication::primaryScreen()->geometry().size(), QSize(1024, 768));
+    }
     const WindowCase cases[] = {
         {"day and night orders", make<Tt_ordersf>()},
         {"day and night entry", make<Tcapt_ordersf>()},

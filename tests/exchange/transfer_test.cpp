@@ -21,6 +21,14 @@ using namespace exchangetest;
 
 namespace {
 
+// Every user, order type and water type of one week.
+UploadFilter WeekOnly(int week)
+{
+    UploadFilter filter;
+    filter.Week = week;
+    return filter;
+}
+
 const QDateTime WrittenAt(QDate(2024, 1, 15), QTime(10, 30));
 
 const QString ArchiveRemote = QStringLiteral("demo/orders/wo_1_20262027.zip");
@@ -60,14 +68,14 @@ protected:
         Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                             "OPENTIME,SOD1Q,SOD1H,TOTALQ,TOTALH) "
                             "VALUES (1,33,'A001',50,'O','K','08:00',100,10,1000,10)"));
-        dm->UpdateWaterUsed(1, 33, QStringLiteral("A001"));
+        m_dm.UpdateWaterUsed(1, 33, QStringLiteral("A001"));
     }
 
     // Each order of the year as "user,week,type,water,totalq,totalh" and its
     // non-empty slots as "k:QxH".
     QStringList Orders()
     {
-        auto q = dm->NewQuery();
+        auto q = m_dm.NewQuery();
         q->add(QStringLiteral("SELECT * FROM T_ORDERS WHERE SCHEME = 1 AND YR = 33"));
         q->add(QStringLiteral("ORDER BY USERID, WEEKNO, ORDERTYPE, WATERTYPE"));
         q->open();
@@ -92,7 +100,7 @@ protected:
     // The year's weeks as "PERIODE,NOTE".
     QStringList Weeks()
     {
-        auto q = dm->NewQuery();
+        auto q = m_dm.NewQuery();
         q->add(QStringLiteral("SELECT PERIODE, NOTE FROM T_WEEKS WHERE SKEMA = 1 AND JAAR = 33"));
         q->add(QStringLiteral("ORDER BY PERIODE"));
         q->open();
@@ -151,7 +159,7 @@ TEST_P(UploadExample, ByteForByte)
     State.SchemeId = 3;
     State.YearIndex = 20;
     State.YearDescr = QStringLiteral("2013/2014");
-    ASSERT_TRUE(dm->LoadScheme(3));
+    ASSERT_TRUE(m_dm.LoadScheme(3));
     QDir(m_server->root()).mkpath(QStringLiteral("three/orders"));
     QDir(m_server->root()).mkpath(QStringLiteral("three/orders_qh"));
 
@@ -160,18 +168,17 @@ TEST_P(UploadExample, ByteForByte)
     const QString name = c.prefix + QStringLiteral("3_A12_2013_14_%1.txt").arg(counter);
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
-    OpenUploadList(*list, c.kind, context, UploadFilter{14});
+    UploadWeek week = ReadUploadWeek(m_dm, c.kind, context, WeekOnly(14));
     TextReport report;
     ftp::FtpClient client;
-    OrderUpload upload(c.kind, context, report, client);
+    OrderUpload upload(m_dm, c.kind, context, report, client);
     upload.SetClock([] { return WrittenAt; });
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("14")), ExchangeOutcome::Finished);
+    EXPECT_EQ(upload.Run(week), ExchangeOutcome::Finished);
 
     EXPECT_EQ(upload.FileName(), name);
     EXPECT_EQ(ReadFile(m_server->localPath(c.remoteFolder + name)), c.bytes);
     EXPECT_EQ(ReadFile(OrdersDir() + name), c.bytes);
-    EXPECT_TRUE(list->eof());
+    EXPECT_TRUE(week.Rows->eof());
     const QStringList expected{
         QStringLiteral("FTP login . . ."),
         QStringLiteral("Attempting login to ") + Host() + QStringLiteral(" . . ."),
@@ -219,15 +226,14 @@ TEST_P(UploadEdge, StoresTheWeeksFileWhereTheSchemeSays)
              .arg(c.order));
     Exec(QStringLiteral("UPDATE T_SCHEME SET FTPREMOTEPATH = '%1' WHERE SCHEME = 1")
              .arg(c.ftpRemotePath));
-    ASSERT_TRUE(dm->LoadScheme(1));
+    ASSERT_TRUE(m_dm.LoadScheme(1));
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
-    OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{7});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(7));
     TextReport report;
     ftp::FtpClient client;
-    OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("7")), ExchangeOutcome::Finished);
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
+    EXPECT_EQ(upload.Run(week), ExchangeOutcome::Finished);
 
     EXPECT_TRUE(report.Lines().contains(QStringLiteral("Remote file: ") + c.remoteFolder
                                         + upload.FileName()));
@@ -277,13 +283,12 @@ TEST_P(UploadRateLetters, NamesOrdersWithSlotsWithoutALetter)
              .arg(c.values));
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
-    OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{9});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(9));
     TextReport report;
     ftp::FtpClient client;
-    OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
     upload.SetClock([] { return WrittenAt; });
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("9")), ExchangeOutcome::Finished);
+    EXPECT_EQ(upload.Run(week), ExchangeOutcome::Finished);
 
     const QByteArray expected = "1,33,A001,9,O,K," + c.fields + QByteArray(",,12").repeated(12)
                                 + ',' + c.total + ",48,08:00,SYSDBA, 4.5306437500000000E+004\r\n";
@@ -336,16 +341,15 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
     StartServer(options);
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
-    OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(50));
     TriggerReport report;
     ftp::FtpClient client;
     if (c.fault == UploadFault::ServerStops)
         report.OnFirstProgress = [this] { m_server->stop(); };
     if (c.fault == UploadFault::Cancel)
         report.OnFirstProgress = [&client] { client.cancel(); };
-    OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("50")), c.outcome);
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
+    EXPECT_EQ(upload.Run(week), c.outcome);
 
     const QStringList &lines = report.Lines();
     const QStringList onServer = QDir(m_server->localPath(QStringLiteral("demo/orders")))
@@ -360,17 +364,20 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
         EXPECT_TRUE(lines.contains(QStringLiteral("Upload failed . . .")));
     }
     // Where the server still answers, the part file went too.
-    if (c.fault == UploadFault::Cancel)
+    if (c.fault == UploadFault::Cancel) {
         EXPECT_TRUE(onServer.isEmpty()) << onServer.join(u' ').toStdString();
+    }
     EXPECT_EQ(lines.contains(noRenaming), c.fault == UploadFault::NoRenaming);
-    if (c.fault == UploadFault::NoRenaming)
+    if (c.fault == UploadFault::NoRenaming) {
         EXPECT_TRUE(lines.value(lines.indexOf(noRenaming) + 1).startsWith("Reason: "));
+    }
     const QString noDotNames = QStringLiteral("The server does not allow the temporary name: "
                                               "storing under the final name . . .");
     EXPECT_EQ(lines.contains(noDotNames), c.fault == UploadFault::NoDotNames);
-    if (c.fault == UploadFault::NoDotNames)
+    if (c.fault == UploadFault::NoDotNames) {
         EXPECT_TRUE(lines.value(lines.indexOf(noDotNames) + 1).contains(QStringLiteral("553")))
             << lines.join(u'\n').toStdString();
+    }
     EXPECT_EQ(lines.filter(QStringLiteral("Transferring file . . .")).size(), c.transfers)
         << lines.join(u'\n').toStdString();
 }
@@ -692,24 +699,24 @@ TEST_P(ExchangeFailure, IsLoggedAndKeepsLocalData)
     ExchangeOutcome outcome = ExchangeOutcome::Finished;
     switch (c.exchange) {
     case Exchange::Upload: {
-        auto list = dm->NewQuery();
-        OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
-        OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
-        outcome = upload.Run(*list, QStringLiteral("50"));
+        UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context,
+                                         WeekOnly(50));
+        OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
+        outcome = upload.Run(week);
         // Written only once logged in; kept whatever the transfer did.
         EXPECT_EQ(QFileInfo::exists(OrdersDir() + upload.FileName()),
                   c.fault != ExchangeFault::WrongPassword);
         break;
     }
     case Exchange::Download: {
-        DatabaseOrderWriter writer;
-        outcome = OrderDownload(context, report, client, writer).Run();
+        DatabaseOrderWriter writer(m_dm);
+        outcome = OrderDownload(m_dm, context, report, client, writer).Run();
         EXPECT_EQ(report.Lines().last(),
                   QStringLiteral("No water orders were deleted from ZivuVedura . . ."));
         break;
     }
     case Exchange::Timetable:
-        outcome = TimetableDownload(context, report, client).Run();
+        outcome = TimetableDownload(m_dm, context, report, client).Run();
         break;
     }
     EXPECT_EQ(outcome, c.outcome);
@@ -752,21 +759,27 @@ const ImportCase ImportCases[] = {
      {QStringLiteral("A12,14,A,K,3360,30,1:120x12,2:120x12,3:80x6"),
       QStringLiteral("A12,14,K,K,-3360,30,1:-120x12,2:-120x12,3:-80x6")},
      {QStringLiteral("A12"), QStringLiteral("Finished . . .")},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     {"letters other than A, B, C and a later line replacing an earlier one",
      {},
      {{OrderFile, orderLine("A001", "3", "O", "100,200,0", {"A,10", "B,5"})
                       + orderLine("A001", "3", "O", "100,200,300", {"D,12", "C,2", ",12"})}},
      {QStringLiteral("A001,3,O,K,600,2,2:300x2")},
      {},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     {"user ids with trailing blanks and in other case",
      {},
      {{OrderFile, orderLine("A002   ", "4", "O", "50,0,0", {"A,4"})
                       + orderLine("a003", "4", "O", "50,0,0", {"A,4"})}},
      {QStringLiteral("A002,4,O,K,200,4,1:50x4")},
      {},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     // None of that user's lines is kept, and the user's earlier orders stay.
     {"a malformed number ends only that user's import",
      {},
@@ -778,33 +791,42 @@ const ImportCase ImportCases[] = {
      {QStringLiteral("Import of A001 stopped: '1x' is not a valid integer value; its earlier "
                      "orders are kept"),
       QStringLiteral("B010"), QStringLiteral("C100"), QStringLiteral("Finished . . .")},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     // A file without one order line is no word that the year has no orders.
     {"an order file of blank lines",
      {},
      {{OrderFile, "\r\n   \r\n\t\r\n"}},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
     {"an empty order file",
      {},
      {{OrderFile, ""}},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
     {"a damaged archive",
      "PK\x03\x04 this is no archive",
      {},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
     {"an archive without the order file",
      {},
      {{QStringLiteral("readme.txt"), "nothing here"}},
      {OldOrder},
      {KeptLine},
      ExchangeOutcome::NotImported,
-     true},
+     true,
+     {}},
     {"an entry that climbs out of the folder",
      {},
      {{QStringLiteral("../escaped.txt"), "x"},
@@ -822,13 +844,17 @@ const ImportCase ImportCases[] = {
                             .replace("\r\n", "\r")}},
      {QStringLiteral("B010,1,O,K,20,1,1:20x1"), QStringLiteral("C100,9,A,K,60,2,1:30x2")},
      {QStringLiteral("Finished . . .")},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     {"a folder where the order file should be",
      {},
      {{OrderFile + QStringLiteral("/inside.txt"), orderLine("C100", "9", "A", "30,0,0", {"A,2"})}},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
 };
 
 class OrderImport : public TransferTest, public ::testing::WithParamInterface<ImportCase> {};
@@ -847,8 +873,8 @@ TEST_P(OrderImport, OfDownloadedOrders)
     const ExchangeContext context = CurrentExchangeContext();
     TextReport report;
     ftp::FtpClient client;
-    DatabaseOrderWriter writer;
-    EXPECT_EQ(OrderDownload(context, report, client, writer).Run(), c.outcome);
+    DatabaseOrderWriter writer(m_dm);
+    EXPECT_EQ(OrderDownload(m_dm, context, report, client, writer).Run(), c.outcome);
 
     EXPECT_EQ(Orders(), c.orders);
     for (const QString &line : c.logged)
@@ -868,8 +894,9 @@ TEST_P(OrderImport, OfDownloadedOrders)
     }
     EXPECT_EQ(QuotaUsed(QStringLiteral("A001")), quotaOfA001);
     EXPECT_EQ(report.Errors().size(), c.archive.isEmpty() ? 0 : 1);
-    if (!c.archive.isEmpty())
+    if (!c.archive.isEmpty()) {
         EXPECT_TRUE(report.Errors().value(0).startsWith(QStringLiteral("Exception: ")));
+    }
     EXPECT_FALSE(QFileInfo::exists(State.AppDir + QStringLiteral("escaped.txt")));
     const QStringList notExtracted = report.Lines().filter(QStringLiteral("Not extracted: "));
     EXPECT_EQ(notExtracted.size(), c.notExtracted.isEmpty() ? 0 : 1);
@@ -893,8 +920,8 @@ TEST_F(TransferTest, AFolderLeftWhereTheOrderFileGoesDoesNotBlockTheNextDownload
     const ExchangeContext context = CurrentExchangeContext();
     TextReport report;
     ftp::FtpClient client;
-    DatabaseOrderWriter writer;
-    EXPECT_EQ(OrderDownload(context, report, client, writer).Run(), ExchangeOutcome::Finished)
+    DatabaseOrderWriter writer(m_dm);
+    EXPECT_EQ(OrderDownload(m_dm, context, report, client, writer).Run(), ExchangeOutcome::Finished)
         << report.Lines().join(u'\n').toStdString();
     EXPECT_EQ(Orders(), QStringList{QStringLiteral("C100,9,A,K,60,2,1:30x2")});
     EXPECT_TRUE(QFileInfo(OrdersDir() + OrderFile).isFile());
@@ -929,10 +956,18 @@ const TimetableCase TimetableCases[] = {
      QStringList{Week1, QString(), QStringLiteral("   \t")} + RefusedLines + QStringList{Week2},
      {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")},
      4,
-     ScriptEnd::Finished},
-    {"a statement the database refuses", {Week1, Week2, Week1}, {}, 0, ScriptEnd::Throws},
-    {"no line accepted", RefusedLines, {}, 4, ScriptEnd::Kept},
-    {"an empty script", {}, {}, 0, ScriptEnd::Kept},
+     ScriptEnd::Finished,
+     "\r\n",
+     {}},
+    {"a statement the database refuses",
+     {Week1, Week2, Week1},
+     {},
+     0,
+     ScriptEnd::Throws,
+     "\r\n",
+     {}},
+    {"no line accepted", RefusedLines, {}, 4, ScriptEnd::Kept, "\r\n", {}},
+    {"an empty script", {}, {}, 0, ScriptEnd::Kept, "\r\n", {}},
     {"CR line ends and a byte-order mark",
      {Week1, Week2},
      {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")},
@@ -959,7 +994,7 @@ TEST_P(TimetableScriptRun, ReplacesTheWeeksOrKeepsThem)
     const ExchangeContext context = CurrentExchangeContext();
     TextReport report;
     ftp::FtpClient client;
-    TimetableDownload download(context, report, client);
+    TimetableDownload download(m_dm, context, report, client);
     if (c.end == ScriptEnd::Throws)
         EXPECT_THROW(download.Run(), fbsql::DatabaseError);
     else

@@ -224,8 +224,9 @@ TEST_F(FtpClientTest, RenameAndDeleteOrSayTheServerRefused)
         EXPECT_EQ(result.refused, c.refused) << result.error.toStdString();
         EXPECT_EQ(result.error.isEmpty(), c.ok);
         EXPECT_EQ(filesIn(m_server->localPath(QStringLiteral("demo/orders"))), c.after);
-        if (c.after == finalOnly)
+        if (c.after == finalOnly) {
             EXPECT_EQ(readFile(m_server->localPath(whole)), data);
+        }
         EXPECT_EQ(m_client.fileSize(QStringLiteral("/demo/probe.txt")), data.size());
         m_client.logout();
     }
@@ -318,9 +319,10 @@ TEST_F(FtpClientTest, ADownloadStopsAtItsLimit)
             QStringLiteral("The file on the server is larger than the limit of 100000 bytes"));
         EXPECT_EQ(filesIn(m_local.path()), QStringList{QStringLiteral("big.zip")});
         EXPECT_EQ(readFile(target), QByteArray("earlier download\r\n"));
-        if (!c.sizeAnnounced)
+        if (!c.sizeAnnounced) {
             EXPECT_EQ(whileRunning,
                       (QStringList{QStringLiteral("big.zip"), QStringLiteral("big.zip.part")}));
+        }
         // Under the limit the same download is whole.
         m_client.setMaxDownloadSize(data.size());
         EXPECT_TRUE(m_client.retrieveFile(QStringLiteral("/big.zip"), target).ok());
@@ -541,9 +543,10 @@ TEST_F(FtpClientTest, ServerLostInTheMiddleEndsWithFailure)
         EXPECT_FALSE(result.cancelled());
         EXPECT_FALSE(result.error.isEmpty());
         // A download broken under way names the server's last reply.
-        if (!c.store && c.fault == Fault::Killed)
+        if (!c.store && c.fault == Fault::Killed) {
             EXPECT_TRUE(result.error.contains(QStringLiteral("the server's last reply: 1")))
                 << result.error.toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("big.zip"))));
         m_client.setProgressHandler(nullptr);
         m_client.logout();

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "platform/ftp/curl_library.h"
+#include "platform/os/file_modes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -805,12 +806,9 @@ FtpResult FtpClient::retrieveFile(const QString &remotePath, const QString &loca
         result = failure(QStringLiteral("Cannot write the local file %1: %2")
                              .arg(target.fileName(), target.errorString()));
     target.close();
-    if (result.ok()
-        && std::rename(QFile::encodeName(target.fileName()).constData(),
-                       QFile::encodeName(localPath).constData())
-               != 0)
-        result = failure(QStringLiteral("Cannot write the local file %1: %2")
-                             .arg(localPath, QString::fromLocal8Bit(std::strerror(errno))));
+    QString why;
+    if (result.ok() && !platform::PutFileInPlace(target.fileName(), localPath, &why))
+        result = failure(QStringLiteral("Cannot write the local file %1: %2").arg(localPath, why));
     if (!result.ok())
         target.remove();
     return finish(result);

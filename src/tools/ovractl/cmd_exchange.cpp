@@ -40,15 +40,17 @@ public:
     int run(const Arguments &, Session *session) override
     {
         TextReport report(stdout, stderr);
-        const ExchangeContext context = ExchangeContextFor(session->at(), session->programDir());
-        const int rc = exchange(context, report);
+        Tdm &dm = session->data();
+        const ExchangeContext context = ExchangeContextFor(dm, session->at(),
+                                                           session->programDir());
+        const int rc = exchange(dm, context, report);
         if (rc == 0 || rc == SentWithoutLetters || rc == ImportsStopped)
             session->commit();
         return rc;
     }
 
 protected:
-    virtual int exchange(const ExchangeContext &context, TextReport &report) = 0;
+    virtual int exchange(Tdm &dm, const ExchangeContext &context, TextReport &report) = 0;
 };
 
 class Upload final : public Exchange {
@@ -96,13 +98,12 @@ public:
     }
 
 protected:
-    int exchange(const ExchangeContext &context, TextReport &report) override
+    int exchange(Tdm &dm, const ExchangeContext &context, TextReport &report) override
     {
-        auto list = dm->NewQuery();
-        OpenUploadList(*list, m_kind, context, m_filter);
+        UploadWeek week = ReadUploadWeek(dm, m_kind, context, m_filter);
         ftp::FtpClient client;
-        OrderUpload upload(m_kind, context, report, client);
-        const ExchangeOutcome outcome = upload.Run(*list, QString::number(m_filter.Week));
+        OrderUpload upload(dm, m_kind, context, report, client);
+        const ExchangeOutcome outcome = upload.Run(week);
         if (upload.PartialFileLeft())
             return PartialFileOnServer;
         if (IsFailure(outcome))
@@ -129,11 +130,11 @@ public:
     }
 
 protected:
-    int exchange(const ExchangeContext &context, TextReport &report) override
+    int exchange(Tdm &dm, const ExchangeContext &context, TextReport &report) override
     {
         ftp::FtpClient client;
-        DatabaseOrderWriter writer;
-        OrderDownload download(context, report, client, writer);
+        DatabaseOrderWriter writer(dm);
+        OrderDownload download(dm, context, report, client, writer);
         ExchangeOutcome outcome;
         try {
             outcome = download.Run();
@@ -167,10 +168,10 @@ public:
     }
 
 protected:
-    int exchange(const ExchangeContext &context, TextReport &report) override
+    int exchange(Tdm &dm, const ExchangeContext &context, TextReport &report) override
     {
         ftp::FtpClient client;
-        return IsFailure(TimetableDownload(context, report, client).Run()) ? 1 : 0;
+        return IsFailure(TimetableDownload(dm, context, report, client).Run()) ? 1 : 0;
     }
 };
 
