@@ -594,9 +594,9 @@ TEST_P(UploadRestricted, NeverReplacesNorLeavesACutFile)
                                               "RDB$DATABASE"))
                             .asInt64()
                         + 1;
-    auto list = dm->NewQuery();
-    OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
-    const QString firstUser = list->field(QStringLiteral("USERID")).asString();
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(50));
+    week.Rows->first();
+    const QString firstUser = week.Rows->field(QStringLiteral("USERID")).asString();
     const auto nameOf = [&](qint64 counter) {
         return UploadFileName(UploadKind::DayNightOrders, context.SchemeId, firstUser,
                               context.YearDescr, QStringLiteral("50"), counter);
@@ -606,12 +606,12 @@ TEST_P(UploadRestricted, NeverReplacesNorLeavesACutFile)
         WriteFile(folder + u'/' + nameOf(next), earlier);
     TriggerReport report;
     ftp::FtpClient client;
-    OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
     if (c.killServer) {
         // At the first block, which goes under the final name.
         report.OnFirstProgress = [this] { m_server->stop(); };
     }
-    const ExchangeOutcome outcome = upload.Run(*list, QStringLiteral("50"));
+    const ExchangeOutcome outcome = upload.Run(week);
     const QStringList &lines = report.Lines();
     const std::string log = lines.join(u'\n').toStdString();
     EXPECT_EQ(outcome, c.outcome) << log;
@@ -699,8 +699,7 @@ TEST_P(ExchangeFailure, IsLoggedAndKeepsLocalData)
     ExchangeOutcome outcome = ExchangeOutcome::Finished;
     switch (c.exchange) {
     case Exchange::Upload: {
-        UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context,
-                                         WeekOnly(50));
+        UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(50));
         OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
         outcome = upload.Run(week);
         // Written only once logged in; kept whatever the transfer did.
