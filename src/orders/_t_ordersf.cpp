@@ -441,9 +441,23 @@ void Tt_ordersf::FormClose()
 
 // ---------------------------------------------------------------- the list
 
+// The week of the list shown: a half-typed box ("15x") leaves the list, and
+// what the buttons act on, as they were.
 QString Tt_ordersf::WeekFilter() const
 {
-    return WEEKNOBox->currentText();
+    return m_shownWeek;
+}
+
+// Upload, Print, Copy and Week demand act on the list's week: while the box
+// holds something else, they say so and do nothing.
+bool Tt_ordersf::WeekBoxHoldsAWeek()
+{
+    if (orders::IsWeekFilter(WEEKNOBox->currentText()))
+        return true;
+    Messages().information(tr("The week box holds \"%1\", which is not a week: type a week "
+                              "from 1 to 53, or *ALL*.")
+                               .arg(WEEKNOBox->currentText()));
+    return false;
 }
 
 QString Tt_ordersf::UserFilter() const
@@ -459,6 +473,8 @@ QString Tt_ordersf::OrderTypeFilter() const
 void Tt_ordersf::SortBoxChange()
 {
     m_shownFilter = filterSignature();
+    if (orders::IsWeekFilter(WEEKNOBox->currentText()))
+        m_shownWeek = WEEKNOBox->currentText();
     Refresh();
 }
 
@@ -765,6 +781,8 @@ void Tt_ordersf::Range1Click()
 
 void Tt_ordersf::CopyBtnClick()
 {
+    if (!WeekBoxHoldsAWeek())
+        return;
     TCapFromToWeekF copy(this);
     const bool empty = !List().isOpen() || List().isEmpty();
     const int week = empty ? 0 : List().field(QStringLiteral("WEEKNO")).asInt();
@@ -818,6 +836,8 @@ void Tt_ordersf::WeekTimeTableBtnClick()
 
 void Tt_ordersf::UploadBtnClick()
 {
+    if (!WeekBoxHoldsAWeek())
+        return;
     if (WeekFilter() == All) {
         Messages().information(tr("Specify a week first."));
         return;
@@ -836,11 +856,15 @@ void Tt_ordersf::DownloadBtnClick()
 
 void Tt_ordersf::WeekDemandBtnClick()
 {
+    if (!WeekBoxHoldsAWeek())
+        return;
     OpenWeekDemandWindow(this, ParseWholeNumber(WeekFilter()).value_or(1));
 }
 
 void Tt_ordersf::PrintBtnClick()
 {
+    if (!WeekBoxHoldsAWeek())
+        return;
     const int orders = List().isOpen() ? List().rowCount() : 0;
     Paging.CurrentPage = 1;
     Paging.OrdersPerPage = 12;
