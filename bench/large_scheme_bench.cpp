@@ -44,10 +44,12 @@
 #include "print/pdf_direct.h"
 #include "timed.h"
 
+#include "ui/data_module.h"
 #include "ui/ui_support.h"
 
 #include "core/State.h"
 #include "db/_dm.h"
+#include "ui/data_module.h"
 #include "db/history.h"
 #include "db/list_queries.h"
 #include "db/schema_version.h"
@@ -529,7 +531,7 @@ double PlainWindowOpen(Scheme &s)
 // The orders window opened on week 25 as a clerk opens it, until painted.
 double WindowOpen(Scheme &s)
 {
-    dm = &s.data;
+    SetDataModule(&s.data);
     State.DefWeek = QString::number(Week);
     State.DefUserId = QStringLiteral("*ALL*");
     State.DefOrderType = QStringLiteral("*ALL*");
@@ -1272,6 +1274,7 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    SetDataModule(nullptr);
     for (Size &size : sizes)
         for (Scheme *s : {size.year.get(), size.weekOnly.get(), size.imports.get()})
             s->data.CloseDatabase();

@@ -10,6 +10,8 @@
 #include "db/_dm.h"
 #include "ui/data_module.h"
 
+#include "ui/accelerators.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -30,13 +32,15 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     {
         wchar_t self[MAX_PATH * 2];
         const DWORD length = ::GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
-        const QString programDir = QFileInfo(QString::fromWCharArray(self, int(length))).absolutePath();
+        const QString programDir =
+            QFileInfo(QString::fromWCharArray(self, int(length))).absolutePath();
         QDir::setCurrent(folders::WorkingFolder(programDir, QDir::currentPath()));
     }
 #endif
     LoadProgramState();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ovraclient"));
+    InstallAccelerators();
     // Dates and numbers with decimals are shown the program's way, whatever the desktop.
     QLocale::setDefault(QLocale::c());
     install::InitInstallSettings(QApplication::arguments());

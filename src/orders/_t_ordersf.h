@@ -138,7 +138,7 @@ protected:
     void TakeKeyFromCurrentRow() override;
     std::optional<ovra::HistoryFilter> RowHistory(QString &title) override;
     QString HelpDocument() const override;
-    bool ReadsDialogAgainOnBadInput() const override { return true; }
+    bool CheckBeforeClosing(QDialog *dialog, std::function<void()> check) override;
     void FormShow() override;
     void FormClose() override;
 

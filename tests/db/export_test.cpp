@@ -221,9 +221,10 @@ TEST_F(OvractlExport, EveryDefinedColumnReadsAFieldOfItsList)
             EXPECT_FALSE(fields.contains(column.field))
                 << c.name << ": " << column.field.toStdString();
             fields << column.field;
-            if (!column.total.isEmpty())
+            if (!column.total.isEmpty()) {
                 EXPECT_GE(totals->fieldIndex(column.total), 0)
                     << c.name << ": " << column.total.toStdString();
+            }
         }
     }
 }

@@ -87,6 +87,10 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         QFile::remove(backupName());
         QStringList undo;
+        if (version < 8)
+            undo << QStringLiteral("DROP PROCEDURE HISTORY_UPLOAD")
+                 << QStringLiteral("ALTER TABLE T_ORDERS DROP CONSTRAINT CK_T_ORDERS_OPENTIME")
+                 << QStringLiteral("ALTER TABLE T_SCHEME DROP CONSTRAINT CK_T_SCHEME_OPENTIME");
         if (version < 6) {
             // The procedures that version 6 writes from the tables' columns, as
             // the earlier steps wrote them by hand (the latest of each).
@@ -157,6 +161,7 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
         {QStringLiteral("3"), "version 3"},
         {QStringLiteral("4"), "version 4"},
         {QStringLiteral("5"), "version 5"},
+        {QStringLiteral("7"), "version 7"},
     };
     for (const auto &[fixture, found] : versions) {
         SCOPED_TRACE(found);
@@ -334,14 +339,23 @@ TEST_F(UpgradeTest, RowsThatANewRuleRefusesAreListedAndNothingIsChanged)
          QStringLiteral("INSERT INTO T_QH (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, Q, H) "
                         "VALUES (1, 33, 'Q1', 7, 'O', 'K', 80, 200)"),
          QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, 54)"),
-         QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, -3)")});
+         QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, -3)"),
+         QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, "
+                        "OPENTIME) VALUES (1, 33, 'T25', 5, 'O', 'K', '25:00')"),
+         QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, "
+                        "OPENTIME) VALUES (1, 33, 'T07', 5, 'O', 'K', '07:30')"),
+         QStringLiteral("UPDATE T_SCHEME SET OPENTIME = '8am' WHERE SCHEME = 1")});
     const QString schemaBefore = Metadata(file);
     const QString rowsBefore = TableDump(file);
 
     const testprog::Run run = ovractl({QStringLiteral("upgrade-database")}, file);
     EXPECT_EQ(run.exitCode, 2) << run.out.toStdString() << run.err.toStdString();
     const char *const listed[] = {
-        "holds 7 row(s) that the new schema refuses; nothing was changed",
+        "holds 9 row(s) that the new schema refuses; nothing was changed",
+        "T_ORDERS scheme 1, year 2026/2027, user T25, week 5, order type O, water type K: "
+        "the open time is '25:00'; it must be empty or hh:mm, from 00:00 to 23:59",
+        "T_SCHEME scheme 1: the open time is '8am'; it must be empty or hh:mm, from 00:00 to "
+        "23:59",
         "T_ORDERS scheme 1, year 2026/2027, user H99, week 14, order type O, water type K: "
         "the number of hours of half-day 1 is 99; it must be from 0 to 12",
         "user H99, week 14, order type O, water type K: the number of hours of half-day 3 is -5; "
@@ -363,7 +377,8 @@ TEST_F(UpgradeTest, RowsThatANewRuleRefusesAreListedAndNothingIsChanged)
     // The check lists the same rows.
     const testprog::Run check = ovractl({QStringLiteral("check-database")}, file);
     EXPECT_EQ(check.exitCode, 2);
-    EXPECT_TRUE(check.err.contains(QLatin1String(listed[6]))) << check.err.toStdString();
+    EXPECT_TRUE(check.err.contains(QLatin1String(listed[8]))) << check.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QLatin1String("T07"))) << run.err.toStdString();
 }
 
 TEST_F(UpgradeTest, AStepThatFailsLeavesTheFileAtTheLastCompleteVersion)

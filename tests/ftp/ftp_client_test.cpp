@@ -256,7 +256,7 @@ TEST_F(FtpClientTest, SizeIsTheServersOrMinusOneWhenMissing)
 // server wrote it: a "***" in place of a word would show the password.
 TEST_F(FtpClientTest, TheServersWordsStayWhateverThePassword)
 {
-    for (const QString password : {QStringLiteral("file"), QStringLiteral("o")}) {
+    for (const QString &password : {QStringLiteral("file"), QStringLiteral("o")}) {
         SCOPED_TRACE(password.toStdString());
         FtpServer::Options options;
         options.password = password;
@@ -455,8 +455,9 @@ TEST(FtpClientBandwidth, ASlowServerIsNoStall)
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().second, data.size());
     for (const auto &[at, bytes] : progress) {
-        if (at < 1.0)
+        if (at < 1.0) {
             EXPECT_LT(bytes, data.size() / 2) << at << " s";
+        }
     }
     EXPECT_GT(seconds, 4.0); // the server did limit it
 }
