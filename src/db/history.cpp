@@ -244,6 +244,8 @@ QString HistoryTableWords(const QString &table)
         return QStringLiteral("scheme");
     if (table == QLatin1String("T_WEEKS"))
         return QStringLiteral("week of the time table");
+    if (table == QLatin1String("T_CANALS"))
+        return QStringLiteral("canal");
     return table;
 }
 

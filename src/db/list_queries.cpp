@@ -46,6 +46,19 @@ void AddOrderFilter(fbsql::Query &q, int scheme, const QString &yearDescr, const
 
 } // namespace
 
+void OpenCanalList(fbsql::Query &q, int scheme, const QString &orderColumn)
+{
+    const QString column = orderColumn == QLatin1String("NAME") ? QStringLiteral("NAME, CANAL")
+                                                                : QStringLiteral("CANAL");
+    q.clear();
+    q.add(QStringLiteral("SELECT SCHEME, CANAL, NAME, CAPACITY, NOTE FROM T_CANALS "
+                         "WHERE SCHEME = :SCHEME ORDER BY ")
+          + column);
+    q.setInt(QStringLiteral("SCHEME"), scheme);
+    q.prepare();
+    q.open();
+}
+
 void OpenSchemeList(fbsql::Query &q, const QString &orderColumn)
 {
     const QString column = orderColumn == QLatin1String("NAME") ? QStringLiteral("NAME")

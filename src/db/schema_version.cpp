@@ -16,6 +16,7 @@ QString SchemaStep5Sql();
 QString SchemaStep6Sql();
 QString SchemaStep7Sql();
 QString SchemaStep8Sql();
+QString SchemaStep9Sql();
 
 namespace schema {
 
@@ -89,6 +90,7 @@ const std::vector<Step> &steps()
          "open time checks of the orders and schemes, the record of uploads",
          {openTimeRule("T_ORDERS"), openTimeRule("T_SCHEME")},
          SchemaStep8Sql},
+        {9, "canals, turnouts and restrictions", {}, SchemaStep9Sql},
     };
     return all;
 }

@@ -28,6 +28,9 @@ struct UserRow {
     int INDQUOTAVOL = 0;
     int EXTRAVOL = 0;
     int FLEXYVOL = 0;
+    QString CANAL; // empty: on no canal
+    QString TURNOUT;
+    std::optional<int> ROUTEPOS;
     int OLDSCHEME = 0;
     int OLDYR = 0;
     QString OLDUSERID;

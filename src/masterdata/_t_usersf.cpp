@@ -14,6 +14,7 @@
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
+#include "db/canals.h"
 #include "db/list_queries.h"
 
 #include <QAction>
@@ -293,9 +294,12 @@ std::optional<HistoryFilter> Tt_usersf::RowHistory(QString &title)
 
 void Tt_usersf::FillDialog(QDialog *dialog, WriteMode mode)
 {
+    auto *d = static_cast<Tcapt_usersf *>(dialog);
+    d->CANALBox->addItem(QString());
+    for (const CanalRow &canal : CanalsTable(DataModule()).List(State.SchemeId))
+        d->CANALBox->addItem(canal.CANAL);
     if (mode != wmUpdate)
         return;
-    auto *d = static_cast<Tcapt_usersf *>(dialog);
     const fbsql::Query &q = List();
     const auto text = [&q](const char *field) { return q.field(QLatin1String(field)).asString(); };
     d->USERIDBox->setText(text("USERID"));
@@ -306,6 +310,9 @@ void Tt_usersf::FillDialog(QDialog *dialog, WriteMode mode)
     d->INDQUOTAVOLBox->setText(text("INDQUOTAVOL"));
     d->EXTRAVOLBox->setText(text("EXTRAVOL"));
     d->FLEXYVOLBox->setText(text("FLEXYVOL"));
+    d->CANALBox->setCurrentIndex(qMax(0, d->CANALBox->findText(text("CANAL"))));
+    d->TURNOUTBox->setText(text("TURNOUT"));
+    d->ROUTEPOSBox->setText(text("ROUTEPOS"));
 }
 
 void Tt_usersf::ReadDialog(QDialog *dialog)
@@ -325,6 +332,9 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
     const int industrial = whole(d->INDQUOTAVOLBox);
     const int extra = whole(d->EXTRAVOLBox);
     const int flexy = whole(d->FLEXYVOLBox);
+    const std::optional<int> routePos = d->ROUTEPOSBox->text().trimmed().isEmpty()
+                                            ? std::nullopt
+                                            : std::optional<int>(WholeNumber(d->ROUTEPOSBox));
     m_row.SCHEME = State.SchemeId;
     m_row.YR = State.YearIndex;
     m_row.USERID = userId;
@@ -334,6 +344,9 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
     m_row.INDQUOTAVOL = industrial;
     m_row.EXTRAVOL = extra;
     m_row.FLEXYVOL = flexy;
+    m_row.CANAL = d->CANALBox->currentText();
+    m_row.TURNOUT = d->TURNOUTBox->text().trimmed();
+    m_row.ROUTEPOS = routePos;
 }
 
 void Tt_usersf::WriteRecord(WriteMode mode)

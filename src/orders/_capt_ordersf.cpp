@@ -212,6 +212,13 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
     BalanceLbl->setContentsMargins(6, 4, 6, 0);
     week->addWidget(BalanceLbl, 2, 0, 1, 2);
     m_balance = BalanceLine(BalanceLbl);
+    RestrictedLbl = new QLabel(this);
+    RestrictedLbl->setObjectName(QStringLiteral("RestrictedLbl"));
+    RestrictedLbl->setWordWrap(true);
+    RestrictedLbl->setContentsMargins(6, 4, 6, 0);
+    RestrictedLbl->setStyleSheet(QStringLiteral("color: #a00000;"));
+    RestrictedLbl->hide();
+    week->addWidget(RestrictedLbl, 3, 0, 1, 2);
 
     OkBtn = new QPushButton(tr("OK"), this);
     OkBtn->setObjectName(QStringLiteral("OkBtn"));

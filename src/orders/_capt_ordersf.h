@@ -35,8 +35,9 @@ public:
     std::array<QLineEdit *, ovra::SlotCount> HBox{}; // SOD1HBox .. SON2HBox
     QLineEdit *TOTALQBox = nullptr;
     QLineEdit *TOTALHBox = nullptr;
-    QLabel *StartDayLbl = nullptr; // shown when the week does not begin on the scheme's start day
-    QLabel *BalanceLbl = nullptr;  // the user's available volume, before and after
+    QLabel *StartDayLbl = nullptr;   // shown when the week does not begin on the scheme's start day
+    QLabel *BalanceLbl = nullptr;    // the user's available volume, before and after
+    QLabel *RestrictedLbl = nullptr; // the rates as ordered, where a restriction cut them
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
     QWidget *SlotPanel = nullptr; // the slot boxes, in the order type's colour

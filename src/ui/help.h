@@ -15,6 +15,7 @@ inline constexpr char UploadWaterOrders[] = "zivuvedura_upload_water_orders.pdf"
 inline constexpr char DownloadWaterOrders[] = "zivuvedura_download_water_orders.pdf";
 inline constexpr char WaterOrdersQh[] = "zivuvedura_water_orders_qh.pdf";
 inline constexpr char UploadWaterOrdersQh[] = "zivuvedura_upload_water_orders_qh.pdf";
+inline constexpr char Canals[] = "zivuvedura_canals.pdf";
 } // namespace HelpDoc
 
 // Opens one document and returns at once: AppDir + PDFReader is started with

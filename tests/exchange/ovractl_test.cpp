@@ -223,8 +223,9 @@ TEST_F(OvractlTest, EveryCommandOfTheHelpExplainsItsOptions)
     }
     EXPECT_EQ(names,
               (QStringList{"create-database", "set-password", "set-secret", "print", "export",
-                           "demand", "history", "upload", "download-orders", "download-timetable",
-                           "backup", "restore", "upgrade-database", "check-database"}));
+                           "demand", "canal-week", "schedule", "restrict", "lift-restriction",
+                           "history", "upload", "download-orders", "download-timetable", "backup",
+                           "restore", "upgrade-database", "check-database"}));
 }
 
 } // namespace
