@@ -447,9 +447,23 @@ void Tt_ordersf::FormClose()
 
 // ---------------------------------------------------------------- the list
 
+// The week of the list shown: a half-typed box ("15x") leaves the list, and
+// what the buttons act on, as they were.
 QString Tt_ordersf::WeekFilter() const
 {
-    return WEEKNOBox->currentText();
+    return m_shownWeek;
+}
+
+// Upload, Print, Copy and Week demand act on the list's week: while the box
+// holds something else, they say so and do nothing.
+bool Tt_ordersf::WeekBoxHoldsAWeek()
+{
+    if (orders::IsWeekFilter(WEEKNOBox->currentText()))
+        return true;
+    Messages().information(tr("The week box holds \"%1\", which is not a week: type a week "
+                              "from 1 to 53, or *ALL*.")
+                               .arg(WEEKNOBox->currentText()));
+    return false;
 }
 
 QString Tt_ordersf::UserFilter() const
@@ -465,6 +479,8 @@ QString Tt_ordersf::OrderTypeFilter() const
 void Tt_ordersf::SortBoxChange()
 {
     m_shownFilter = filterSignature();
+    if (orders::IsWeekFilter(WEEKNOBox->currentText()))
+        m_shownWeek = WEEKNOBox->currentText();
     Refresh();
 }
 
@@ -810,6 +826,8 @@ void Tt_ordersf::Range1Click()
 
 void Tt_ordersf::CopyBtnClick()
 {
+    if (!WeekBoxHoldsAWeek())
+        return;
     TCapFromToWeekF copy(this);
     const bool empty = !List().isOpen() || List().isEmpty();
     const int week = empty ? 0 : List().field(QStringLiteral("WEEKNO")).asInt();
@@ -863,6 +881,8 @@ void Tt_ordersf::WeekTimeTableBtnClick()
 
 void Tt_ordersf::UploadBtnClick()
 {
+    if (!WeekBoxHoldsAWeek())
+        return;
     if (WeekFilter() == All) {
         Messages().information(tr("Specify a week first."));
         return;
@@ -887,11 +907,15 @@ void Tt_ordersf::CanalWeekBtnClick()
 
 void Tt_ordersf::WeekDemandBtnClick()
 {
+    if (!WeekBoxHoldsAWeek())
+        return;
     OpenWeekDemandWindow(this, ParseWholeNumber(WeekFilter()).value_or(1));
 }
 
 void Tt_ordersf::PrintBtnClick()
 {
+    if (!WeekBoxHoldsAWeek())
+        return;
     const int orders = List().isOpen() ? List().rowCount() : 0;
     Paging.CurrentPage = 1;
     Paging.OrdersPerPage = 12;

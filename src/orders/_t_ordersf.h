@@ -128,6 +128,7 @@ public:
     static QStringList DayTitles(bool weekStartsMonday);
     // Texts of the filters as the list reads them.
     QString WeekFilter() const;
+    bool WeekBoxHoldsAWeek();
     QString UserFilter() const;
     QString OrderTypeFilter() const;
     // The filters the list is read for (the upload's too).
@@ -149,6 +150,7 @@ private:
     std::vector<GridColumn> m_columns;
     // Filter texts of the last refresh that a filter change started.
     QString m_shownFilter;
+    QString m_shownWeek = QStringLiteral("*ALL*"); // the week filter of the list shown
     // The table's statements, kept prepared while a BulkWrite lives.
     bool m_bulk = false;
     std::unique_ptr<ovra::OrdersTable> m_kept;

@@ -595,6 +595,7 @@ TEST_P(UploadRestricted, NeverReplacesNorLeavesACutFile)
                             .asInt64()
                         + 1;
     UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(50));
+    week.Rows->first();
     const QString firstUser = week.Rows->field(QStringLiteral("USERID")).asString();
     const auto nameOf = [&](qint64 counter) {
         return UploadFileName(UploadKind::DayNightOrders, context.SchemeId, firstUser,
