@@ -240,7 +240,10 @@ public:
 
         const long seconds = long(client.m_timeout.count());
         set(CURLOPT_CONNECTTIMEOUT, seconds);
-        set(CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+        // A reply may be slow in coming while the server still reads what was
+        // sent (a limited upload); the transfer's own watch ends a real stall
+        // after `seconds` without a sign, so libcurl's only bounds the worst case.
+        set(CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds * 10);
         set(CURLOPT_ACCEPTTIMEOUT_MS, seconds * 1000L);
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, seconds);
