@@ -2,36 +2,8 @@
 // it fits, and every button it shows lies on the screen.
 #include "db_fixture.h"
 
-#include "app/_mainf.h"
-#include "core/State.h"
-#include "exchange/_downloadf.h"
-#include "exchange/_downloadtimetablef.h"
-#include "exchange/_uploadf.h"
-#include "exchange/order_download.h"
-#include "masterdata/_CapFromToYearF.h"
-#include "masterdata/_InitLookupsF.h"
-#include "masterdata/_allocchartf.h"
-#include "masterdata/_capquotaf.h"
-#include "masterdata/_capt_lookupstrf.h"
-#include "masterdata/_capt_schemef.h"
-#include "masterdata/_capt_usersf.h"
-#include "masterdata/_capt_weeksf.h"
-#include "masterdata/_datef.h"
-#include "masterdata/_lookupstrf.h"
-#include "masterdata/_t_schemef.h"
-#include "masterdata/_t_usersf.h"
-#include "masterdata/_t_weeksf.h"
-#include "orders/_CapFromToWeekF.h"
-#include "orders/_WeekRangeF.h"
-#include "orders/_availf.h"
-#include "orders/_capt_ordersf.h"
-#include "orders/_capt_qhf.h"
-#include "orders/_previewf.h"
-#include "orders/_t_ordersf.h"
-#include "orders/_t_qhf.h"
-#include "orders/_weekdemandf.h"
-#include "orders/_weeklookupf.h"
-#include "ui/_PassWord.h"
+#include "every_window.h"
+
 #include "ui/ui_support.h"
 
 #include <QAbstractButton>
@@ -60,17 +32,6 @@ QSize Room()
     return OfficeScreen().size() - QSize(0, 40);
 }
 
-struct WindowCase {
-    const char *name;
-    std::function<std::unique_ptr<QWidget>()> open;
-};
-
-template <typename T>
-std::function<std::unique_ptr<QWidget>()> make()
-{
-    return [] { return std::make_unique<T>(); };
-}
-
 class WindowFit : public testdb::DemoDbTest {
 protected:
     void SetUp() override
@@ -78,14 +39,7 @@ protected:
         DemoDbTest::SetUp();
         ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
     }
-    DatabaseOrderWriter *Writer()
-    {
-        if (!m_writer)
-            m_writer = std::make_unique<DatabaseOrderWriter>();
-        return m_writer.get();
-    }
-    std::unique_ptr<DatabaseOrderWriter> m_writer;
-    OrderPaging m_paging;
+    testui::EveryWindow m_windows;
     RecordingMessages m_messages; // no box may wait for an answer
 };
 
@@ -93,43 +47,7 @@ TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
 {
     if (qEnvironmentVariableIsEmpty("OVRA_TEST_SCREEN"))
         ASSERT_EQ(QApplication::primaryScreen()->geometry().size(), QSize(1024, 768));
-    const WindowCase cases[] = {
-        {"day and night orders", make<Tt_ordersf>()},
-        {"day and night entry", make<Tcapt_ordersf>()},
-        {"flow rate orders", make<Tt_qhf>()},
-        {"flow rate entry", make<Tcapt_qhf>()},
-        {"week demand", [] { return std::make_unique<Tweekdemandf>(3); }},
-        {"preview",
-         [this] {
-             return std::make_unique<Tpreviewf>(
-                 m_paging, [](print::Canvas &, int, int, int) {},
-                 []() -> QPrinter * { return nullptr; });
-         }},
-        {"time available", make<Tavailf>()},
-        {"week time table pick", make<Tweeklookupf>()},
-        {"week range", make<TWeekRangeF>()},
-        {"copy week", make<TCapFromToWeekF>()},
-        {"users", make<Tt_usersf>()},
-        {"user entry", make<Tcapt_usersf>()},
-        {"quota", make<Tcapquotaf>()},
-        {"copy users", make<TCapFromToYearF>()},
-        {"allocation charts", make<Tallocchartf>()},
-        {"schemes", make<TT_SCHEMEF>()},
-        {"scheme entry", make<Tcapt_schemef>()},
-        {"week time table", make<Tt_weeksf>()},
-        {"week entry", make<Tcapt_weeksf>()},
-        {"first day of week 1", make<Tdatef>()},
-        {"lookups", make<Tlookupstrf>()},
-        {"lookup entry", make<Tcapt_lookupstrf>()},
-        {"initialise lookups", make<TInitLookupsF>()},
-        {"upload", make<Tuploadf>()},
-        {"download orders", [this] { return std::make_unique<Tdownloadf>(*Writer()); }},
-        {"download time table", make<Tdownloadtimetablef>()},
-        {"password", make<TPassWordDlg>()},
-        // Last: closing it closes the database.
-        {"main window", make<Tmainf>()},
-    };
-    for (const WindowCase &c : cases) {
+    for (const testui::WindowCase &c : m_windows.cases()) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> w = c.open();
         w->show();

@@ -525,69 +525,6 @@ TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
     EXPECT_EQ(Scalar(*other, note).asString(), QStringLiteral("third"));
 }
 
-// ovractl exchange commands from their own program directory, against a real
-// FTP server and the database through the server.
-class ServerExchangeTest : public ServerDbTest {
-protected:
-    void SetUp() override
-    {
-        ServerDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_appDir.isValid());
-        ASSERT_TRUE(m_ftp.start()) << m_ftp.errorString().toStdString();
-        QDir(m_ftp.root()).mkpath(QStringLiteral("demo/orders"));
-        QDir(m_ftp.root()).mkpath(QStringLiteral("demo/orders_qh"));
-        QSettings ini(m_appDir.filePath(QStringLiteral("ovraclient.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("ftp/host"), m_ftp.address());
-        ini.setValue(QStringLiteral("ftp/user"), m_ftp.options().user);
-        ini.setValue(QStringLiteral("ftp/password"), m_ftp.options().password);
-        ini.setValue(QStringLiteral("ftp/tls"), QStringLiteral("off"));
-        ini.setValue(QStringLiteral("ftp/timeout"), 5);
-        ini.sync();
-        ASSERT_TRUE(QFile::copy(testprog::OvractlPath(),
-                                m_appDir.filePath(QStringLiteral("ovractl"))));
-    }
-
-    QProcess *startOvractl(QStringList args)
-    {
-        args << QStringLiteral("--database") << m_conn << QStringLiteral("--settings")
-             << m_appDir.filePath(QStringLiteral("ovraclient.ini"));
-        auto *p = new QProcess;
-        m_processes.emplace_back(p);
-        p->start(m_appDir.filePath(QStringLiteral("ovractl")), args);
-        return p;
-    }
-
-    // The year's order archive on the FTP server, holding these lines.
-    void PutOrderFile(const QByteArray &lines)
-    {
-        const QString zipPath = m_ftp.localPath(QStringLiteral("demo/orders/wo_1_20262027.zip"));
-        int error = 0;
-        zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
-                              &error);
-        ASSERT_NE(zip, nullptr);
-        zip_source_t *source = zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()),
-                                                 0);
-        ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
-        ASSERT_EQ(zip_close(zip), 0);
-    }
-
-    static testprog::Run finish(QProcess *p)
-    {
-        testprog::Run run;
-        if (p->waitForFinished(120000))
-            run.exitCode = p->exitCode();
-        run.out = QString::fromLocal8Bit(p->readAllStandardOutput());
-        run.err = QString::fromLocal8Bit(p->readAllStandardError());
-        return run;
-    }
-
-    QTemporaryDir m_appDir;
-    FtpServer m_ftp;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
-
 TEST_F(ServerExchangeTest, TwoUploadsAtOnceGetDistinctCounters)
 {
     Exec(m_dm, QString::fromLatin1(OrderInsert)
