@@ -133,6 +133,8 @@ protected:
     void TakeOldKeyFromCurrentRow() override;
     void TakeKeyFromCurrentRow() override;
     std::optional<ovra::HistoryFilter> RowHistory(QString &title) override;
+    std::optional<EditedRow> RowEdited() const override;
+    QString RowWords() const override;
     QString HelpDocument() const override;
     bool ReadsDialogAgainOnBadInput() const override { return true; }
     void FormShow() override;

@@ -476,6 +476,108 @@ TEST_F(ServerDbTest, TheClientWorksThroughTheServerAndNamesItForAPlainFile)
 // Desktop A edits an order and has not saved yet; desktop B's edit of the
 // same order in its orders window fails at once, in plain words, and A's edit
 // is what is kept.
+// Two clerks edit the same order: the second save is refused in plain words
+// with the first one's change named, keeps what was typed, and writes
+// nothing; saved again, it is the clerk's choice. An order that went away
+// under an open dialog is never written back.
+TEST_F(ServerDbTest, AnEditSavesOnlyOverTheRowItWasFilledFrom)
+{
+    Exec(m_dm, QString::fromLatin1(OrderInsert)
+                   .arg(QStringLiteral("A001"))
+                   .arg(1)
+                   .arg(QStringLiteral("both")));
+    m_dm.CommitAll();
+    std::unique_ptr<Tdm> other = OpenDesktop();
+    const QString stored =
+        QStringLiteral("SELECT COALESCE((SELECT SOD1Q || '/' || COALESCE(SON1Q, 0) FROM T_ORDERS "
+                       "WHERE USERID = 'A001' AND WEEKNO = 1), '') FROM RDB$DATABASE");
+    RecordingMessages messages;
+    Tt_ordersf w;
+    w.show();
+    w.SetCurrentRow(0);
+
+    struct Case {
+        const char *name;
+        const char *elsewhere; // what the other desktop does while the dialog is open
+        QString message;       // the start of the refusal; empty: saved
+        QString after;         // SOD1Q/SON1Q stored afterwards
+    };
+    const Case cases[] = {
+        {"nothing elsewhere", "", QString(), QStringLiteral("100/62")},
+        {"the other desktop saved Sun D",
+         "UPDATE T_ORDERS SET SOD1Q = 61 WHERE USERID = 'A001' AND WEEKNO = 1",
+         QStringLiteral("A001's order for week 1 was changed on another computer since you "
+                        "opened it: Sun D is 61 now (it was 100)."),
+         QStringLiteral("61/62")},
+        {"the other desktop deleted it",
+         "DELETE FROM T_ORDERS WHERE USERID = 'A001' AND WEEKNO = 1",
+         QStringLiteral("A001's order for week 1 was deleted on another computer since you "
+                        "opened it"),
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        w.Refresh();
+        w.SetCurrentRow(0);
+        QString typedOnReturn;
+        WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+            d->QBox[1]->setText(QStringLiteral("62"));
+            d->HBox[1]->setText(QStringLiteral("10"));
+            if (*c.elsewhere) {
+                Exec(*other, QLatin1String(c.elsewhere));
+                other->CommitAll();
+            }
+            if (!c.message.isEmpty()) {
+                WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) {
+                    typedOnReturn = again->QBox[1]->text();
+                    again->CancelBtn->click();
+                });
+            }
+            d->OkBtn->click();
+        });
+        w.EditBtn->click();
+        m_dm.CommitAll();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(messages.texts().size(), 1);
+            EXPECT_TRUE(messages.texts()[0].startsWith(c.message))
+                << messages.texts()[0].toStdString();
+            EXPECT_EQ(typedOnReturn, QStringLiteral("62"));
+        }
+        EXPECT_EQ(Scalar(m_dm, stored).asString(), c.after);
+        if (*c.elsewhere)
+            Exec(m_dm, QStringLiteral("UPDATE T_ORDERS SET SON1Q = NULL, SON1H = NULL WHERE "
+                                      "USERID = 'A001' AND WEEKNO = 1"));
+        m_dm.CommitAll();
+    }
+
+    // Told of the change, the clerk saves again: the entries are written.
+    Exec(m_dm, QString::fromLatin1(OrderInsert)
+                   .arg(QStringLiteral("A001"))
+                   .arg(1)
+                   .arg(QStringLiteral("again")));
+    m_dm.CommitAll();
+    w.Refresh();
+    w.SetCurrentRow(0);
+    messages.clear();
+    WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+        d->QBox[1]->setText(QStringLiteral("62"));
+        d->HBox[1]->setText(QStringLiteral("10"));
+        Exec(*other, QStringLiteral("UPDATE T_ORDERS SET SOD1Q = 61 WHERE USERID = 'A001' AND "
+                                    "WEEKNO = 1"));
+        other->CommitAll();
+        WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) { again->OkBtn->click(); });
+        d->OkBtn->click();
+    });
+    w.EditBtn->click();
+    m_dm.CommitAll();
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(Scalar(m_dm, stored).asString(), QStringLiteral("100/62"));
+    w.close();
+}
+
 TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
 {
     Exec(m_dm, QString::fromLatin1(OrderInsert)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -280,6 +281,57 @@ TEST(ZipArchive, BytesBeyondTheStatedSizeAreCounted)
         EXPECT_EQ(error.message(), path + QStringLiteral(" expands to more than 1000 bytes"));
     }
     EXPECT_EQ(everyFileBelow(orders), QStringList());
+}
+
+
+// A real disk that fills during the extraction (a tmpfs of 256 KiB): the
+// entry is refused with the reason and the file from before stays whole, at
+// every size around the point where the disk is full.
+TEST(ZipArchive, AnEntryCutShortByAFullDiskIsRefused)
+{
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=256k"), QStringLiteral("tmpfs"), disk});
+    if (!mount.waitForFinished() || mount.exitCode() != 0)
+        GTEST_SKIP() << "no small disk to fill: mount -t tmpfs refused ("
+                     << mount.readAllStandardError().trimmed().toStdString() << ")";
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{disk};
+
+    const QString name = QStringLiteral("wo_3_20132014.txt");
+    const QString target = QDir(disk).filePath(name);
+    for (const QByteArray &before : {QByteArray(), QByteArray(1000, 'b')}) {
+        for (int size = 240000; size <= 300000; size += 1500) {
+            SCOPED_TRACE(size);
+            QFile::remove(target);
+            if (!before.isEmpty())
+                writeFile(target, before);
+            QByteArray lines;
+            while (lines.size() < size)
+                lines += orderLines;
+            const QString path = dir.filePath(QStringLiteral("orders.zip"));
+            makeArchive(path, {{name, lines}});
+            const archive::ExtractReport report = archive::ZipArchive(path).extractAll(disk,
+                                                                                       1 << 24);
+            ASSERT_EQ(report.entries.size(), 1);
+            const archive::ExtractedEntry &entry = report.entries[0];
+            if (entry.written) {
+                // What fitted is whole.
+                EXPECT_EQ(readFile(target).size(), lines.size());
+                continue;
+            }
+            EXPECT_TRUE(entry.reason.startsWith(QStringLiteral("Cannot write ")))
+                << entry.reason.toStdString();
+            EXPECT_EQ(readFile(target), before);
+            EXPECT_EQ(everyFileBelow(disk), before.isEmpty() ? QStringList() : QStringList{name});
+        }
+    }
 }
 
 } // namespace

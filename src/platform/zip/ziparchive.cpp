@@ -208,6 +208,7 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
             report.entries << entry;
             continue;
         }
+        qint64 entryBytes = 0;
         for (;;) {
             const zip_int64_t got = Zip()->fread(file.get(), buffer.data(), buffer.size());
             if (got < 0) {
@@ -217,6 +218,7 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
             if (got == 0)
                 break;
             written += got;
+            entryBytes += got;
             if (written > maxTotalBytes) {
                 out.cancelWriting();
                 throw tooLarge;
@@ -226,6 +228,25 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
                 break;
             }
         }
+        // A full disk may take part of the last bytes and still report the
+        // write as done: the file on disk must hold every byte read, and as
+        // many as the archive says the entry has, before it replaces anything.
+        zip_stat_t stat;
+        const bool stated = Zip()->stat_index(zip, zip_uint64_t(index), 0, &stat) == 0
+                            && (stat.valid & ZIP_STAT_SIZE);
+        if (entry.reason.isEmpty() && (!out.flush() || out.size() != entryBytes))
+            entry.reason = QStringLiteral("Cannot write %1: only %2 of its %3 bytes reached the "
+                                          "disk (%4)")
+                               .arg(target)
+                               .arg(out.size())
+                               .arg(entryBytes)
+                               .arg(out.errorString());
+        else if (entry.reason.isEmpty() && stated && zip_uint64_t(entryBytes) != stat.size)
+            entry.reason = QStringLiteral("Cannot extract %1: it holds %2 bytes, the archive "
+                                          "says %3")
+                               .arg(entry.name)
+                               .arg(entryBytes)
+                               .arg(qint64(stat.size));
         if (entry.reason.isEmpty() && !out.commit())
             entry.reason = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
         if (!entry.reason.isEmpty())
