@@ -1,9 +1,10 @@
 #include "platform/zip/ziparchive.h"
 
+#include "small_disk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -289,21 +290,11 @@ TEST(ZipArchive, BytesBeyondTheStatedSizeAreCounted)
 // every size around the point where the disk is full.
 TEST(ZipArchive, AnEntryCutShortByAFullDiskIsRefused)
 {
+    const testdisk::SmallDisk small(QStringLiteral("256k"));
+    if (!small.available())
+        GTEST_SKIP() << small.why();
     QTemporaryDir dir;
-    const QString disk = dir.filePath(QStringLiteral("disk"));
-    ASSERT_TRUE(QDir().mkpath(disk));
-    QProcess mount;
-    mount.start(QStringLiteral("mount"),
-                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                 QStringLiteral("size=256k"), QStringLiteral("tmpfs"), disk});
-    if (!mount.waitForFinished() || mount.exitCode() != 0)
-        GTEST_SKIP() << "no small disk to fill: mount -t tmpfs refused ("
-                     << mount.readAllStandardError().trimmed().toStdString() << ")";
-    struct Unmount {
-        QString path;
-        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
-    } unmount{disk};
-
+    const QString disk = small.path();
     const QString name = QStringLiteral("wo_3_20132014.txt");
     const QString target = QDir(disk).filePath(name);
     for (const QByteArray &before : {QByteArray(), QByteArray(1000, 'b')}) {

@@ -1,5 +1,7 @@
 #include "platform/zip/ziparchive.h"
 
+#include "platform/os/whole_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -228,27 +230,20 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
                 break;
             }
         }
-        // A full disk may take part of the last bytes and still report the
-        // write as done: the file on disk must hold every byte read, and as
-        // many as the archive says the entry has, before it replaces anything.
+        // The file must hold every byte read, and as many as the archive
+        // says the entry has, before it replaces anything.
         zip_stat_t stat;
         const bool stated = Zip()->stat_index(zip, zip_uint64_t(index), 0, &stat) == 0
                             && (stat.valid & ZIP_STAT_SIZE);
-        if (entry.reason.isEmpty() && (!out.flush() || out.size() != entryBytes))
-            entry.reason = QStringLiteral("Cannot write %1: only %2 of its %3 bytes reached the "
-                                          "disk (%4)")
-                               .arg(target)
-                               .arg(out.size())
-                               .arg(entryBytes)
-                               .arg(out.errorString());
-        else if (entry.reason.isEmpty() && stated && zip_uint64_t(entryBytes) != stat.size)
+        if (entry.reason.isEmpty() && stated && zip_uint64_t(entryBytes) != stat.size)
             entry.reason = QStringLiteral("Cannot extract %1: it holds %2 bytes, the archive "
                                           "says %3")
                                .arg(entry.name)
                                .arg(entryBytes)
                                .arg(qint64(stat.size));
-        if (entry.reason.isEmpty() && !out.commit())
-            entry.reason = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
+        QString why;
+        if (entry.reason.isEmpty() && !platform::CommitWhole(out, entryBytes, &why))
+            entry.reason = QStringLiteral("Cannot write %1: %2").arg(target, why);
         if (!entry.reason.isEmpty())
             out.cancelWriting();
         entry.written = entry.reason.isEmpty();
