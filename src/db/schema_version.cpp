@@ -12,7 +12,7 @@ QString SchemaStep2Sql();
 QString SchemaStep3Sql();
 QString SchemaStep4Sql();
 QString SchemaStep5Sql();
-QString SchemaStep6Sql();
+QString SchemaStep8Sql();
 
 namespace schema {
 
@@ -65,7 +65,7 @@ const std::vector<Step> &steps()
          SchemaStep3Sql},
         {4, "week indexes of the orders, the water used of a year in one call", {}, SchemaStep4Sql},
         {5, "the history of every change", {}, SchemaStep5Sql},
-        {6, "the desktops' role runs the functions", {}, SchemaStep6Sql},
+        {8, "the desktops' role runs the functions", {}, SchemaStep8Sql},
     };
     return all;
 }

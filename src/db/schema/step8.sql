@@ -1,5 +1,5 @@
 /*
-  Version 6: the desktops' role runs the functions too. The procedures that
+  Version 8: the desktops' role runs the functions too. The procedures that
   fill the selection boxes (GET_USERS, GETLOOKUPITEMS, ...) call COMMA_ITEM
   with the rights of whoever calls them, so a desktop logged in as the office
   user got no users and no order types. Every function of the schema is
