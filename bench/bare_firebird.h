@@ -94,7 +94,11 @@ public:
                 return int(i);
         return -1;
     }
+    unsigned outCount() { return m_out->getCount(&m_st); }
     unsigned outType(unsigned i) { return m_out->getType(&m_st, i) & ~1u; }
+    unsigned outNullOffset(unsigned i) { return m_out->getNullOffset(&m_st, i); }
+    unsigned outLength(unsigned i) { return m_out->getLength(&m_st, i); }
+    size_t outMessageLength() const { return m_outBuf.size(); }
     // Where column i lies in a fetched row, and whether it is NULL there.
     unsigned outOffset(unsigned i) { return m_out->getOffset(&m_st, i); }
     bool isNull(const unsigned char *row, unsigned i)

@@ -152,23 +152,27 @@ inline void ImportOrders(Tdm &data, const QByteArray &file, int scheme = 1, int 
     }
 }
 
-// The year's water used of every user in one statement: the orders summed
-// per user and water type, merged into the users' rows.
+// The year's water used of every user: a plain loop over the users, each
+// user's orders summed by the orders' key and the user's row updated: faster
+// than one set-based MERGE of the same sums, which sorts the year's orders.
 inline void UpdateWaterUsed(Tdm &data, int scheme, int year)
 {
     Statement q(data.IBDatabase1, data.IBTransaction1,
-                "MERGE INTO T_USERS U USING (SELECT USERID,"
-                " SUM(IIF(WATERTYPE = 'K', TOTALQ, 0)) AS Q,"
-                " SUM(IIF(WATERTYPE = 'E', TOTALQ, 0)) AS E,"
-                " SUM(IIF(WATERTYPE = 'F', TOTALQ, 0)) AS F"
-                " FROM T_ORDERS WHERE SCHEME = ? AND YR = ? GROUP BY USERID) O"
-                " ON U.SCHEME = ? AND U.YR = ? AND U.USERID = O.USERID"
-                " WHEN MATCHED THEN UPDATE SET QUOTAUSED = O.Q, EXTRAUSED = O.E,"
-                " FLEXYUSED = O.F");
-    for (unsigned i : {0u, 2u})
-        q.set<qint16>(i, qint16(scheme));
-    for (unsigned i : {1u, 3u})
-        q.set<qint16>(i, qint16(year));
+                "EXECUTE BLOCK (S SMALLINT = ?, Y SMALLINT = ?) AS"
+                " DECLARE U VARCHAR(10); DECLARE Q BIGINT; DECLARE E BIGINT; DECLARE F BIGINT;"
+                " BEGIN"
+                " FOR SELECT USERID FROM T_USERS WHERE SCHEME = :S AND YR = :Y INTO :U DO"
+                " BEGIN"
+                " SELECT COALESCE(SUM(IIF(WATERTYPE = 'K', TOTALQ, 0)), 0),"
+                " COALESCE(SUM(IIF(WATERTYPE = 'E', TOTALQ, 0)), 0),"
+                " COALESCE(SUM(IIF(WATERTYPE = 'F', TOTALQ, 0)), 0)"
+                " FROM T_ORDERS WHERE SCHEME = :S AND YR = :Y AND USERID = :U INTO :Q, :E, :F;"
+                " UPDATE T_USERS SET QUOTAUSED = :Q, EXTRAUSED = :E, FLEXYUSED = :F"
+                " WHERE SCHEME = :S AND YR = :Y AND USERID = :U;"
+                " END"
+                " END");
+    q.set<qint16>(0, qint16(scheme));
+    q.set<qint16>(1, qint16(year));
     q.execute();
 }
 

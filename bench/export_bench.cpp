@@ -33,7 +33,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot open the benchmark database\n");
         return 1;
     }
-    dm = &data;
     State.SchemeId = testdb::DemoScheme;
     State.YearIndex = testdb::DemoYear;
     State.YearDescr = Tdm::YearToDescr(testdb::DemoYear);
@@ -44,6 +43,5 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     data.CloseDatabase();
-    dm = nullptr;
     return 0;
 }

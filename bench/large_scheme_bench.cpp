@@ -8,6 +8,9 @@
 //   WeekList    the orders list of week 25 against the same list in a year
 //               that holds only week 25 (the week costs what it holds), and
 //               beside it a plain fetch of the same statement;
+//   WindowOpen  the day and night orders window opened on week 25 until
+//               painted, against a plain Qt window of the same boxes and
+//               table filled by plain fetches of the same statements;
 //   YearList    the orders list of the whole year against a plain fetch of the
 //               same statement through the OO API;
 //   Import      the import of the year's order file as download-orders runs
@@ -41,6 +44,9 @@
 #include "print/pdf_direct.h"
 #include "timed.h"
 
+#include "ui/data_module.h"
+#include "ui/ui_support.h"
+
 #include "core/State.h"
 #include "db/_dm.h"
 #include "db/history.h"
@@ -51,18 +57,25 @@
 #include "exchange/order_download.h"
 #include "exchange/order_upload.h"
 #include "order_rules/DayNightOrder.h"
+#include "orders/_t_ordersf.h"
 #include "platform/print/PainterCanvas.h"
 #include "printing/order_form_data.h"
 #include "printing/orderforms.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QComboBox>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <array>
 #include <cstdio>
@@ -383,6 +396,166 @@ void YearListBench(benchmark::State &state, Scheme *s)
 }
 
 
+// The plain window's table: each fetched row kept as the message it came in,
+// a cell decoded only when it is drawn.
+class PlainRowsModel : public QAbstractTableModel {
+public:
+    struct Column {
+        unsigned offset, nullOffset, type, length;
+    };
+    explicit PlainRowsModel(bare::Statement &q)
+    {
+        for (unsigned i = 0; i < q.outCount(); ++i)
+            m_columns.push_back({q.outOffset(i), q.outNullOffset(i), q.outType(i), q.outLength(i)});
+        m_length = q.outMessageLength();
+        m_count = q.fetch([&](const unsigned char *row) {
+            m_rows.insert(m_rows.end(), row, row + m_length);
+        });
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_count);
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const unsigned char *row = m_rows.data() + size_t(index.row()) * m_length;
+        const Column &c = m_columns[size_t(index.column())];
+        short null = 0;
+        std::memcpy(&null, row + c.nullOffset, sizeof null);
+        if (null)
+            return {};
+        switch (c.type) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+            return QString::number(bare::NumberAt(row + c.offset, c.type));
+        case SQL_VARYING: {
+            const std::string_view t = bare::TextAt(row + c.offset);
+            return QString::fromUtf8(t.data(), qsizetype(t.size()));
+        }
+        case SQL_TEXT:
+            return QString::fromUtf8(reinterpret_cast<const char *>(row + c.offset),
+                                     qsizetype(c.length));
+        case SQL_DOUBLE: {
+            double d;
+            std::memcpy(&d, row + c.offset, sizeof d);
+            return QString::number(d);
+        }
+        default:
+            return {};
+        }
+    }
+
+private:
+    std::vector<Column> m_columns;
+    std::vector<unsigned char> m_rows; // one message after the other
+    size_t m_length = 0;
+    size_t m_count = 0;
+};
+
+// A column of plain fetched texts, "*ALL*" first.
+QStringList PlainItems(Scheme &s, const char *sql, bool withYear)
+{
+    bare::Statement q(s.data.IBDatabase1, s.data.IBTransaction1, sql);
+    if (withYear) {
+        q.set<qint16>(0, qint16(testdb::DemoScheme));
+        q.set<qint16>(1, qint16(testdb::DemoYear));
+    }
+    QStringList items{QStringLiteral("*ALL*")};
+    q.fetch([&](const unsigned char *row) {
+        const std::string_view t = bare::TextAt(row + q.outOffset(0));
+        items << QString::fromUtf8(t.data(), qsizetype(t.size()));
+    });
+    return items;
+}
+
+// The plain window: the week, user and order type boxes and the week's
+// orders in a table view, shown and painted.
+double PlainWindowOpen(Scheme &s)
+{
+    QElapsedTimer t;
+    t.start();
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    // Boxes set as the window's are: the week and user typed, widths in characters.
+    const auto box = [](bool editable, int chars) {
+        auto *b = new QComboBox;
+        b->setEditable(editable);
+        b->setInsertPolicy(QComboBox::NoInsert);
+        b->setMinimumContentsLength(chars);
+        b->setMaxVisibleItems(25);
+        return b;
+    };
+    auto *weeks = box(true, 6);
+    QStringList weekItems{QStringLiteral("*ALL*")};
+    for (int w = 1; w <= Weeks; ++w)
+        weekItems << QString::number(w);
+    weeks->addItems(weekItems);
+    weeks->setCurrentText(QString::number(Week));
+    auto *users = box(true, 10);
+    users->addItems(PlainItems(s,
+                               "SELECT USERID FROM T_USERS WHERE SCHEME = ? AND YR = ?"
+                               " ORDER BY USERID",
+                               true));
+    auto *types = box(false, 10);
+    types->addItems(PlainItems(
+        s, "SELECT DESCR FROM T_LOOKUPSTR WHERE GRP = 'ORDERTYPES' ORDER BY IDSTR", false));
+    bare::Statement q(s.data.IBDatabase1, s.data.IBTransaction1,
+                      "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
+                      " AND WEEKNO = ? ORDER BY WEEKNO, USERID, ORDERTYPE");
+    q.set<qint16>(0, qint16(testdb::DemoScheme));
+    q.setText(1, Tdm::YearToDescr(testdb::DemoYear).toStdString());
+    q.set<qint16>(2, qint16(Week));
+    PlainRowsModel model(q);
+    auto *table = new QTableView;
+    table->setModel(&model);
+    for (QWidget *w : {static_cast<QWidget *>(weeks), static_cast<QWidget *>(users),
+                       static_cast<QWidget *>(types), static_cast<QWidget *>(table)})
+        layout->addWidget(w);
+    window->resize(1000, 700);
+    window->show();
+    QApplication::processEvents();
+    const double seconds = t.nsecsElapsed() / 1e9;
+    window.reset();
+    QApplication::processEvents();
+    return seconds;
+}
+
+// The orders window opened on week 25 as a clerk opens it, until painted.
+double WindowOpen(Scheme &s)
+{
+    SetDataModule(&s.data);
+    State.DefWeek = QString::number(Week);
+    State.DefUserId = QStringLiteral("*ALL*");
+    State.DefOrderType = QStringLiteral("*ALL*");
+    QElapsedTimer t;
+    t.start();
+    auto window = std::make_unique<Tt_ordersf>();
+    window->resize(1000, 700);
+    window->show();
+    QApplication::processEvents();
+    const double seconds = t.nsecsElapsed() / 1e9;
+    benchmark::DoNotOptimize(window->Model().rowCount());
+    window->close();
+    window.reset();
+    QApplication::processEvents();
+    return seconds;
+}
+
+void WindowOpenBench(benchmark::State &state, Scheme *s)
+{
+    Report(state,
+           benchrun::Alternate(
+               state, [&] { return WindowOpen(*s); }, [&] { return PlainWindowOpen(*s); }),
+           "window_ms", "plain_ms");
+}
+
 // Every order of the file gone and collected: each side of an import starts
 // from an empty orders table (a hard commit lets the engine collect the
 // deleted rows, and reading them once does). The entries earlier imports
@@ -408,12 +581,11 @@ void ClearOrders(Scheme &s)
 // user's import stopped.
 bool ProgramImport(Scheme &s, const QString &orderFile, bool held = false)
 {
-    dm = &s.data;
-    const ExchangeContext context = ExchangeContextFor(CurrentSchemeYear(), State.AppDir);
+    const ExchangeContext context = ExchangeContextFor(s.data, CurrentSchemeYear(), State.AppDir);
     TextReport report;
     ftp::FtpClient client;
-    DatabaseOrderWriter writer;
-    OrderDownload download(context, report, client, writer);
+    DatabaseOrderWriter writer(s.data);
+    OrderDownload download(s.data, context, report, client, writer);
     auto file = std::make_shared<QFile>(orderFile);
     if (!file->open(QIODevice::ReadOnly))
         return false;
@@ -487,7 +659,6 @@ void SavepointsBench(benchmark::State &state, Scheme *s, const QString *orderFil
 // first import.
 void WaterUsedBench(benchmark::State &state, Scheme *s, const QString *orderFile)
 {
-    dm = &s->data;
     if (Scalar(s->data, QStringLiteral("SELECT COUNT(*) FROM T_ORDERS")) == 0)
         ProgramImport(*s, *orderFile);
     const auto fromZero = [&](const std::function<void()> &work) {
@@ -539,14 +710,12 @@ int ImportPeakChild(const QString &side, const QString &database, const QString 
     s.data.SetConnectionParams(testdb::Params());
     if (!s.data.OpenDatabase(database) || !s.data.LoadScheme(testdb::DemoScheme))
         return 1;
-    dm = &s.data;
     const long attached = PeakKiB();
     const bool ok = side == QLatin1String("bare")
                         ? BareImport(s, orderFile)
                         : ProgramImport(s, orderFile, side == QLatin1String("held"));
     std::printf("%ld %ld\n", PeakKiB(), attached);
     s.data.CloseDatabase();
-    dm = nullptr;
     return ok ? 0 : 1;
 }
 
@@ -626,14 +795,84 @@ ExchangeContext UploadContext(Scheme &s, const UploadSetup &setup)
 
 const QDateTime UploadMoment(QDate(2026, 12, 13), QTime(10, 0, 0));
 
+// One transfer of a handle through libcurl's multi interface, each wait no
+// longer than libcurl asks for and at most 5 ms: curl_easy_perform at times
+// waits a whole second here when a reply came in with the command's own
+// call (libcurl 7.88).
+CURLcode CurlPerform(CURLM *multi, CURL *curl)
+{
+    curl_multi_add_handle(multi, curl);
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        if (!running)
+            break;
+        long ms = -1;
+        curl_multi_timeout(multi, &ms);
+        curl_multi_poll(multi, nullptr, 0, int(ms >= 0 && ms < 5 ? ms : 5), nullptr);
+    }
+    CURLcode result = CURLE_FAILED_INIT;
+    int left = 0;
+    while (CURLMsg *m = curl_multi_info_read(multi, &left))
+        if (m->msg == CURLMSG_DONE && m->easy_handle == curl)
+            result = m->data.result;
+    curl_multi_remove_handle(multi, curl);
+    return result;
+}
+
+// The bare transfer: libcurl called straight on one handle (one login),
+// with the upload's commands: SIZE of the name (not there), the file stored
+// under a temporary name and renamed to its own, logout.
+bool CurlStore(const ExchangeContext &context, const QString &localPath)
+{
+    const std::string base = "ftp://127.0.0.1:" + std::to_string(context.Ftp.port) + "/"
+                             + context.FtpRemotePath.toStdString() + "/orders/";
+    const std::string user = context.Ftp.user.toStdString();
+    const std::string password = context.Ftp.password.toStdString();
+    CURLM *multi = curl_multi_init();
+    CURL *curl = curl_easy_init();
+    if (!curl || !multi)
+        return false;
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Whether the name is taken: SIZE, no transfer.
+    const std::string remote = base + "bare.txt";
+    curl_easy_setopt(curl, CURLOPT_URL, remote.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    const CURLcode asked = CurlPerform(multi, curl);
+    bool stored = asked == CURLE_REMOTE_FILE_NOT_FOUND;
+    FILE *in = stored ? std::fopen(localPath.toLocal8Bit().constData(), "rb") : nullptr;
+    if (in) {
+        const std::string temporary = base + ".bare.txt.part";
+        curl_slist *rename = curl_slist_append(nullptr, "RNFR .bare.txt.part");
+        rename = curl_slist_append(rename, "RNTO bare.txt");
+        curl_easy_setopt(curl, CURLOPT_URL, temporary.c_str());
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READDATA, in);
+        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, rename);
+        stored = CurlPerform(multi, curl) == CURLE_OK;
+        std::fclose(in);
+        curl_easy_cleanup(curl); // QUIT
+        curl_multi_cleanup(multi);
+        curl_slist_free_all(rename);
+        return stored;
+    }
+    curl_easy_cleanup(curl);
+    curl_multi_cleanup(multi);
+    return false;
+}
+
 // The bare writer: the week's orders fetched through the OO API, each line
 // written from the fetched message (the first three rates of the slots in
 // slot order named A, B and C), the file written once; then the same
-// transfer with the same client.
-bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &setupRoot,
-                const QString &localPath, int *lines)
+// commands through libcurl straight (CurlStore).
+bool BareWrite(Tdm &data, const ExchangeContext &context, const QDateTime &at,
+               const QString &localPath, int *lines)
 {
-    bare::Statement q(s.data.IBDatabase1, s.data.IBTransaction1,
+    bare::Statement q(data.IBDatabase1, data.IBTransaction1,
                       "SELECT * FROM V_ORDERS WHERE SCHEME = ? AND YRDESCR = ?"
                       " AND WEEKNO = ? ORDER BY WEEKNO, USERID, ORDERTYPE");
     q.set<qint16>(0, qint16(context.SchemeId));
@@ -656,7 +895,7 @@ bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &setupR
     }
     const std::string head = std::to_string(context.Scheme) + ','
                              + std::to_string(context.YearIndex);
-    const std::string tail = ",SYSDBA," + UploadTimeStamp(UploadMoment).toStdString() + "\r\n";
+    const std::string tail = ",SYSDBA," + UploadTimeStamp(at).toStdString() + "\r\n";
     std::string out;
     char digits[24];
     const auto number = [&](std::int64_t v) {
@@ -722,32 +961,23 @@ bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &setupR
         out += tail;
     });
     QFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(out.data(), qint64(out.size())) != qint64(out.size()))
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(out.data(), qint64(out.size())) == qint64(out.size());
+}
+
+bool BareUpload(Scheme &s, const ExchangeContext &context, const QString &setupRoot,
+                const QString &localPath, int *lines)
+{
+    if (!BareWrite(s.data, context, UploadMoment, localPath, lines))
         return false;
-    file.close();
-    ftp::FtpClient client;
-    client.setHost(FtpHostText(context.Ftp));
-    client.setTlsMode(ftp::TlsMode::Off);
-    client.setUserName(context.Ftp.user);
-    client.setPassword(context.Ftp.password);
-    // The same commands as the upload's: whether the name is taken, the
-    // file under a temporary name, then its own.
-    const QString remote = QStringLiteral("/%1/orders/bare.txt").arg(context.FtpRemotePath);
-    const QString temporary =
-        QStringLiteral("/%1/orders/.bare.txt.part").arg(context.FtpRemotePath);
-    const bool stored = client.login().ok() && client.fileSize(remote) < 0
-                        && client.storeFile(localPath, temporary).ok()
-                        && client.renameFile(temporary, remote).ok();
-    client.logout();
+    const bool stored = CurlStore(context, localPath);
     // The next run stores the same name again.
-    QFile::remove(setupRoot + remote);
+    QFile::remove(setupRoot + QStringLiteral("/%1/orders/bare.txt").arg(context.FtpRemotePath));
     return stored;
 }
 
 void UploadBench(benchmark::State &state, Scheme *s, const UploadSetup *setup)
 {
-    dm = &s->data;
     const ExchangeContext context = UploadContext(*s, *setup);
     const QString bareFile = setup->appDir + QStringLiteral("bare-upload.txt");
     QString uploaded;
@@ -760,14 +990,14 @@ void UploadBench(benchmark::State &state, Scheme *s, const UploadSetup *setup)
                    return Seconds([&] {
                        UploadFilter filter;
                        filter.Week = Week;
-                       auto list = s->data.NewQuery();
-                       OpenUploadList(*list, UploadKind::DayNightOrders, context, filter);
+                       UploadWeek week = ReadUploadWeek(s->data, UploadKind::DayNightOrders,
+                                                        context, filter);
                        TextReport report;
                        ftp::FtpClient client;
-                       OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+                       OrderUpload upload(s->data, UploadKind::DayNightOrders, context, report,
+                                          client);
                        upload.SetClock([] { return UploadMoment; });
-                       ok = upload.Run(*list, QString::number(Week)) == ExchangeOutcome::Finished
-                            && ok;
+                       ok = upload.Run(week) == ExchangeOutcome::Finished && ok;
                        uploaded = upload.LocalPath();
                    });
                },
@@ -787,9 +1017,102 @@ void UploadBench(benchmark::State &state, Scheme *s, const UploadSetup *setup)
         state.SkipWithError("an upload failed");
 }
 
+// ovractl upload as an office runs it, against the bare writer in a process
+// of its own (its time stamp worked out once) followed by curl -T of its
+// file under the temporary name and its renaming; each from its start to its
+// end. The parent lets go of the file while they run.
+struct OvractlUploadSetup {
+    const UploadSetup *upload;
+    QString programDir; // ovractl copied here, as installed
+    QString settings;
+};
+
+int BareWriterChild(const QString &database, const QString &localPath)
+{
+    Tdm data;
+    data.SetConnectionParams(testdb::Params());
+    if (!data.OpenDatabase(database) || !data.LoadScheme(testdb::DemoScheme))
+        return 1;
+    ExchangeContext context;
+    context.SchemeId = testdb::DemoScheme;
+    context.Scheme = data.SchemeRec().SCHEME;
+    context.YearIndex = testdb::DemoYear;
+    context.YearDescr = Tdm::YearToDescr(testdb::DemoYear);
+    int lines = 0;
+    const bool ok = BareWrite(data, context, QDateTime::currentDateTime(), localPath, &lines);
+    data.CloseDatabase();
+    return ok ? 0 : 1;
+}
+
+double RunSeconds(const QString &program, const QStringList &args, bool *ok)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    benchmark::DoNotOptimize(p.readAll());
+    const double seconds = t.nsecsElapsed() / 1e9;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        *ok = false;
+    }
+    return seconds;
+}
+
+void OvractlUploadBench(benchmark::State &state, Scheme *s, const OvractlUploadSetup *setup)
+{
+    const UploadSetup &upload = *setup->upload;
+    const QString ordersDir = setup->programDir + QStringLiteral("/orders");
+    const QString bareFile = upload.appDir + QStringLiteral("bare-upload.txt");
+    const QString remoteDir = upload.server->root() + QStringLiteral("/")
+                              + s->data.SchemeRec().FTPREMOTEPATH + QStringLiteral("/orders/");
+    const QString url = QStringLiteral("ftp://127.0.0.1:%1/%2/orders/.bare.txt.part")
+                            .arg(upload.server->port())
+                            .arg(s->data.SchemeRec().FTPREMOTEPATH);
+    const QString login = upload.server->options().user + QLatin1Char(':')
+                          + upload.server->options().password;
+    s->data.CloseDatabase();
+    bool ok = true;
+    Report(state,
+           benchrun::Alternate(
+               state,
+               [&] {
+                   return RunSeconds(setup->programDir + QStringLiteral("/ovractl"),
+                                     {QStringLiteral("upload"), QStringLiteral("--kind"),
+                                      QStringLiteral("daynight"), QStringLiteral("--week"),
+                                      QString::number(Week), QStringLiteral("--database"), s->path,
+                                      QStringLiteral("--settings"), setup->settings},
+                                     &ok);
+               },
+               [&] {
+                   const double write =
+                       RunSeconds(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--bare-writer"), s->path, bareFile}, &ok);
+                   const double send =
+                       RunSeconds(QStringLiteral("curl"),
+                                  {QStringLiteral("-sS"), QStringLiteral("-T"), bareFile,
+                                   QStringLiteral("--user"), login, QStringLiteral("-Q"),
+                                   QStringLiteral("-RNFR .bare.txt.part"), QStringLiteral("-Q"),
+                                   QStringLiteral("-RNTO bare.txt"), url},
+                                  &ok);
+                   QFile::remove(remoteDir + QStringLiteral("bare.txt"));
+                   return write + send;
+               }),
+           "ovractl_ms", "bare_ms");
+    // Both files hold the same lines but for their time stamps.
+    const QStringList sent = QDir(ordersDir).entryList({QStringLiteral("wco_*")}, QDir::Files,
+                                                       QDir::Time);
+    const QFileInfo ours(sent.isEmpty() ? QString() : ordersDir + u'/' + sent.first());
+    state.counters["same_size"] = ours.exists() && ours.size() == QFileInfo(bareFile).size();
+    for (const QString &f : sent)
+        QFile::remove(ordersDir + u'/' + f);
+    if (!s->data.OpenDatabase(s->path) || !s->data.LoadScheme(testdb::DemoScheme) || !ok)
+        state.SkipWithError("an upload failed");
+}
+
 void ExportBench(benchmark::State &state, Scheme *s)
 {
-    dm = &s->data;
     benchexport::Export(state, &s->data);
 }
 
@@ -798,14 +1121,13 @@ void ExportBench(benchmark::State &state, Scheme *s)
 // straight on a PDF writer.
 void FormsBench(benchmark::State &state, Scheme *s)
 {
-    dm = &s->data;
     auto list = s->data.NewQuery();
     OrderListFilter filter;
     filter.Week = QString::number(Week);
     OpenOrderList(*list, OrderList::DayNight, testdb::DemoScheme,
                   Tdm::YearToDescr(testdb::DemoYear), filter);
-    const QList<OrderFormRow> rows = OrderFormRowsOf(*list, CurrentSchemeYear());
-    const OrderFormHeader header = OrderFormHeaderOf(*list, CurrentSchemeYear());
+    const QList<OrderFormRow> rows = OrderFormRowsOf(s->data, *list, CurrentSchemeYear());
+    const OrderFormHeader header = OrderFormHeaderOf(s->data, *list, CurrentSchemeYear());
     const int pages = OrderFormPageCount(rows);
     QPrinter printer(QPrinter::HighResolution);
     benchprint::SetUpPrinter(printer);
@@ -827,7 +1149,6 @@ void FormsBench(benchmark::State &state, Scheme *s)
 
 void UsersReportBench(benchmark::State &state, Scheme *s)
 {
-    dm = &s->data;
     benchprint::UsersReport(state, &s->data);
 }
 
@@ -844,10 +1165,15 @@ int main(int argc, char **argv)
         return ImportPeakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                QString::fromLocal8Bit(argv[4]));
     }
+    if (argc == 4 && std::strcmp(argv[1], "--bare-writer") == 0) {
+        QCoreApplication app(argc, argv);
+        return BareWriterChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    RecordingMessages messages; // an error would show here instead of a box
 
     // The server first: a process started later would inherit the files' locks.
     FtpServer server;
@@ -859,6 +1185,20 @@ int main(int argc, char **argv)
     QTemporaryDir appDir;
     const UploadSetup upload{&server, appDir.path() + QLatin1Char('/')};
     State.AppDir = upload.appDir;
+    // ovractl installed in a program folder of its own, its settings beside it.
+    QTemporaryDir programDir;
+    const OvractlUploadSetup ovractl{&upload, programDir.path(),
+                                     programDir.filePath(QStringLiteral("ovraclient.ini"))};
+    {
+        QFile::copy(qEnvironmentVariable("OVRA_TEST_BINARY") + QStringLiteral("/bin/ovractl"),
+                    programDir.filePath(QStringLiteral("ovractl")));
+        QSettings ini(ovractl.settings, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("ftp/host"), server.address());
+        ini.setValue(QStringLiteral("ftp/user"), server.options().user);
+        ini.setValue(QStringLiteral("ftp/password"), server.options().password);
+        ini.setValue(QStringLiteral("ftp/tls"), QStringLiteral("off"));
+        ini.setValue(QStringLiteral("ftp/timeout"), 5);
+    }
 
     struct Size {
         std::unique_ptr<Scheme> year, weekOnly, imports;
@@ -903,6 +1243,8 @@ int main(int argc, char **argv)
         benchrun::Timed(benchmark::RegisterBenchmark(name("WeekList").c_str(), WeekListBench, year,
                                                      weekOnly),
                         5);
+        benchrun::Timed(
+            benchmark::RegisterBenchmark(name("WindowOpen").c_str(), WindowOpenBench, year), 6);
         benchrun::Timed(benchmark::RegisterBenchmark(name("YearList").c_str(), YearListBench, year),
                         2);
         benchrun::Timed(benchmark::RegisterBenchmark(name("Import").c_str(), ImportBench, imports,
@@ -919,6 +1261,9 @@ int main(int argc, char **argv)
                         2);
         benchrun::Timed(
             benchmark::RegisterBenchmark(name("Upload").c_str(), UploadBench, year, &upload), 4);
+        benchrun::Timed(benchmark::RegisterBenchmark(name("OvractlUpload").c_str(),
+                                                     OvractlUploadBench, year, &ovractl),
+                        4);
         benchrun::Timed(benchmark::RegisterBenchmark(name("Export").c_str(), ExportBench, year),
                         large ? 2 : 4);
         benchrun::Timed(benchmark::RegisterBenchmark(name("Forms").c_str(), FormsBench, year),
@@ -931,6 +1276,5 @@ int main(int argc, char **argv)
     for (Size &size : sizes)
         for (Scheme *s : {size.year.get(), size.weekOnly.get(), size.imports.get()})
             s->data.CloseDatabase();
-    dm = nullptr;
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "timed.h"
 
 #include "core/State.h"
+#include "ui/data_module.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "orders/_t_ordersf.h"
@@ -47,7 +48,7 @@ struct Side {
 
 void Use(Side &side)
 {
-    dm = &side.data;
+    SetDataModule(&side.data);
 }
 
 // The window's list statement straight through the OO API: a plain cursor
@@ -208,6 +209,6 @@ int main(int argc, char **argv)
     }
     for (const QString &e : messages.texts())
         std::fprintf(stderr, "message: %s\n", qPrintable(e));
-    dm = nullptr;
+    SetDataModule(nullptr);
     return 0;
 }

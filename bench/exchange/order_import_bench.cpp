@@ -13,6 +13,7 @@
 #include "db_fixture.h"
 
 #include "core/State.h"
+#include "ui/data_module.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
 #include "app/exchange_hooks.h"
@@ -81,21 +82,21 @@ void ClearOrders()
 {
     {
         // Clearing between runs is no change to keep a history of.
-        const OrderImportHistory quiet(*dm);
-        dm->ExecSql(QStringLiteral("DELETE FROM T_ORDERS"));
+        const OrderImportHistory quiet(DataModule());
+        DataModule().ExecSql(QStringLiteral("DELETE FROM T_ORDERS"));
     }
     // A hard commit lets the engine collect the deleted rows (a retained
     // transaction holds them); reading them once collects them, so each side
     // starts from a table that is empty, not full of dead rows to step over.
-    dm->IBTransaction1.commit();
-    dm->IBTransaction1.start();
-    dm->ExecSql(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS"));
+    DataModule().IBTransaction1.commit();
+    DataModule().IBTransaction1.start();
+    DataModule().ExecSql(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS"));
 }
 
 // The bare loop on the file held in memory.
 void BareImport(const QByteArray &file)
 {
-    bare::ImportOrders(*dm, file);
+    bare::ImportOrders(DataModule(), file);
 }
 
 double Seconds(const std::function<void()> &work)
@@ -113,7 +114,8 @@ double WindowImport(Tt_ordersf *window, const QByteArray &file, bool *stopped)
     ftp::FtpClient client;
     OrdersWindowWriter writer(*window);
     const double s = Seconds([&] {
-        OrderDownload(context, report, client, writer).Import(OrderFileIndex::fromBytes(file));
+        OrderDownload(DataModule(), context, report, client, writer)
+            .Import(OrderFileIndex::fromBytes(file));
     });
     *stopped = *stopped || !report.Lines().filter(QStringLiteral("stopped")).isEmpty();
     return s;
@@ -124,9 +126,10 @@ double HeadlessImport(const QByteArray &file, bool *stopped)
     const ExchangeContext context = CurrentExchangeContext();
     TextReport report;
     ftp::FtpClient client;
-    DatabaseOrderWriter writer;
+    DatabaseOrderWriter writer(DataModule());
     const double s = Seconds([&] {
-        OrderDownload(context, report, client, writer).Import(OrderFileIndex::fromBytes(file));
+        OrderDownload(DataModule(), context, report, client, writer)
+            .Import(OrderFileIndex::fromBytes(file));
     });
     *stopped = *stopped || !report.Lines().filter(QStringLiteral("stopped")).isEmpty();
     return s;
@@ -137,7 +140,7 @@ double Run(const std::function<double()> &side)
 {
     ClearOrders();
     const double s = side();
-    dm->CommitAll();
+    DataModule().CommitAll();
     return s;
 }
 
@@ -254,8 +257,8 @@ void SwitchHistory(bool on)
 {
     // As written, with no parameters to bind: the body names its inputs.
     const auto run = [](const QString &sql) {
-        dm->IBDatabase1.runStatement(sql, dm->IBTransaction1);
-        dm->CommitAll();
+        DataModule().IBDatabase1.runStatement(sql, DataModule().IBTransaction1);
+        DataModule().CommitAll();
     };
     for (const char *table : {"T_ORDERS", "T_QH", "T_USERS", "T_SCHEME", "T_WEEKS"})
         run(QStringLiteral("ALTER TRIGGER %1_HISTORY %2")
@@ -263,7 +266,7 @@ void SwitchHistory(bool on)
                      on ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
     // The entry's own body, as the database holds it, comes back after.
     static const QString body = [] {
-        auto q = dm->NewQuery();
+        auto q = DataModule().NewQuery();
         q->add(QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
                               "WHERE RDB$PROCEDURE_NAME = 'HISTORY_IMPORT'"));
         q->open();
@@ -278,7 +281,7 @@ void SwitchHistory(bool on)
 // Seconds of one call of the empty entry per user, as the import makes them.
 double EmptyEntryCalls()
 {
-    OrderImportHistory history(*dm);
+    OrderImportHistory history(DataModule());
     return Seconds([&] {
         for (int u = 1; u <= Users; ++u)
             history.ImportEntry(testdb::DemoScheme, testdb::DemoYear, userId(u), 0, 40,
@@ -297,7 +300,7 @@ void HistoryCost(benchmark::State &state, const ImportSetup *setup)
             SwitchHistory(false);
             without.push_back(Run([&] { return HeadlessImport(file, &stopped); }));
             calls.push_back(EmptyEntryCalls());
-            dm->RollbackAll();
+            DataModule().RollbackAll();
             without.back() -= calls.back();
             SwitchHistory(true);
         },
@@ -328,7 +331,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot open the benchmark database\n");
         return 1;
     }
-    dm = &data;
+    SetDataModule(&data);
     State.SchemeId = testdb::DemoScheme;
     State.YearIndex = testdb::DemoYear;
     State.YearDescr = Tdm::YearToDescr(testdb::DemoYear);
@@ -357,6 +360,6 @@ int main(int argc, char **argv)
     for (const QString &e : messages.texts())
         std::fprintf(stderr, "message: %s\n", qPrintable(e));
     data.CloseDatabase();
-    dm = nullptr;
+    SetDataModule(nullptr);
     return 0;
 }

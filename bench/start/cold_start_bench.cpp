@@ -1,7 +1,8 @@
 // Cold start of the client until its main window is shown and painted,
-// against a bare Qt window that attaches to the same database file, each a
-// fresh process started the same way. Both attach with the login the client
-// reads from its settings. Which runs first alternates.
+// against a plain Qt program that attaches to the same database file, runs
+// the same start-up statements and builds a main window of the same widgets
+// and texts, each a fresh process started the same way. Both attach with the
+// login the client reads from its settings. Which runs first alternates.
 #include "core/install_settings.h"
 #include "db_fixture.h"
 #include "first_paint.h"

@@ -2,6 +2,7 @@
 
 #include "app/end_on_signal.h"
 #include "app/main_hooks.h"
+#include "ui/data_module.h"
 
 #include "ui/_PassWord.h"
 #include "core/State.h"
@@ -69,7 +70,7 @@ QDate today()
 // A failed open's message, followed by why in plain words.
 QString withReason(const QString &message)
 {
-    const QString why = dm->OpenError();
+    const QString why = DataModule().OpenError();
     return why.isEmpty() ? message : message + QStringLiteral("\n\n") + why;
 }
 
@@ -240,13 +241,13 @@ void Tmainf::showEvent(QShowEvent *event)
 void Tmainf::FormShow()
 {
     setWindowTitle(QStringLiteral("OVRA-client: 2026/10/22"));
-    const bool opened = dm->OpenDatabase(State.DBFileName);
+    const bool opened = DataModule().OpenDatabase(State.DBFileName);
     // The end signals are let through before any box can wait for an answer.
     EndOnSignals();
     if (!opened && !offerUpgrade(State.DBFileName)) {
         setDatabaseButtons(false);
         statusBar()->clearMessage();
-        if (!dm->SchemaFound().isOlder())
+        if (!DataModule().SchemaFound().isOlder())
             Messages().message(withReason(tr("Could not open ZivuVedura database!")));
         return;
     }
@@ -258,12 +259,12 @@ void Tmainf::FormShow()
     HourglassCursor hourglass;
     runSetupScripts();
 
-    State.SchemeId =
-        fbsql::toInt(dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFSCHEME")));
-    State.SchemeName = dm->GetLookupStrDescr(QStringLiteral("SCHEME"),
-                                             QStringLiteral("DEFSCHEME_NAME"));
-    State.YearIndex =
-        fbsql::toInt(dm->GetLookupStrDescr(QStringLiteral("SCHEME"), QStringLiteral("DEFYEAR")));
+    State.SchemeId = fbsql::toInt(DataModule().GetLookupStrDescr(QStringLiteral("SCHEME"),
+                                                                 QStringLiteral("DEFSCHEME")));
+    State.SchemeName = DataModule().GetLookupStrDescr(QStringLiteral("SCHEME"),
+                                                      QStringLiteral("DEFSCHEME_NAME"));
+    State.YearIndex = fbsql::toInt(DataModule().GetLookupStrDescr(QStringLiteral("SCHEME"),
+                                                                  QStringLiteral("DEFYEAR")));
     State.YearDescr = Tdm::YearToDescr(State.YearIndex);
     SchemeBox->setText(State.SchemeName);
     YearBox->setEditText(State.YearDescr);
@@ -272,7 +273,7 @@ void Tmainf::FormShow()
     // are read just after the first paint. Whatever reads the scheme's row
     // before that finds it loaded by SchemeRec; the first week's dates go
     // only into the program state, and no window reads them there.
-    dm->LoadSchemeWhenRead(State.SchemeId);
+    DataModule().LoadSchemeWhenRead(State.SchemeId);
     m_startPending = true;
 }
 
@@ -281,7 +282,7 @@ void Tmainf::readAfterFirstPaint()
     if (!m_startPending)
         return;
     m_startPending = false;
-    dm->SchemeRec();
+    DataModule().SchemeRec();
     YearBoxChange();
 }
 
@@ -297,7 +298,7 @@ bool Tmainf::event(QEvent *event)
 // Every "ovraclientsetup*.txt" beside the program runs once, in name order.
 void Tmainf::runSetupScripts()
 {
-    RunSetupScripts(*dm, State.AppDir, [](const QString &fileName) {
+    RunSetupScripts(DataModule(), State.AppDir, [](const QString &fileName) {
         Messages().error(tr("The setup script %1 ran but could not be removed.").arg(fileName));
     });
 }
@@ -310,7 +311,7 @@ void Tmainf::YearBoxChange()
     State.YearDescr = text;
     QDate from, to;
     int month = 0, year = 0;
-    dm->GetWeekDates(State.SchemeId, State.YearIndex, 1, from, to, month, year);
+    DataModule().GetWeekDates(State.SchemeId, State.YearIndex, 1, from, to, month, year);
     State.WeekFromDate = from;
     State.WeekToDate = to;
 }
@@ -321,27 +322,27 @@ void Tmainf::OpenBtnClick()
     if (file.isEmpty())
         return;
     setDatabaseButtons(false);
-    if (dm->Connected())
-        dm->CloseDatabase();
+    if (DataModule().Connected())
+        DataModule().CloseDatabase();
     HoldEndSignals();
     // The chosen file is the program's from now on, opened or not: the
     // settings keep it for the next start.
     State.DBFileName = file;
-    const bool opened = dm->OpenDatabase(file);
+    const bool opened = DataModule().OpenDatabase(file);
     EndOnSignals(); // the engine puts its own handlers in place on attach
     if (opened || offerUpgrade(file)) {
         statusBar()->showMessage(State.DBFileName);
         setDatabaseButtons(true);
     } else {
         statusBar()->clearMessage();
-        if (!dm->SchemaFound().isOlder())
+        if (!DataModule().SchemaFound().isOlder())
             Messages().message(withReason(tr("Could not open OVRA client database!")));
     }
 }
 
 bool Tmainf::offerUpgrade(const QString &file)
 {
-    const schema::Found found = dm->SchemaFound();
+    const schema::Found found = DataModule().SchemaFound();
     if (!found.isOlder())
         return false;
     if (!Messages().confirm(tr("The database %1 holds %2 of the schema; this program needs "
@@ -357,7 +358,7 @@ bool Tmainf::offerUpgrade(const QString &file)
         HourglassCursor hourglass;
         HoldEndSignals();
         try {
-            outcome = UpgradeDatabase(file, dm->IBDatabase1.params(), today());
+            outcome = UpgradeDatabase(file, DataModule().IBDatabase1.params(), today());
         } catch (const std::exception &e) {
             outcome.summary =
                 tr("The database %1 could not be upgraded: %2").arg(file, fbsql::ErrorLine(e));
@@ -383,13 +384,13 @@ bool Tmainf::offerUpgrade(const QString &file)
                                      "Open it again afterwards to upgrade it.")))
             return false;
         HoldEndSignals();
-        const bool opened = dm->OpenDatabase(file, true);
+        const bool opened = DataModule().OpenDatabase(file, true);
         EndOnSignals();
         return opened;
     }
     Messages().information(outcome.summary);
     HoldEndSignals();
-    const bool opened = dm->OpenDatabase(file);
+    const bool opened = DataModule().OpenDatabase(file);
     EndOnSignals();
     return opened;
 }
@@ -398,7 +399,7 @@ void Tmainf::SchemesBtnClick()
 {
     OpenSchemesWindow(this);
     SchemeBox->setText(State.SchemeName);
-    dm->LoadScheme(State.SchemeId);
+    DataModule().LoadScheme(State.SchemeId);
 }
 
 void Tmainf::UserBtnClick()
@@ -455,14 +456,14 @@ void Tmainf::MenuItem2Click()
         return;
     if (!Messages().confirm(tr("Empty tables?")))
         return;
-    SchemesTable(*dm).DeleteAll();
+    SchemesTable(DataModule()).DeleteAll();
 }
 
 // A year's history stays until the year is over, and goes only once it is
 // saved to a file.
 void Tmainf::RemoveYearHistory1Click()
 {
-    if (!dm->Connected()) {
+    if (!DataModule().Connected()) {
         Messages().message(tr("No database is open."));
         return;
     }
@@ -471,7 +472,7 @@ void Tmainf::RemoveYearHistory1Click()
     const int scheme = State.SchemeId;
     const int yr = State.YearIndex;
     const QString year = Tdm::YearToDescr(yr);
-    const QDate lastDay = HistoryYearEnd(*dm, scheme, yr);
+    const QDate lastDay = HistoryYearEnd(DataModule(), scheme, yr);
     if (today() <= lastDay) {
         Messages().message(tr("The history of %1 is kept until the year is over: it can be "
                               "removed from %2.")
@@ -482,7 +483,8 @@ void Tmainf::RemoveYearHistory1Click()
     HistoryFilter filter;
     filter.scheme = scheme;
     filter.yr = yr;
-    QList<HistoryEntry> entries = ReadHistory(dm->IBDatabase1, dm->IBTransaction1, filter);
+    QList<HistoryEntry> entries = ReadHistory(DataModule().IBDatabase1, DataModule().IBTransaction1,
+                                              filter);
     // The scheme's own rows belong to no year and stay.
     entries.removeIf([](const HistoryEntry &e) { return !e.yr; });
     if (entries.isEmpty()) {
@@ -497,7 +499,7 @@ void Tmainf::RemoveYearHistory1Click()
                                               proposed, tr("CSV files (*.csv);;All files (*)"));
     if (file.isEmpty())
         return;
-    const bool monday = dm->SchemeRec().STARTDAY != 0;
+    const bool monday = DataModule().SchemeRec().STARTDAY != 0;
     QList<QStringList> rows;
     rows.reserve(entries.size());
     for (const HistoryEntry &e : entries)
@@ -514,8 +516,8 @@ void Tmainf::RemoveYearHistory1Click()
                                 .arg(QDir::toNativeSeparators(file))))
         return;
     // One statement: refused, it leaves the history as it was.
-    const int removed = RemoveYearHistory(*dm, scheme, yr);
-    dm->CommitAll();
+    const int removed = RemoveYearHistory(DataModule(), scheme, yr);
+    DataModule().CommitAll();
     Messages().message(tr("The history of %1 was removed: %2 changes.").arg(year).arg(removed));
 }
 
@@ -523,7 +525,7 @@ void Tmainf::RemoveYearHistory1Click()
 // while this desktop and others keep working.
 void Tmainf::BackupDatabase1Click()
 {
-    if (!dm->Connected()) {
+    if (!DataModule().Connected()) {
         Messages().message(tr("No database is open."));
         return;
     }
@@ -535,7 +537,7 @@ void Tmainf::BackupDatabase1Click()
     if (file.isEmpty())
         return;
     // What this desktop has not committed yet belongs in the backup too.
-    dm->CommitAll();
+    DataModule().CommitAll();
 
     QProgressDialog progress(tr("Backing up the database . . ."), QString(), 0, 0, this);
     progress.setObjectName(QStringLiteral("BackupProgress"));
@@ -555,7 +557,7 @@ void Tmainf::BackupDatabase1Click()
     QString failure;
     try {
         HourglassCursor hourglass;
-        fbsql::BackupDatabase(State.DBFileName, file, dm->IBDatabase1.params(), showLine);
+        fbsql::BackupDatabase(State.DBFileName, file, DataModule().IBDatabase1.params(), showLine);
     } catch (const fbsql::DatabaseError &e) {
         failure = fbsql::PlainMessage(e);
     } catch (const std::exception &e) {
@@ -580,10 +582,10 @@ void Tmainf::storeDefaults()
         {"DEFSCHEME_NAME", State.SchemeName},
         {"DEFYEAR", QString::number(State.YearIndex)},
     };
-    LookupsTable lookups(*dm);
+    LookupsTable lookups(DataModule());
     for (const auto &[id, value] : defaults) {
         lookups.StoreSchemeSetting(QLatin1String(id), value);
-        dm->IBTransaction1.commitRetaining();
+        DataModule().IBTransaction1.commitRetaining();
     }
 }
 
@@ -593,7 +595,7 @@ void Tmainf::FormClose()
     State.YearDescr = YearBox->currentText();
     // Without a database there is nothing to store; the settings file is still written.
     bool lost = false;
-    if (dm->Connected())
+    if (DataModule().Connected())
         RunGuarded([&] {
             try {
                 storeDefaults();
@@ -606,12 +608,12 @@ void Tmainf::FormClose()
     if (!WriteSettings(&error))
         Messages().error(tr("The settings file could not be written: %1").arg(error));
     if (!lost) {
-        RunGuarded([] { dm->CloseDatabase(); });
+        RunGuarded([] { DataModule().CloseDatabase(); });
         return;
     }
     // A server gone away was said once already; the attachment goes quietly.
     try {
-        dm->CloseDatabase();
+        DataModule().CloseDatabase();
     } catch (const std::exception &) {
     }
 }

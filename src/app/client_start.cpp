@@ -5,17 +5,35 @@
 #include "app/window_hooks.h"
 #include "core/State.h"
 #include "core/install_settings.h"
+#include "core/program_folders.h"
 #include "core/settings.h"
 #include "db/_dm.h"
+#include "ui/data_module.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLocale>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace ovra;
 
 int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
 {
+#ifdef Q_OS_WIN
+    // Started from the Start menu the client is in its program folder, which
+    // an office user cannot write: it works in the user's own folder instead.
+    {
+        wchar_t self[MAX_PATH * 2];
+        const DWORD length = ::GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
+        const QString programDir = QFileInfo(QString::fromWCharArray(self, int(length))).absolutePath();
+        QDir::setCurrent(folders::WorkingFolder(programDir, QDir::currentPath()));
+    }
+#endif
     LoadProgramState();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ovraclient"));
@@ -30,7 +48,7 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     params.password = login.password;
     params.role = login.role;
     data.SetConnectionParams(params);
-    dm = &data;
+    SetDataModule(&data);
 
     // The engine's threads are born with the end signals held (see
     // HoldEndSignals); the attach runs while the main window is built, and
@@ -54,6 +72,6 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     // Ended by a signal: the main window closes as a click on Exit closes it.
     if (mainf.isVisible())
         mainf.close();
-    dm = nullptr;
+    SetDataModule(nullptr);
     return rc;
 }

@@ -27,7 +27,7 @@ void OrdersWindowWriter::Write(const DayNightOrder &order)
 void RegisterExchangeWindows()
 {
     OrdersHooks().Upload = [](Tt_ordersf &window) {
-        OpenUploadWindow(&window, UploadKind::DayNightOrders, window.List(), window.WeekFilter());
+        OpenUploadWindow(&window, UploadKind::DayNightOrders, UploadFilterOf(window.ListFilter()));
     };
     OrdersHooks().Download = [](Tt_ordersf &window) {
         OrdersWindowWriter writer(window);
@@ -35,8 +35,7 @@ void RegisterExchangeWindows()
         download.exec();
     };
     OrdersHooks().FlowRateUpload = [](Tt_qhf &window) {
-        OpenUploadWindow(&window, UploadKind::FlowRateOrders, window.List(),
-                         window.WEEKNOBox->currentText());
+        OpenUploadWindow(&window, UploadKind::FlowRateOrders, UploadFilterOf(window.ListFilter()));
     };
     MasterdataHooks().TimeTableDownload = [](QWidget *parent) { OpenTimetableDownload(parent); };
 }

@@ -13,6 +13,7 @@
 #include "db/_dm.h"
 #include "ui/ui_support.h"
 #include "ui/browse.h"
+#include "ui/data_module.h"
 
 using namespace ovra;
 
@@ -56,7 +57,7 @@ void InstallPrintHooks()
     masterdata.UsersListReport = [](fbsql::Query &list) {
         KeepCurrentRow keep(list);
         print::PrinterCanvas printer(MainPrinter());
-        PrintUsersList(printer, list, MainFont(), CurrentSchemeYear());
+        PrintUsersList(DataModule(), printer, list, MainFont(), CurrentSchemeYear());
     };
     OrdersHooks().FlowRateListReport = [](Tt_qhf &window) {
         KeepCurrentRow keep(window.List());
@@ -70,7 +71,7 @@ void InstallPrintHooks()
         Statements statements;
         {
             HourglassCursor hourglass;
-            statements = ReadStatements(*dm, scheme, year, userId);
+            statements = ReadStatements(DataModule(), scheme, year, userId);
         }
         if (statements.Users.isEmpty()) {
             Messages().information(
@@ -85,9 +86,9 @@ void InstallPrintHooks()
     OrdersHooks().Print = [](Tt_ordersf &window) {
         const fbsql::Query &list = window.List();
         const SchemeYear at = CurrentSchemeYear();
-        const QList<OrderFormRow> rows = OrderFormRowsOf(list, at);
+        const QList<OrderFormRow> rows = OrderFormRowsOf(DataModule(), list, at);
         ShowOrderPreview(&window, window.Paging, OrderFormPageCount(rows),
-                         OrderFormPages(OrderFormHeaderOf(list, at), rows),
+                         OrderFormPages(OrderFormHeaderOf(DataModule(), list, at), rows),
                          [&window] { return ChooseMainPrinter(&window); });
     };
 }

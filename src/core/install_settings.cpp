@@ -236,10 +236,27 @@ void readTlsMode(const QString &text, FtpSettings &ftp)
         ftp.tls = TlsMode::Try;
     else if (mode == QLatin1String("require"))
         ftp.tls = TlsMode::Require;
+    else if (mode == QLatin1String("implicit"))
+        ftp.tls = TlsMode::Implicit;
     else
-        ftp.error = QStringLiteral("The setting [ftp] tls is '%1'; it must be off, try or "
-                                   "require")
+        ftp.error = QStringLiteral("The setting [ftp] tls is '%1'; it must be off, try, "
+                                   "require or implicit")
                         .arg(text);
+}
+
+// A yes or no setting; anything else is an error that names it.
+bool readSwitch(const QSettings &ini, const QString &key, bool fallback, FtpSettings &ftp)
+{
+    const QString text = settingsText(ini, key, fallback ? "yes" : "no");
+    const QString value = text.trimmed().toLower();
+    if (value == QLatin1String("yes"))
+        return true;
+    if (value == QLatin1String("no"))
+        return false;
+    if (ftp.error.isEmpty())
+        ftp.error = QStringLiteral("The setting [%1] is '%2'; it must be yes or no")
+                        .arg(QString(key).replace(u'/', QStringLiteral("] ")), text);
+    return fallback;
 }
 
 void readTrust(const QSettings &ini, FtpSettings &ftp)
@@ -325,6 +342,8 @@ FtpSettings ReadFtpSettings()
     ftp.user = settingsText(ini, QStringLiteral("ftp/user"), kDefaults.ftpUser);
     readTlsMode(settingsText(ini, QStringLiteral("ftp/tls"), kDefaults.ftpTls), ftp);
     readTrust(ini, ftp);
+    ftp.passive = readSwitch(ini, QStringLiteral("ftp/passive"), true, ftp);
+    ftp.refusesOverwrite = readSwitch(ini, QStringLiteral("ftp/refusesoverwrite"), false, ftp);
     bool ok = false;
     const int timeout = ini.value(QStringLiteral("ftp/timeout")).toInt(&ok);
     ftp.timeoutSeconds = ok && timeout > 0 ? timeout : kDefaults.ftpTimeoutSeconds;

@@ -17,7 +17,8 @@ namespace ovra {
 
 namespace install {
 
-enum class TlsMode { Off, Try, Require };
+// Implicit: TLS from the first byte (an FTPS port, usually 990).
+enum class TlsMode { Off, Try, Require, Implicit };
 
 struct FtpSettings {
     QString host; // without the port
@@ -28,6 +29,12 @@ struct FtpSettings {
     int timeoutSeconds = 30;
     QString caFile;          // PEM: the server's certificate or its authority; empty: the system's
     QString pinnedPublicKey; // "sha256//BASE64": trust the server showing exactly this key
+    bool passive = true;     // no: active data connections (PORT/EPRT), for servers
+                             // that refuse passive ones
+    // yes: the server itself refuses to store over an existing file (proftpd
+    // "AllowOverwrite off"), so an upload may go where it cannot ask whether
+    // the name is free.
+    bool refusesOverwrite = false;
     // A setting that cannot be used, in words that name it; empty when all
     // are usable. No exchange connects while it is set.
     QString error;

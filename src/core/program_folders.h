@@ -17,7 +17,8 @@ bool ProgramFolderWritable(const QString &programDir);
 
 // The folder below which "orders" and the downloaded time tables are kept,
 // ending in a separator: `programDir` when it can be written, else
-// "<user data>/ovraclient/" (the same for the client and ovractl).
+// "<user data>/ovraclient/" (the same for the client and ovractl; on Windows
+// %LOCALAPPDATA%\ovraclient\).
 QString ExchangeBase(const QString &programDir);
 
 // The folder of the help documents, ending in a separator: "docs" beside the
@@ -27,12 +28,20 @@ QString HelpFolder(const QString &programDir);
 
 // The installation settings file used when none is named: "ovraclient.ini"
 // beside a program whose folder can be written, else the user's own copy in
-// "<user config>/ovraclient/ovraclient.ini", made from the installed template
+// "<user config>/ovraclient/ovraclient.ini" (on Windows
+// %APPDATA%\ovraclient\ovraclient.ini), made from the installed template
 // (`templatePath`, empty for the package's) the first time it is asked for.
 QString DefaultInstallSettingsFile(const QString &programDir,
                                    const QString &templatePath = QString());
 
-// The template the package installs ("/etc/ovraclient.ini").
+// The folder the client works in: `current` unless it cannot be written (the
+// program folder of an installed client started from the Start menu), then
+// ExchangeBase(programDir), where its settings file and embedded database are
+// kept for the user.
+QString WorkingFolder(const QString &programDir, const QString &current);
+
+// The template the package installs ("/etc/ovraclient.ini"; on Windows
+// "ovraclient.ini.template" beside the programs).
 QString InstalledSettingsTemplate();
 
 } // namespace folders

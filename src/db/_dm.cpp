@@ -15,8 +15,6 @@ using namespace ovra;
 
 using fbsql::Value;
 
-Tdm *dm = nullptr;
-
 Tdm::Tdm() : IBTransaction1(IBDatabase1), XQ(IBDatabase1, IBTransaction1) {}
 
 Tdm::~Tdm()

@@ -147,6 +147,3 @@ private:
     std::map<QString, std::unique_ptr<fbsql::StoredProc>> m_procs;
     void RequireOpen() const;
 };
-
-// The one data module of the run (created at start-up, before the main window).
-extern Tdm *dm;

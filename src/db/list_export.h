@@ -3,6 +3,7 @@
 // column titles of its grid, values unformatted. The windows' Export and
 // `ovractl export` both write through here.
 
+#include "db/list_columns.h"
 #include "platform/fbsql/fbsql.h"
 
 #include <QString>
@@ -31,9 +32,11 @@ QString ExportText(const fbsql::Value &value, int decimals = -1);
 bool ExportList(const fbsql::Query &list, const std::vector<ExportColumn> &columns,
                 const QString &path, QString *error);
 
-// The lists that can be exported without a window, with the columns of
-// their windows' grids.
-enum class ExportKind { Schemes, Users, Weeks, Orders, FlowRate };
+// The lists that can be exported without a window: the exported columns of
+// their definition, as their windows' grids show them.
+using ExportKind = ListKind;
 std::vector<ExportColumn> ExportColumns(ExportKind kind, bool weekStartsMonday = false);
+// The exported columns of a list, each with the decimals of its format.
+std::vector<ExportColumn> ExportColumnsOf(const ListColumns &columns);
 
 } // namespace ovra

@@ -1,6 +1,7 @@
 #include "db/schema_version.h"
 
 #include "db/_dm.h"
+#include "db/row_procedures.h"
 
 #include <QDateTime>
 
@@ -12,6 +13,8 @@ QString SchemaStep2Sql();
 QString SchemaStep3Sql();
 QString SchemaStep4Sql();
 QString SchemaStep5Sql();
+QString SchemaStep6Sql();
+QString SchemaStep7Sql();
 QString SchemaStep8Sql();
 
 namespace schema {
@@ -65,6 +68,8 @@ const std::vector<Step> &steps()
          SchemaStep3Sql},
         {4, "week indexes of the orders, the water used of a year in one call", {}, SchemaStep4Sql},
         {5, "the history of every change", {}, SchemaStep5Sql},
+        {6, "procedures that keep every column of a row", {}, SchemaStep6Sql},
+        {7, "the selection boxes' comma lists in one statement each", {}, SchemaStep7Sql},
         {8, "the desktops' role runs the functions", {}, SchemaStep8Sql},
     };
     return all;
@@ -176,18 +181,36 @@ void makeVersionTable(fbsql::Database &db, const Found &found, const QString &no
     tr.commit();
 }
 
-void applyStep(fbsql::Database &db, const Step &step)
+// From this version on, every step ends by writing the procedures that
+// rewrite rows from the tables' columns (row_procedures.h).
+constexpr int firstWrittenVersion = 6;
+
+// Each step runs on an attachment of its own, as an office's upgrade runs it:
+// an attachment keeps what it has read of a procedure, and a later step
+// that changes the procedure and a trigger calling it would be compiled
+// against the old one.
+void applyStep(fbsql::Database &db, int version, const char *title, const std::vector<Rule> &rules,
+               const QString &sql)
 {
+    try {
+        const QString connection = db.connection();
+        db.close();
+        db.open(connection);
+    } catch (const std::exception &e) {
+        throw StepFailed(version, fbsql::ErrorLine(e));
+    }
     fbsql::Transaction tr(db);
     tr.start();
     try {
-        for (const Rule &rule : step.rules)
+        for (const Rule &rule : rules)
             db.runStatement(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT CK_%1_%2 CHECK (%3)")
                                 .arg(QLatin1String(rule.table), QLatin1String(rule.column),
                                      condition(rule)),
                             tr);
-        db.runScript(step.sql(), tr);
-        record(db, tr, step.version, QString::fromUtf8(step.title));
+        db.runScript(sql, tr);
+        if (version >= firstWrittenVersion)
+            WriteRowProcedures(db, tr);
+        record(db, tr, version, QString::fromUtf8(title));
         tr.commit();
     } catch (const std::exception &e) {
         try {
@@ -195,7 +218,7 @@ void applyStep(fbsql::Database &db, const Step &step)
         } catch (const std::exception &) {
             // The attachment is gone with its transaction.
         }
-        throw StepFailed(step.version, fbsql::ErrorLine(e));
+        throw StepFailed(version, fbsql::ErrorLine(e));
     }
 }
 
@@ -303,7 +326,8 @@ StepFailed::StepFailed(int version, const QString &reason)
 namespace {
 
 void applyFrom(fbsql::Database &db, const Found &found, const QString &note,
-               const std::function<void(int version, const QString &title)> &starting)
+               const std::function<void(int version, const QString &title)> &starting,
+               const std::vector<LaterStep> &later)
 {
     if (!found.recorded) {
         try {
@@ -317,22 +341,27 @@ void applyFrom(fbsql::Database &db, const Found &found, const QString &note,
             continue;
         if (starting)
             starting(step.version, QString::fromUtf8(step.title));
-        applyStep(db, step);
+        applyStep(db, step.version, step.title, step.rules, step.sql());
+    }
+    for (const LaterStep &step : later) {
+        const QByteArray title = step.title.toUtf8();
+        applyStep(db, step.version, title.constData(), {}, step.sql);
     }
 }
 
 } // namespace
 
 void ApplySteps(fbsql::Database &db, const Found &found,
-                const std::function<void(int version, const QString &title)> &starting)
+                const std::function<void(int version, const QString &title)> &starting,
+                const std::vector<LaterStep> &later)
 {
-    applyFrom(db, found, QStringLiteral("recognised by its tables"), starting);
+    applyFrom(db, found, QStringLiteral("recognised by its tables"), starting, later);
 }
 
-void BuildNewSchema(fbsql::Database &db)
+void BuildNewSchema(fbsql::Database &db, const std::vector<LaterStep> &later)
 {
     db.runScript(SchemaVersion1Sql());
-    applyFrom(db, Found{1, false}, QStringLiteral("created"), {});
+    applyFrom(db, Found{1, false}, QStringLiteral("created"), {}, later);
 }
 
 } // namespace schema

@@ -61,16 +61,26 @@ private:
     QString m_reason;
 };
 
-// Applies every step after `found` up to the current version, each in a
-// transaction of its own that also records the version it reaches. The
+// A step after the current version: tests of the steps themselves give one.
+struct LaterStep {
+    int version;
+    QString title;
+    QString sql;
+};
+
+// Applies every step after `found` up to the current version (then `later`),
+// each on an attachment and in a transaction of its own that also records
+// the version it reaches. The
 // version table is made first when the file has none, holding the version
 // the file was found at. Rows are not checked here: FindBreaches first.
 // Throws StepFailed.
 void ApplySteps(fbsql::Database &db, const Found &found,
-                const std::function<void(int version, const QString &title)> &starting = {});
+                const std::function<void(int version, const QString &title)> &starting = {},
+                const std::vector<LaterStep> &later = {});
 
-// The whole schema of a new, empty database: the first version and every step.
-void BuildNewSchema(fbsql::Database &db);
+// The whole schema of a new, empty database: the first version and every
+// step, each run as an upgrade runs it.
+void BuildNewSchema(fbsql::Database &db, const std::vector<LaterStep> &later = {});
 
 } // namespace schema
 

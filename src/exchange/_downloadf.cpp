@@ -2,6 +2,7 @@
 
 #include "core/program_folders.h"
 #include "core/State.h"
+#include "ui/data_module.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "exchange/order_download.h"
@@ -31,7 +32,7 @@ void Tdownloadf::StartBtnClick()
 {
     RunExchange([this] {
         const ExchangeContext context = CurrentExchangeContext();
-        OrderDownload(context, *this, Client(), m_writer).Run();
+        OrderDownload(DataModule(), context, *this, Client(), m_writer).Run();
     });
 }
 

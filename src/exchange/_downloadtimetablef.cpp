@@ -1,5 +1,6 @@
 #include "exchange/_downloadtimetablef.h"
 
+#include "ui/data_module.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "exchange/timetable_download.h"
@@ -23,7 +24,7 @@ void Tdownloadtimetablef::StartBtnClick()
 {
     RunExchange([this] {
         const ExchangeContext context = CurrentExchangeContext();
-        TimetableDownload(context, *this, Client()).Run();
+        TimetableDownload(DataModule(), context, *this, Client()).Run();
     });
 }
 

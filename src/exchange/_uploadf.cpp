@@ -2,9 +2,9 @@
 
 #include "core/program_folders.h"
 #include "core/State.h"
+#include "ui/data_module.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
-#include "exchange/order_upload.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -48,15 +48,14 @@ Tuploadf::Tuploadf(QWidget *parent)
 
 Tuploadf::~Tuploadf() = default;
 
-void Tuploadf::SetSource(fbsql::Query *list, const QString &weekText)
+void Tuploadf::SetFilter(const UploadFilter &filter)
 {
-    m_list = list;
-    m_weekText = weekText;
+    m_filter = filter;
 }
 
 void Tuploadf::FormShow()
 {
-    WeekBox->setText(m_weekText);
+    WeekBox->setText(m_filter ? QString::number(m_filter->Week) : QString());
     SchemeBox->setText(State.SchemeName);
     YearBox->setText(State.YearDescr);
     MakeOrdersFolder(folders::ExchangeBase(State.AppDir));
@@ -66,18 +65,19 @@ void Tuploadf::UploadBtnClick()
 {
     RunExchange([this] {
         const ExchangeContext context = CurrentExchangeContext();
-        OrderUpload upload(UploadKind, context, *this, Client());
+        OrderUpload upload(DataModule(), UploadKind, context, *this, Client());
         struct Remember {
             Tuploadf &window;
             OrderUpload &upload;
             ~Remember() { window.m_lastFileName = upload.FileName(); }
         } remember{*this, upload};
-        if (!m_list) {
+        if (!m_filter) {
             ClearLog();
             Log(QStringLiteral("No water orders found . . ."));
             return;
         }
-        upload.Run(*m_list, WeekBox->text());
+        UploadWeek week = ReadUploadWeek(DataModule(), UploadKind, context, *m_filter);
+        upload.Run(week);
     });
 }
 
@@ -88,15 +88,14 @@ void Tuploadf::HelpBtnClick()
                          : QString::fromLatin1(HelpDoc::UploadWaterOrdersQh));
 }
 
-void OpenUploadWindow(QWidget *parent, ::UploadKind kind, fbsql::Query &list,
-                      const QString &weekText)
+void OpenUploadWindow(QWidget *parent, ::UploadKind kind, const UploadFilter &filter)
 {
-    if (weekText == QLatin1String("*ALL*")) {
+    if (filter.Week == 0) {
         Messages().information(QStringLiteral("Specify a week first."));
         return;
     }
     Tuploadf window(parent);
     window.UploadKind = kind;
-    window.SetSource(&list, weekText);
+    window.SetFilter(filter);
     window.exec();
 }

@@ -4,13 +4,13 @@
 // folder on the FTP server, reporting every step in its log.
 
 #include "exchange/exchange_window.h"
+#include "exchange/order_upload.h"
 #include "exchange/upload_format.h"
 
 #include <QDateTime>
 
-namespace fbsql {
-class Query;
-}
+#include <optional>
+
 class QLineEdit;
 
 class Tuploadf : public TExchangeForm {
@@ -21,9 +21,9 @@ public:
 
     // Set by the opening window before the window is shown.
     ovra::UploadKind UploadKind = ovra::UploadKind::DayNightOrders;
-    // The opening window's list (rows in their listed order) and the text of
-    // its week filter. The list is not owned.
-    void SetSource(fbsql::Query *list, const QString &weekText);
+    // The opening window's filters: the week and the rows the upload reads
+    // for it when Upload is pressed.
+    void SetFilter(const ovra::UploadFilter &filter);
 
     QLineEdit *WeekBox = nullptr;
     QLineEdit *SchemeBox = nullptr;
@@ -38,12 +38,10 @@ public:
     QString LastFileName() const { return m_lastFileName; }
 
 private:
-    fbsql::Query *m_list = nullptr;
-    QString m_weekText;
+    std::optional<ovra::UploadFilter> m_filter;
     QString m_lastFileName;
 };
 
 // The Upload button of an orders window: "Specify a week first." while the
-// week filter is "*ALL*"; otherwise the upload window, modal, for that list.
-void OpenUploadWindow(QWidget *parent, ovra::UploadKind kind, fbsql::Query &list,
-                      const QString &weekText);
+// list shows every week; otherwise the upload window, modal, for its filters.
+void OpenUploadWindow(QWidget *parent, ovra::UploadKind kind, const ovra::UploadFilter &filter);

@@ -16,6 +16,8 @@ ftp::TlsMode clientTls(install::TlsMode mode)
         return ftp::TlsMode::Off;
     case install::TlsMode::Require:
         return ftp::TlsMode::Require;
+    case install::TlsMode::Implicit:
+        return ftp::TlsMode::Implicit;
     case install::TlsMode::Try:
         break;
     }
@@ -32,17 +34,15 @@ QString withSeparator(const QString &dir)
 
 } // namespace
 
-ExchangeContext ExchangeContextFor(const SchemeYear &at, const QString &programDir)
+ExchangeContext ExchangeContextFor(Tdm &dm, const SchemeYear &at, const QString &programDir)
 {
     ExchangeContext context;
     context.SchemeId = at.SchemeId;
     context.YearIndex = at.YearIndex;
     context.YearDescr = at.YearDescr;
     context.AppDir = folders::ExchangeBase(programDir);
-    if (dm) {
-        context.Scheme = dm->SchemeRec().SCHEME;
-        context.FtpRemotePath = dm->SchemeRec().FTPREMOTEPATH;
-    }
+    context.Scheme = dm.SchemeRec().SCHEME;
+    context.FtpRemotePath = dm.SchemeRec().FTPREMOTEPATH;
     context.Ftp = install::ReadFtpSettings();
     return context;
 }
@@ -86,7 +86,7 @@ bool FtpSteps::LogIn()
     }
     m_client.setHost(FtpHostText(ftp));
     m_client.setBinaryMode(true);
-    m_client.setPassive(true);
+    m_client.setPassive(ftp.passive);
     m_client.setTlsMode(clientTls(ftp.tls));
     m_client.setCaFile(ftp.caFile);
     m_client.setPinnedPublicKey(ftp.pinnedPublicKey);

@@ -13,6 +13,8 @@
 #include <functional>
 #include <stdexcept>
 
+class Tdm;
+
 namespace ovra {
 
 // A local file of an exchange that cannot be written or read; the text names it.
@@ -38,7 +40,7 @@ struct ExchangeContext {
 // For the scheme and water year given, with the exchange folders below
 // programDir (or where they go when it cannot be written), the data
 // module's scheme record and the installation settings.
-ExchangeContext ExchangeContextFor(const SchemeYear &at, const QString &programDir);
+ExchangeContext ExchangeContextFor(Tdm &dm, const SchemeYear &at, const QString &programDir);
 
 // AppDir + "orders" with a trailing separator; the folder is created when it
 // is missing (an error doing so is left to the step that writes there).

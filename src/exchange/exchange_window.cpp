@@ -3,6 +3,7 @@
 #include "core/State.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
+#include "ui/data_module.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ using namespace ovra;
 
 ExchangeContext CurrentExchangeContext()
 {
-    return ExchangeContextFor(CurrentSchemeYear(), State.AppDir);
+    return ExchangeContextFor(DataModule(), CurrentSchemeYear(), State.AppDir);
 }
 
 TExchangeForm::TExchangeForm(const QString &caption, const QString &startName,
@@ -167,8 +168,8 @@ void TExchangeForm::done(int result)
     m_client.reset();
     // Whatever the exchange wrote becomes permanent now at the latest.
     RunGuarded([] {
-        if (dm && dm->Connected())
-            dm->CommitAll();
+        if (HasDataModule() && DataModule().Connected())
+            DataModule().CommitAll();
     });
     QDialog::done(result);
 }

@@ -14,16 +14,20 @@
 
 namespace ovra {
 
-DatabaseOrderWriter::DatabaseOrderWriter() : m_table(*dm) {}
+DatabaseOrderWriter::DatabaseOrderWriter(Tdm &dm) : m_table(dm) {}
 
 void DatabaseOrderWriter::Write(const DayNightOrder &order)
 {
     m_table.Store(order);
 }
 
-OrderDownload::OrderDownload(const ExchangeContext &context, TransferReport &report,
+OrderDownload::OrderDownload(Tdm &dm, const ExchangeContext &context, TransferReport &report,
                              ftp::FtpClient &client, OrderWriter &writer)
-    : m_context(context), m_report(report), m_steps(context, report, client), m_writer(writer)
+    : m_dm(dm),
+      m_context(context),
+      m_report(report),
+      m_steps(context, report, client),
+      m_writer(writer)
 {
 }
 
@@ -148,34 +152,34 @@ bool OrderDownload::RemoveEarlierOrderFile()
 void OrderDownload::Import(const OrderFileIndex &orders)
 {
     // An error that ends the whole import takes the deletion back with it.
-    Savepoint whole(dm->IBDatabase1, dm->IBTransaction1, "ORDER_IMPORT");
+    Savepoint whole(m_dm.IBDatabase1, m_dm.IBTransaction1, "ORDER_IMPORT");
     m_report.Log(QStringLiteral("Deleting water orders from ZivuVedura . . ."));
     // The orders of ids that are no user of the year go now; each user's own
     // go with that user's import, so that a user whose import stops keeps
     // the orders and the water used that belong together.
-    const QStringList users = UsersTable(*dm).Ids(m_context.SchemeId, m_context.YearIndex);
-    OrdersTable(*dm).DeleteOfNoUser(m_context.SchemeId, m_context.YearIndex);
+    const QStringList users = UsersTable(m_dm).Ids(m_context.SchemeId, m_context.YearIndex);
+    OrdersTable(m_dm).DeleteOfNoUser(m_context.SchemeId, m_context.YearIndex);
 
     m_report.Log(QStringLiteral("Importing water orders . . ."));
     m_stoppedImports = 0;
     // The history keeps one entry per user imported, not one per order.
     const QFileInfo orderFile(m_orderFilePath);
-    UserImport each{OrdersTable(*dm),
-                    RepeatedSavepoint(dm->IBDatabase1, dm->IBTransaction1, "ORDER_USER"),
-                    OrderImportHistory(*dm), orderFile.fileName(), orderFile.lastModified()};
+    UserImport each{OrdersTable(m_dm),
+                    RepeatedSavepoint(m_dm.IBDatabase1, m_dm.IBTransaction1, "ORDER_USER"),
+                    OrderImportHistory(m_dm), orderFile.fileName(), orderFile.lastModified()};
     // Every user's orders first, then the water used of the whole year in
     // one call. Should that call be refused (a user's volume that does not
     // fit, a user's row that another desktop holds), the imports go back
     // and run again user by user with each user's own recalculation, so
     // that only the users it is refused for keep their earlier orders.
-    RepeatedSavepoint year(dm->IBDatabase1, dm->IBTransaction1, "ORDER_YEAR");
+    RepeatedSavepoint year(m_dm.IBDatabase1, m_dm.IBTransaction1, "ORDER_YEAR");
     year.set();
     for (const QString &userId : users) {
         m_report.Log(userId);
         ImportUser(each, userId, orders.linesOf(userId), false);
     }
     try {
-        UsersTable(*dm).UpdateWaterUsedYear(m_context.SchemeId, m_context.YearIndex);
+        UsersTable(m_dm).UpdateWaterUsedYear(m_context.SchemeId, m_context.YearIndex);
         year.keep();
     } catch (const fbsql::DatabaseError &e) {
         if (fbsql::ConnectionLost(e))
@@ -214,7 +218,7 @@ void OrderDownload::ImportUser(UserImport &each, const QString &userId, const QS
                                      int(lines.size()), each.fileName, each.fileDate);
         // Also for a user without lines: the deleted orders no longer count.
         if (withWaterUsed)
-            dm->UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
+            m_dm.UpdateWaterUsed(m_context.SchemeId, m_context.YearIndex, userId);
         each.savepoint.keep();
     } catch (const fbsql::DatabaseError &e) {
         // Without the server nothing more can be imported, nor kept.

@@ -35,7 +35,7 @@ public:
 // per user.
 class DatabaseOrderWriter : public OrderWriter {
 public:
-    DatabaseOrderWriter();
+    explicit DatabaseOrderWriter(Tdm &dm);
     void Write(const DayNightOrder &order) override;
 
 private:
@@ -44,8 +44,8 @@ private:
 
 class OrderDownload {
 public:
-    OrderDownload(const ExchangeContext &context, TransferReport &report, ftp::FtpClient &client,
-                  OrderWriter &writer);
+    OrderDownload(Tdm &dm, const ExchangeContext &context, TransferReport &report,
+                  ftp::FtpClient &client, OrderWriter &writer);
 
     ExchangeOutcome Run();
 
@@ -82,6 +82,7 @@ private:
     void stopped(const QString &userId, const std::exception &e);
     void LogKept();
 
+    Tdm &m_dm;
     const ExchangeContext &m_context;
     TransferReport &m_report;
     FtpSteps m_steps;

@@ -42,9 +42,9 @@ QString shownLine(const QString &line)
 
 } // namespace
 
-TimetableDownload::TimetableDownload(const ExchangeContext &context, TransferReport &report,
-                                     ftp::FtpClient &client)
-    : m_context(context), m_report(report), m_steps(context, report, client)
+TimetableDownload::TimetableDownload(Tdm &dm, const ExchangeContext &context,
+                                     TransferReport &report, ftp::FtpClient &client)
+    : m_dm(dm), m_context(context), m_report(report), m_steps(context, report, client)
 {
 }
 
@@ -119,8 +119,8 @@ int TimetableDownload::RunScript(const QStringList &lines)
 
     // A statement the database refuses takes the deletion and the earlier
     // inserts back with it, and leaves whatever else the transaction holds.
-    Savepoint savepoint(dm->IBDatabase1, dm->IBTransaction1, "WEEK_TIMETABLE");
-    WeeksTable(*dm).DeleteYear(m_context.SchemeId, m_context.YearIndex);
+    Savepoint savepoint(m_dm.IBDatabase1, m_dm.IBTransaction1, "WEEK_TIMETABLE");
+    WeeksTable(m_dm).DeleteYear(m_context.SchemeId, m_context.YearIndex);
 
     // Lines with the same columns share one prepared statement.
     QHash<QString, std::shared_ptr<fbsql::Query>> inserts;
@@ -128,7 +128,7 @@ int TimetableDownload::RunScript(const QStringList &lines)
         const QString sql = TimetableInsertSql(line.fields);
         std::shared_ptr<fbsql::Query> &insert = inserts[sql];
         if (!insert) {
-            insert = std::shared_ptr<fbsql::Query>(dm->NewQuery().release());
+            insert = std::shared_ptr<fbsql::Query>(m_dm.NewQuery().release());
             insert->add(sql);
         }
         for (const TimetableField &field : line.fields)
@@ -136,7 +136,7 @@ int TimetableDownload::RunScript(const QStringList &lines)
         insert->execute();
     }
     savepoint.keep();
-    dm->CommitAll();
+    m_dm.CommitAll();
     return int(accepted.size());
 }
 

@@ -13,7 +13,7 @@ namespace ovra {
 
 class TimetableDownload {
 public:
-    TimetableDownload(const ExchangeContext &context, TransferReport &report,
+    TimetableDownload(Tdm &dm, const ExchangeContext &context, TransferReport &report,
                       ftp::FtpClient &client);
 
     ExchangeOutcome Run();
@@ -34,6 +34,7 @@ public:
 private:
     bool Fetch();
 
+    Tdm &m_dm;
     const ExchangeContext &m_context;
     TransferReport &m_report;
     FtpSteps m_steps;

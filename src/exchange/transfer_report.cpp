@@ -16,6 +16,9 @@ void writeLine(FILE *stream, const QString &line)
     std::fflush(stream);
 }
 
+// How long a complete line may wait for the step's write.
+constexpr qint64 HoldMs = 100;
+
 } // namespace
 
 QString TransferLine(qint64 position, qint64 maximum)
@@ -40,7 +43,8 @@ void TextReport::ClearLog()
 
 void TextReport::Log(const QString &line)
 {
-    Flush();
+    if (m_pending && !m_all.isEmpty())
+        Hold(m_all.last());
     m_lines << line;
     m_all << line;
     m_pending = true;
@@ -62,6 +66,9 @@ void TextReport::ReplaceLastLine(const QString &line)
 
 void TextReport::StartProgress(qint64 maximum)
 {
+    // The lines before a transfer go out before its wait; the transfer line
+    // itself once it stops changing.
+    WriteHeld();
     m_maximum = maximum;
     m_position = 0;
 }
@@ -76,8 +83,29 @@ void TextReport::ShowError(const QString &text)
 void TextReport::Flush()
 {
     if (m_pending && !m_all.isEmpty())
-        writeLine(m_out, m_all.last());
+        Hold(m_all.last());
     m_pending = false;
+    WriteHeld();
+}
+
+void TextReport::Hold(const QString &line)
+{
+    if (!m_out)
+        return;
+    m_held += line.toLocal8Bit();
+    m_held += '\n';
+    if (!m_sinceWrite.isValid() || m_sinceWrite.hasExpired(HoldMs))
+        WriteHeld();
+}
+
+void TextReport::WriteHeld()
+{
+    if (!m_out || m_held.isEmpty())
+        return;
+    std::fwrite(m_held.constData(), 1, size_t(m_held.size()), m_out);
+    std::fflush(m_out);
+    m_held.clear();
+    m_sinceWrite.start();
 }
 
 } // namespace ovra

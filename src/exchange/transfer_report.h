@@ -4,6 +4,8 @@
 // done, and a progress bar. The windows show it in their log memo; ovractl
 // prints it; tests read it back.
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -36,7 +38,9 @@ QString TransferLine(qint64 position, qint64 maximum);
 // Keeps the log as lines. Copy the lines to a stream (ovractl's standard
 // output) as each line is complete: the transfer line only once it stops
 // changing, so a stream gets the same lines as the window, without the
-// intermediate percentages.
+// intermediate percentages. The stream gets them in one write per step (a
+// transfer starting, an error, the end) or at most every 100 ms, not one
+// a line: a week's upload logs a line for each of thousands of orders.
 class TextReport : public TransferReport {
 public:
     TextReport() = default;
@@ -52,7 +56,7 @@ public:
     void SetProgress(qint64 position) override { m_position = position; }
     void ShowError(const QString &text) override;
 
-    // Writes the last line to the stream, if it is still pending.
+    // Writes the last line, if it is still pending, and every line held.
     void Flush();
 
     // Everything logged since the last clear; the lines of every run.
@@ -63,9 +67,14 @@ public:
     qint64 Maximum() const { return m_maximum; }
 
 private:
+    void Hold(const QString &line);
+    void WriteHeld();
+
     FILE *m_out = nullptr;
     FILE *m_errors = nullptr;
     bool m_pending = false;
+    QByteArray m_held; // complete lines not yet written to m_out
+    QElapsedTimer m_sinceWrite;
     QStringList m_lines;
     QStringList m_all;
     QStringList m_errorTexts;

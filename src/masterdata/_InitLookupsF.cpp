@@ -2,6 +2,7 @@
 
 #include "db/_dm.h"
 #include "db/lookups.h"
+#include "ui/data_module.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -46,7 +47,7 @@ void TInitLookupsF::changeEvent(QEvent *event)
 void TInitLookupsF::FormActivate()
 {
     Memo1->appendPlainText(QStringLiteral("Initialize control variables..."));
-    LookupsTable(*dm).Init([this](const QString &stmt) {
+    LookupsTable(DataModule()).Init([this](const QString &stmt) {
         Memo1->appendPlainText(stmt);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });

@@ -5,6 +5,7 @@
 #include "db/_dm.h"
 #include "db/chart_queries.h"
 #include "platform/plot/plot.h"
+#include "ui/data_module.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -131,7 +132,7 @@ void Tallocchartf::Refresh()
 void Tallocchartf::fillAllocation()
 {
     const auto water = ChartWater(WaterTypeBox->currentIndex());
-    auto q = dm->NewQuery();
+    auto q = DataModule().NewQuery();
     OpenAllocationChart(*q, State.SchemeId, State.YearIndex, water);
 
     // A horizontal bar chart draws its first category at the bottom: the rows
@@ -193,7 +194,7 @@ void Tallocchartf::fillWeeks()
 {
     if (!m_weekChart)
         return;
-    auto q = dm->NewQuery();
+    auto q = DataModule().NewQuery();
     OpenWeeklyOrderVolume(*q, State.SchemeId, State.YearIndex);
     QList<QPointF> points;
     double top = 0;

@@ -4,6 +4,7 @@
 #include "db/_dm.h"
 #include "ui/capture_checks.h"
 #include "ui/ui_support.h"
+#include "ui/data_module.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -36,9 +37,7 @@ Tlookupstrf::Tlookupstrf(QWidget *parent) : TBrowseForm(parent)
     GRPBox->setInsertPolicy(QComboBox::NoInsert);
     GRPBox->setMinimumContentsLength(16);
     AddFilter(tr("Group"), GRPBox);
-    SetColumns({{QStringLiteral("GRP"), tr("Group"), {}, {}, 140},
-                {QStringLiteral("IDSTR"), tr("Id"), {}, {}, 140},
-                {QStringLiteral("DESCR"), tr("Description"), {}, {}, 220}});
+    SetColumns(GridColumnsOf(ColumnsOf(ListKind::Lookups), DBGrid1));
     // The descriptions take whatever width the window has.
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     connect(SortBox, &QComboBox::currentTextChanged, this, Guarded([this] { SortBoxChange(); }));
@@ -53,7 +52,7 @@ void Tlookupstrf::FormShow()
     SortBox->setCurrentIndex(0);
     GRPBox->clear();
     GRPBox->addItem(QStringLiteral("*ALL*"));
-    GRPBox->addItems(LookupsTable(*dm).StrGroups());
+    GRPBox->addItems(LookupsTable(DataModule()).StrGroups());
     GRPBox->setCurrentIndex(0);
     SortBoxChange();
 }
@@ -76,7 +75,7 @@ void Tlookupstrf::OpenList()
     const QString order = SortBox->currentText() == QLatin1String("Description")
                               ? QStringLiteral("GRP,DESCR")
                               : QStringLiteral("GRP,IDSTR");
-    LookupsTable(*dm).OpenStrList(List(), GRPBox->currentText(), order);
+    LookupsTable(DataModule()).OpenStrList(List(), GRPBox->currentText(), order);
 }
 
 std::unique_ptr<QDialog> Tlookupstrf::CreateDialog()
@@ -142,7 +141,7 @@ void Tlookupstrf::ReadDialog(QDialog *dialog)
 
 void Tlookupstrf::WriteRecord(WriteMode mode)
 {
-    LookupsTable(*dm).WriteStr(m_row, mode);
+    LookupsTable(DataModule()).WriteStr(m_row, mode);
 }
 
 void Tlookupstrf::DBGrid1DblClick()
@@ -164,5 +163,5 @@ void Tlookupstrf::FormClose()
 {
     m_list->close();
     m_model->reload();
-    dm->CommitAll();
+    DataModule().CommitAll();
 }

@@ -2,6 +2,7 @@
 
 #include "masterdata/_capt_schemef.h"
 #include "masterdata/masterdata_hooks.h"
+#include "ui/data_module.h"
 
 #include "core/State.h"
 #include "ui/capture_checks.h"
@@ -27,18 +28,7 @@ TT_SCHEMEF::TT_SCHEMEF(QWidget *parent) : TBrowseForm(parent)
     setObjectName(QStringLiteral("T_SCHEMEF"));
     setWindowTitle(tr("Scheme setup"));
     DBGrid1->setObjectName(QStringLiteral("t_schemef"));
-    const QColor white(Qt::white);
-    SetColumns({
-        {QStringLiteral("SCHEME"), tr("Id"), {}, white, 45},
-        {QStringLiteral("NAME"), tr("Scheme name"), {}, white, 200},
-        {QStringLiteral("TELNR"), tr("Tel no"), {}, white, 100},
-        {QStringLiteral("FAXNR"), tr("Fax no"), {}, white, 100},
-        {QStringLiteral("EMAIL"), tr("E-mail"), {}, white, 180},
-        {QStringLiteral("STARTMNTHDESCR"), tr("Start month"), {}, white, 85},
-        {QStringLiteral("STARTDAYDESCR"), tr("Start day"), {}, white, 70},
-        {QStringLiteral("OPENTIME"), tr("Open time"), {}, white, 70},
-        {QStringLiteral("FTPREMOTEPATH"), tr("FTP Remote path"), {}, white, 120},
-    });
+    SetColumns(GridColumnsOf(ColumnsOf(ListKind::Schemes), DBGrid1));
     EnableEditSwitch();
     resize(1000, 480);
     connect(SortBox, &QComboBox::currentIndexChanged, this, Guarded([this] { SortBoxChange(); }));
@@ -125,10 +115,10 @@ void TT_SCHEMEF::TakeKeyFromCurrentRow()
 void TT_SCHEMEF::FillDialog(QDialog *dialog, WriteMode mode)
 {
     auto *d = static_cast<Tcapt_schemef *>(dialog);
-    d->STARTMNTHBox->addItems(CommaTextToList(dm->GetLookupItems(0, QStringLiteral("MONTHS"),
-                                                                 QStringLiteral("ID"))));
-    const QStringList folders =
-        CommaTextToList(dm->GetLookupItems(0, QStringLiteral("FTPPATH"), QStringLiteral("ID")));
+    d->STARTMNTHBox->addItems(CommaTextToList(
+        DataModule().GetLookupItems(0, QStringLiteral("MONTHS"), QStringLiteral("ID"))));
+    const QStringList folders = CommaTextToList(
+        DataModule().GetLookupItems(0, QStringLiteral("FTPPATH"), QStringLiteral("ID")));
     if (mode == wmInsert) {
         d->STARTMNTHBox->setCurrentText(QStringLiteral("October"));
         d->STARTDAYBox->setCurrentIndex(d->STARTDAYBox->findText(QStringLiteral("Monday")));
@@ -167,7 +157,7 @@ void TT_SCHEMEF::ReadDialog(QDialog *dialog)
 
 void TT_SCHEMEF::WriteRecord(WriteMode mode)
 {
-    SchemesTable(*dm).Write(m_row, mode);
+    SchemesTable(DataModule()).Write(m_row, mode);
 }
 
 void TT_SCHEMEF::PrintReport()
@@ -190,7 +180,7 @@ void TT_SCHEMEF::FormClose()
     State.SchemeName = any ? q.field(QStringLiteral("NAME")).asString() : QString();
     q.close();
     Model().reload();
-    dm->CommitAll();
+    DataModule().CommitAll();
 }
 
 void OpenSchemesWindow(QWidget *parent)

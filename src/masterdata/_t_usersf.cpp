@@ -5,6 +5,7 @@
 #include "masterdata/_capquotaf.h"
 #include "masterdata/_capt_usersf.h"
 #include "masterdata/masterdata_hooks.h"
+#include "ui/data_module.h"
 
 #include "core/State.h"
 #include "core/formats.h"
@@ -38,13 +39,6 @@ using fbsql::Value;
 namespace {
 
 const QString kAll = QStringLiteral("*ALL*");
-const QString kVolume = QStringLiteral("### ### ### ##0");
-
-QColor lightColor()
-{
-    return QApplication::palette().color(QPalette::Button);
-}
-
 // Whole cubic metres, halves to even.
 qint64 wholeVolume(double v)
 {
@@ -67,65 +61,25 @@ QLineEdit *infoBox(QWidget *parent, const char *name, int width)
 } // namespace
 
 Tt_usersf::Tt_usersf(QWidget *parent)
-    : TBrowseForm(parent), m_totals(dm->NewQuery()), m_totalsModel(std::make_unique<ListModel>())
+    : TBrowseForm(parent),
+      m_totals(DataModule().NewQuery()),
+      m_totalsModel(std::make_unique<ListModel>())
 {
     // FormCreate
     setObjectName(QStringLiteral("t_usersf"));
     setWindowTitle(tr("Users"));
-    const QColor white(Qt::white);
-    const QColor light = lightColor();
-    const QColor green(192, 220, 192);
-    const QColor silver(192, 192, 192);
-    const auto col = [](const char *field, const QString &title, const QString &format,
-                        const QColor &color, int width) {
-        return GridColumn{QLatin1String(field), title, format, color, width};
-    };
-    SetColumns({
-        col("USERID", tr("User id"), {}, white, 60),
-        col("NAME", tr("Name"), {}, white, 170),
-        col("AREA", tr("Area(ha)"), QStringLiteral("### ### ### ##0.000"), light, 70),
-        col("QUOTA", tr("Quota(m3/ha)"), {}, light, 80),
-        col("INDQUOTAVOL", tr("Industrial (m3)"), kVolume, light, 85),
-        col("QUOTAVOL", tr("Allocation (m3)"), kVolume, light, 90),
-        col("QUOTAUSED", tr("Quota used (m3)"), QStringLiteral("0"), light, 95),
-        col("QUOTAAVAIL", tr("Quota avail (m3)"), kVolume, light, 95),
-        col("QPERCENTUSED", tr("% Used"), QStringLiteral("### ### ### ##0.0"), light, 55),
-        col("QPERCENTAVAIL", tr("Quota avail (%)"), QStringLiteral("### ### ### ##0.0"), light, 90),
-        col("EXTRAVOL", tr("Extra vol (m3)"), {}, green, 85),
-        col("EXTRAUSED", tr("Extra used (m3)"), {}, green, 90),
-        col("EXTRAAVAIL", tr("Extra avail (m3)"), QStringLiteral("### ### ### ##0.0"), green, 95),
-        col("FLEXYVOL", tr("Flexy vol (m3)"), {}, silver, 85),
-        col("FLEXYUSED", tr("Flexy used (m3)"), {}, silver, 90),
-        col("FLEXYAVAIL", tr("Flexy avail (m3)"), kVolume, silver, 95),
-    });
+    SetColumns(GridColumnsOf(ColumnsOf(ListKind::Users), DBGrid1));
     // Every title readable in full.
     const QFontMetrics header(DBGrid1->horizontalHeader()->font());
     for (int c = 0; c < Model().columnCount(); ++c) {
         const int title = header.horizontalAdvance(Model().columns()[size_t(c)].title) + 16;
         DBGrid1->setColumnWidth(c, qMax(DBGrid1->columnWidth(c), title));
     }
-    // The totals row: sums under the columns that add up, formatted as volumes.
-    const auto sum = [](const char *field, const QString &format = kVolume) {
-        return GridColumn{QLatin1String(field), {}, format, {}, 80};
-    };
-    m_totalsModel->setColumns({
-        sum(""),
-        sum(""),
-        sum("SUM_AREA", QStringLiteral("### ### ### ##0.000")),
-        sum(""),
-        sum("SUM_INDQUOTAVOL"),
-        sum("SUM_QUOTAVOL"),
-        sum("SUM_QUOTAUSED"),
-        sum("SUM_QUOTAAVAIL"),
-        sum(""),
-        sum(""),
-        sum("SUM_EXTRAVOL"),
-        sum("SUM_EXTRAUSED"),
-        sum("SUM_EXTRAAVAIL"),
-        sum("SUM_FLEXYVOL"),
-        sum("SUM_FLEXYUSED"),
-        sum("SUM_FLEXYAVAIL"),
-    });
+    // The totals row: sums under the columns that add up.
+    std::vector<GridColumn> sums;
+    for (const ListColumn &c : ColumnsOf(ListKind::Users))
+        sums.push_back(GridColumn{c.total, {}, c.totalFormat, {}, 80});
+    m_totalsModel->setColumns(sums);
     m_totalsModel->setQuery(m_totals.get());
 
     DBGrid2 = new QTableView(this);
@@ -260,8 +214,8 @@ void Tt_usersf::LineUpTotals()
     std::vector<GridColumn> totals = m_totalsModel->columns();
     const std::vector<GridColumn> &list = Model().columns();
     for (size_t i = 0; i < totals.size() && i < list.size(); ++i) {
-        const bool titled = i != 0 && i != 1 && i != 3 && i != 8 && i != 9;
-        totals[i].title = titled ? list[i].title : QString();
+        // A sum is titled as the column it adds up.
+        totals[i].title = totals[i].field.isEmpty() ? QString() : list[i].title;
         totals[i].color = list[i].color;
         totals[i].width = DBGrid1->columnWidth(int(i));
     }
@@ -398,14 +352,14 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
 
 void Tt_usersf::WriteRecord(WriteMode mode)
 {
-    UsersTable(*dm).Write(m_row, mode);
+    UsersTable(DataModule()).Write(m_row, mode);
 
-    dm->UpdateWaterUsed(m_row.SCHEME, m_row.YR, m_row.USERID);
+    DataModule().UpdateWaterUsed(m_row.SCHEME, m_row.YR, m_row.USERID);
     // A renamed user leaves its old id behind; bring that one up to date too.
     const bool keyChanged = m_row.OLDSCHEME != m_row.SCHEME || m_row.OLDYR != m_row.YR
                             || m_row.OLDUSERID != m_row.USERID;
     if (mode == wmUpdate && keyChanged)
-        dm->UpdateWaterUsed(m_row.OLDSCHEME, m_row.OLDYR, m_row.OLDUSERID);
+        DataModule().UpdateWaterUsed(m_row.OLDSCHEME, m_row.OLDYR, m_row.OLDUSERID);
 }
 
 void Tt_usersf::QuotaBtnClick()
@@ -415,9 +369,9 @@ void Tt_usersf::QuotaBtnClick()
         return;
     {
         HourglassCursor hourglass;
-        UsersTable(*dm).SetQuotaOfAll(State.SchemeId, State.YearIndex, dialog.Quota());
-        dm->CommitAll();
-        dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
+        UsersTable(DataModule()).SetQuotaOfAll(State.SchemeId, State.YearIndex, dialog.Quota());
+        DataModule().CommitAll();
+        DataModule().UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
     }
     Refresh();
 }
@@ -447,7 +401,7 @@ void Tt_usersf::CopyBtnClick()
     {
         HourglassCursor hourglass;
         WriteAndCommit([&] {
-            UsersTable users(*dm);
+            UsersTable users(DataModule());
             const int before = users.Count(scheme, toYr);
             users.CopyYear(scheme, fromYr, toYr);
             copied = users.Count(scheme, toYr) - before;
@@ -458,7 +412,7 @@ void Tt_usersf::CopyBtnClick()
         Messages().information((copied == 1 ? tr("1 user copied from %1 to %2")
                                             : tr("%1 users copied from %2 to %3").arg(copied))
                                    .arg(fromText, toText));
-    else if (UsersTable(*dm).Count(scheme, fromYr) == 0)
+    else if (UsersTable(DataModule()).Count(scheme, fromYr) == 0)
         Messages().information(
             tr("No users were copied: %1 has no users in this scheme").arg(fromText));
     else

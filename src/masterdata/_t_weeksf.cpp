@@ -1,6 +1,7 @@
 #include "masterdata/_t_weeksf.h"
 
 #include "order_rules/DayNightOrder.h"
+#include "ui/data_module.h"
 
 #include "masterdata/_capt_weeksf.h"
 #include "masterdata/_datef.h"
@@ -53,18 +54,7 @@ Tt_weeksf::Tt_weeksf(QWidget *parent) : TBrowseForm(parent)
     // FormCreate
     setObjectName(QStringLiteral("t_weeksf"));
     setWindowTitle(tr("Week time table"));
-    const QColor white(Qt::white);
-    const QColor light = QApplication::palette().color(QPalette::Button);
-    const QString date = QStringLiteral("dd/mm/yyyy");
-    SetColumns({
-        {QStringLiteral("PERIODE"), tr("Week"), {}, light, 50},
-        {QStringLiteral("FROMDTE"), tr("From date"), date, white, 90},
-        {QStringLiteral("TODTE"), tr("To date"), date, white, 90},
-        {QStringLiteral("NOTE"), tr("Note"), {}, white, 200},
-        {QStringLiteral("POSTDTE"), tr("Post date"), date, light, 90},
-        {QStringLiteral("MNTHDESCR"), tr("Month"), {}, light, 60},
-        {QStringLiteral("YR"), tr("Year"), {}, light, 55},
-    });
+    SetColumns(GridColumnsOf(ColumnsOf(ListKind::Weeks), DBGrid1));
     HideSort();
     SKEMABox = infoBox(this, "SKEMABox", 220);
     JAARBox = infoBox(this, "JAARBox", 90);
@@ -122,10 +112,10 @@ void Tt_weeksf::FormShow()
 {
     SKEMABox->setText(State.SchemeName);
     JAARBox->setText(State.YearDescr);
-    m_row.CutOffTime = dm->GetLookupStrDescr(QStringLiteral("SCHEME"),
-                                             QStringLiteral("POSTDATE_TIME"));
-    m_row.PostDateOffset = dm->GetLookupStrDescr(QStringLiteral("SCHEME"),
-                                                 QStringLiteral("POSTDATE_OFFSET"));
+    m_row.CutOffTime = DataModule().GetLookupStrDescr(QStringLiteral("SCHEME"),
+                                                      QStringLiteral("POSTDATE_TIME"));
+    m_row.PostDateOffset = DataModule().GetLookupStrDescr(QStringLiteral("SCHEME"),
+                                                          QStringLiteral("POSTDATE_OFFSET"));
     StatusLine->setText(QStringLiteral("Cut off time: ") + m_row.CutOffTime
                         + QStringLiteral(" & Offset: ") + m_row.PostDateOffset
                         + QStringLiteral(" days"));
@@ -144,14 +134,14 @@ void Tt_weeksf::OpenList()
 {
     fbsql::Query &list = List();
     OpenWeekList(list, m_row.SKEMA, m_row.JAAR);
-    if (dm->SchemeRec().SCHEME != m_row.SKEMA)
-        dm->LoadScheme(m_row.SKEMA);
+    if (DataModule().SchemeRec().SCHEME != m_row.SKEMA)
+        DataModule().LoadScheme(m_row.SKEMA);
     QList<WeekFrom> weeks;
     const int week = list.fieldIndex(QStringLiteral("PERIODE"));
     const int from = list.fieldIndex(QStringLiteral("FROMDTE"));
     for (int i = 0; i < list.rowCount(); ++i)
         weeks.append({list.value(i, week).asInt(), list.value(i, from).asDate()});
-    const QString note = StartDayNote(weeks, dm->SchemeRec().STARTDAY != 0);
+    const QString note = StartDayNote(weeks, DataModule().SchemeRec().STARTDAY != 0);
     StartDayLbl->setText(note);
     StartDayLbl->setVisible(!note.isEmpty());
 }
@@ -208,8 +198,8 @@ void Tt_weeksf::TakeKeyFromCurrentRow()
 void Tt_weeksf::FillDialog(QDialog *dialog, WriteMode mode)
 {
     auto *d = static_cast<Tcapt_weeksf *>(dialog);
-    d->MNTHBox->addItems(CommaTextToList(dm->GetLookupItems(0, QStringLiteral("SHORTMONTHS"),
-                                                            QStringLiteral("ID"))));
+    d->MNTHBox->addItems(CommaTextToList(
+        DataModule().GetLookupItems(0, QStringLiteral("SHORTMONTHS"), QStringLiteral("ID"))));
     d->MNTHBox->setCurrentIndex(-1);
     if (mode != wmUpdate)
         return;
@@ -246,7 +236,7 @@ void Tt_weeksf::ReadDialog(QDialog *dialog)
 
 void Tt_weeksf::WriteRecord(WriteMode mode)
 {
-    WeeksTable(*dm).Write(m_row, mode);
+    WeeksTable(DataModule()).Write(m_row, mode);
     // The refresh that follows stands on the week just written; after a
     // delete it stays on the first week.
     m_locate = mode == wmDelete ? Locate::FirstWeek : Locate::WrittenWeek;
@@ -269,7 +259,7 @@ void Tt_weeksf::GenerateBtnClick()
     const int offset = fbsql::toInt(m_row.PostDateOffset);
     {
         HourglassCursor hourglass;
-        dm->GenerateWeeks(m_row.SKEMA, m_row.JAAR, start, offset);
+        DataModule().GenerateWeeks(m_row.SKEMA, m_row.JAAR, start, offset);
     }
     SKEMABoxChange();
 }
@@ -296,7 +286,7 @@ void Tt_weeksf::FormClose()
 {
     List().close();
     Model().reload();
-    dm->CommitAll();
+    DataModule().CommitAll();
 }
 
 void OpenWeeksWindow(QWidget *parent)

@@ -1,6 +1,7 @@
 #include "orders/_capt_ordersf.h"
 
 #include "orders/upper_case.h"
+#include "ui/data_module.h"
 
 #include "core/State.h"
 #include "core/formats.h"
@@ -348,7 +349,7 @@ void Tcapt_ordersf::WEEKNOBoxChange()
     QDate last;
     int month = 0;
     int year = 0;
-    dm->GetWeekDates(State.SchemeId, State.YearIndex, 1, first, last, month, year);
+    DataModule().GetWeekDates(State.SchemeId, State.YearIndex, 1, first, last, month, year);
     const int week = ParseWholeNumber(WEEKNOBox->text()).value_or(1);
     for (int k = 0; k < 8; ++k) {
         const QDate day = first.isValid() ? first.addDays(7LL * (week - 1) + k) : QDate();

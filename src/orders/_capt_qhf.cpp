@@ -1,5 +1,6 @@
 #include "orders/_capt_qhf.h"
 #include "orders/_t_qhf.h"
+#include "ui/data_module.h"
 
 #include "core/State.h"
 #include "ui/capture_checks.h"
@@ -189,7 +190,8 @@ void Tt_qhf::FillDialog(QDialog *dialog, WriteMode mode)
     };
     fill(d->USERIDBox, itemsAfterAll(USERIDBox));
     fill(d->ORDERTYPEBox, itemsAfterAll(ORDERTYPEBox));
-    fill(d->WaterTypeBox, CommaTextToList(dm->GetLookupStrItems(0, QStringLiteral("WATERTYPES"))));
+    fill(d->WaterTypeBox,
+         CommaTextToList(DataModule().GetLookupStrItems(0, QStringLiteral("WATERTYPES"))));
 
     const QString all = QStringLiteral("*ALL*");
     if (mode == wmInsert) {
@@ -220,9 +222,11 @@ void Tt_qhf::ReadDialog(QDialog *dialog)
     // Everything is converted first, so a bad figure leaves the row buffer as it was.
     const int week = fbsql::toInt(d->WEEKNOBox->text());
     const QString orderTypeDescr = d->ORDERTYPEBox->currentText();
-    const QString orderType = dm->GetLookupStrId(QStringLiteral("ORDERTYPES"), orderTypeDescr);
+    const QString orderType = DataModule().GetLookupStrId(QStringLiteral("ORDERTYPES"),
+                                                          orderTypeDescr);
     const QString waterTypeDescr = d->WaterTypeBox->currentText();
-    const QString waterType = dm->GetLookupStrId(QStringLiteral("WATERTYPES"), waterTypeDescr);
+    const QString waterType = DataModule().GetLookupStrId(QStringLiteral("WATERTYPES"),
+                                                          waterTypeDescr);
     const int q = fbsql::toInt(d->QBox->text());
     const int h = fbsql::toInt(d->HBox->text());
     CheckCapturedOrder(d->USERIDBox->currentText(), orderTypeDescr, orderType, waterTypeDescr,
@@ -245,7 +249,7 @@ void Tt_qhf::WriteRecord(WriteMode mode)
 {
     const FlowRateOrder order{m_row.SCHEME,    m_row.YR,        m_row.USERID, m_row.WEEKNO,
                               m_row.ORDERTYPE, m_row.WATERTYPE, m_row.Q,      m_row.H};
-    FlowRateTable table(*dm);
+    FlowRateTable table(DataModule());
     try {
         writeFlowRate(table, mode, order);
     } catch (const fbsql::DatabaseError &e) {

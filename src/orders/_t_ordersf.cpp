@@ -8,6 +8,7 @@
 #include "orders/dialog_support.h"
 #include "orders/upper_case.h"
 #include "ui/capture_checks.h"
+#include "ui/data_module.h"
 
 #include "core/State.h"
 #include "ui/frozen_columns.h"
@@ -49,13 +50,20 @@ const QString All = QStringLiteral("*ALL*");
 
 Tt_ordersf *g_open = nullptr;
 
-// Computed columns (the totals) in the inactive caption gradient colour of
-// the office's desktops.
-const QColor ComputedColor(215, 228, 242);
+// The order type's column and the first slot's, found by their fields.
+int typeColumn()
+{
+    static const int column = ColumnIndex(ColumnsOf(ListKind::Orders),
+                                          QStringLiteral("ORDERTYPEDESCR"));
+    return column;
+}
 
-// Grid columns 0 to 4 before the slots, the totals and note after them.
-constexpr int TypeColumn = 2;
-constexpr int FirstSlotColumn = 5;
+int firstSlotColumn()
+{
+    static const int column = ColumnIndex(ColumnsOf(ListKind::Orders),
+                                          QString(SlotColumnNames[0].Q));
+    return column;
+}
 
 // The "Type" cell keeps its order type colour on the selected row as well:
 // the colour is painted over the grid's own drawing of the cell.
@@ -109,11 +117,6 @@ public:
         painter->restore();
     }
 };
-
-int textWidth(const QWidget *w, const QString &text)
-{
-    return w->fontMetrics().horizontalAdvance(text) + 14;
-}
 
 // Column titles that do not fit their section ("Wed N" over 40 pixels, "hrs"
 // over 20) are drawn with the narrowest margins and, where they must, a
@@ -223,14 +226,14 @@ Tt_ordersf::Tt_ordersf(QWidget *parent) : TBrowseForm(parent)
     header->setStretchLastSection(true);
     DBGrid1->setHorizontalHeader(header);
     defineColumns();
-    DBGrid1->setItemDelegateForColumn(TypeColumn, new OrderTypeDelegate(DBGrid1));
+    DBGrid1->setItemDelegateForColumn(typeColumn(), new OrderTypeDelegate(DBGrid1));
     auto *slotCells = new SlotDelegate(DBGrid1);
-    for (int c = FirstSlotColumn; c < FirstSlotColumn + 2 * SlotCount; ++c)
+    for (int c = firstSlotColumn(); c < firstSlotColumn() + 2 * SlotCount; ++c)
         DBGrid1->setItemDelegateForColumn(c, slotCells);
     // Week, user and type stay in sight while the slot columns scroll.
-    new FrozenColumns(DBGrid1, TypeColumn + 1);
+    new FrozenColumns(DBGrid1, typeColumn() + 1);
     Model().setBackground([this](int row, int column) -> QVariant {
-        if (column != TypeColumn)
+        if (column != typeColumn())
             return QVariant();
         const QString type = Model().cellText(row, column);
         if (type == OrderType::OriginalDescr)
@@ -375,37 +378,15 @@ QStringList Tt_ordersf::DayTitles(bool weekStartsMonday)
 
 void Tt_ordersf::defineColumns()
 {
-    const QColor hoursColor = DBGrid1->palette().color(QPalette::ToolTipBase);
-    const auto col = [&](const char *field, const QString &title, int width,
-                         const QColor &color = QColor()) {
-        m_columns.push_back(GridColumn{QLatin1String(field), title, QString(), color, width});
-    };
-    // Widths that are not fixed are taken from what the column shows.
-    col("WEEKNO", tr("Week"), textWidth(DBGrid1, tr("Week")));
-    col("USERID", tr("User id"), textWidth(DBGrid1, QStringLiteral("WWWWWWW")));
-    col("ORDERTYPEDESCR", tr("Type"), textWidth(DBGrid1, QStringLiteral("Additional")));
-    col("WATERTYPEDESCR", tr("Water"), textWidth(DBGrid1, QStringLiteral("Quota")));
-    col("OPENTIME", tr("Open"), textWidth(DBGrid1, QStringLiteral("00:00")));
-    const QStringList titles = DayTitles(false);
-    // Slots are 40 pixels wide, their hours 20; the header fits the titles in.
-    const int qWidth = 40;
-    const int hWidth = 20;
-    for (int k = 0; k < SlotCount; ++k) {
-        const SlotColumns &s = SlotColumnNames[size_t(k)];
-        m_columns.push_back(GridColumn{QString(s.Q), titles[k], QString(), QColor(), qWidth});
-        m_columns.push_back(GridColumn{QString(s.H), tr("hrs"), QString(), hoursColor, hWidth});
-    }
-    col("TOTALQ", tr("Volume (m3)"), textWidth(DBGrid1, tr("Volume (m3)")), ComputedColor);
-    col("TOTALH", tr("Hours"), textWidth(DBGrid1, tr("Hours")), ComputedColor);
-    col("NOTE", tr("Note"), textWidth(DBGrid1, QString(20, QLatin1Char('n'))));
+    m_columns = GridColumnsOf(ColumnsOf(ListKind::Orders), DBGrid1);
     SetColumns(m_columns);
 }
 
 void Tt_ordersf::SetDayTitles(bool weekStartsMonday)
 {
-    const QStringList titles = DayTitles(weekStartsMonday);
-    for (int k = 0; k < SlotCount; ++k)
-        m_columns[size_t(FirstSlotColumn + 2 * k)].title = titles[k];
+    const ListColumns titled = ColumnsOf(ListKind::Orders, weekStartsMonday);
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i].title = titled[i].title;
     Model().setColumns(m_columns);
     for (size_t i = 0; i < m_columns.size(); ++i)
         DBGrid1->setColumnWidth(int(i), m_columns[i].width);
@@ -430,10 +411,11 @@ void Tt_ordersf::FormShow()
         Buffer.YRDESCR = State.YearDescr;
 
         USERIDBox->clear();
-        USERIDBox->addItems(CommaTextToList(dm->GetUsers(State.SchemeId, State.YearIndex, 1)));
+        USERIDBox->addItems(CommaTextToList(DataModule().GetUsers(State.SchemeId, State.YearIndex,
+                                                                  1)));
         ORDERTYPEBox->clear();
         ORDERTYPEBox->addItems(
-            CommaTextToList(dm->GetLookupStrItems(1, QStringLiteral("ORDERTYPES"))));
+            CommaTextToList(DataModule().GetLookupStrItems(1, QStringLiteral("ORDERTYPES"))));
 
         // A default week that is none (stored by an older version) lists everything.
         SetBoxText(WEEKNOBox, orders::IsWeekFilter(State.DefWeek) ? State.DefWeek : All);
@@ -444,7 +426,7 @@ void Tt_ordersf::FormShow()
             ORDERTYPEBox->setCurrentIndex(0);
     }
     StaticText1->setText(State.SchemeName + QStringLiteral(": ") + State.YearDescr);
-    SetDayTitles(dm->SchemeRec().STARTDAY != 0);
+    SetDayTitles(DataModule().SchemeRec().STARTDAY != 0);
     SortBoxChange();
 }
 
@@ -480,14 +462,19 @@ void Tt_ordersf::SortBoxChange()
     Refresh();
 }
 
-void Tt_ordersf::OpenList()
+OrderListFilter Tt_ordersf::ListFilter() const
 {
     OrderListFilter f;
     f.Week = WeekFilter();
     f.UserId = UserFilter();
     f.OrderTypeDescr = OrderTypeFilter();
     f.WaterTypeTab = TabControl1->currentIndex();
-    OpenOrderList(List(), OrderList::DayNight, Buffer.SCHEME, Buffer.YRDESCR, f);
+    return f;
+}
+
+void Tt_ordersf::OpenList()
+{
+    OpenOrderList(List(), OrderList::DayNight, Buffer.SCHEME, Buffer.YRDESCR, ListFilter());
 }
 
 QStringList Tt_ordersf::KeyFields() const
@@ -627,9 +614,10 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
     };
     fill(d->USERIDBox, itemsAfterAll(USERIDBox));
     fill(d->ORDERTYPEBox, itemsAfterAll(ORDERTYPEBox));
-    fill(d->WaterTypeBox, CommaTextToList(dm->GetLookupStrItems(0, QStringLiteral("WATERTYPES"))));
+    fill(d->WaterTypeBox,
+         CommaTextToList(DataModule().GetLookupStrItems(0, QStringLiteral("WATERTYPES"))));
 
-    if (dm->SchemeRec().STARTDAY != 0)
+    if (DataModule().SchemeRec().STARTDAY != 0)
         d->SetWeekStartsMonday(true);
 
     if (mode == wmInsert) {
@@ -652,7 +640,7 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
         default:
             break;
         }
-        d->OPENTIMEBox->setText(dm->SchemeRec().OPENTIME);
+        d->OPENTIMEBox->setText(DataModule().SchemeRec().OPENTIME);
     } else {
         const DayNightOrder o = CurrentOrder();
         SetBoxText(d->USERIDBox, o.USERID);
@@ -688,10 +676,10 @@ void Tt_ordersf::ReadDialog(QDialog *dialog)
     Buffer.USERID = d->USERIDBox->currentText();
     d->checkNumbers(); // the week and every slot's figures are whole numbers in range
     Buffer.WEEKNO = fbsql::toInt(d->WEEKNOBox->text());
-    Buffer.ORDERTYPE = dm->GetLookupStrId(QStringLiteral("ORDERTYPES"),
-                                          d->ORDERTYPEBox->currentText());
-    Buffer.WATERTYPE = dm->GetLookupStrId(QStringLiteral("WATERTYPES"),
-                                          d->WaterTypeBox->currentText());
+    Buffer.ORDERTYPE = DataModule().GetLookupStrId(QStringLiteral("ORDERTYPES"),
+                                                   d->ORDERTYPEBox->currentText());
+    Buffer.WATERTYPE = DataModule().GetLookupStrId(QStringLiteral("WATERTYPES"),
+                                                   d->WaterTypeBox->currentText());
     Buffer.OPENTIME = d->OPENTIMEBox->text();
     for (int k = 0; k < SlotCount; ++k) {
         OrderSlot &s = Buffer.Slots[size_t(k)];
@@ -724,7 +712,7 @@ void Tt_ordersf::WriteRecord(WriteMode mode)
 {
     std::unique_ptr<OrdersTable> fresh;
     if (!m_bulk || !m_kept)
-        fresh = std::make_unique<OrdersTable>(*dm);
+        fresh = std::make_unique<OrdersTable>(DataModule());
     OrdersTable &table = m_bulk && m_kept ? *m_kept : *fresh;
     if (m_bulk && !m_kept)
         m_kept = std::move(fresh);
@@ -754,12 +742,12 @@ void Tt_ordersf::WriteRecord(WriteMode mode)
 
     if (m_bulk)
         return; // the caller recalculates the water used
-    dm->UpdateWaterUsed(Buffer.SCHEME, Buffer.YR, Buffer.USERID);
+    DataModule().UpdateWaterUsed(Buffer.SCHEME, Buffer.YR, Buffer.USERID);
     // An order moved to another user no longer counts for the user it came from.
     if (mode == wmUpdate
         && (Buffer.OLDUSERID != Buffer.USERID || Buffer.OLDSCHEME != Buffer.SCHEME
             || Buffer.OLDYR != Buffer.YR))
-        dm->UpdateWaterUsed(Buffer.OLDSCHEME, Buffer.OLDYR, Buffer.OLDUSERID);
+        DataModule().UpdateWaterUsed(Buffer.OLDSCHEME, Buffer.OLDYR, Buffer.OLDUSERID);
 }
 
 // ---------------------------------------------------------------- delete and copy
@@ -794,8 +782,8 @@ void Tt_ordersf::Range1Click()
     const int fromWeek = fbsql::toInt(from);
     HourglassCursor hourglass;
     WriteAndCommit([&] {
-        dm->DeleteOrders(State.SchemeId, State.YearIndex, UserFilter(), fromWeek, toWeek);
-        dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
+        DataModule().DeleteOrders(State.SchemeId, State.YearIndex, UserFilter(), fromWeek, toWeek);
+        DataModule().UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
     });
     SortBoxChange();
 }
@@ -815,8 +803,8 @@ void Tt_ordersf::CopyBtnClick()
     const int toWeek = fbsql::toInt(copy.ToText());
     HourglassCursor hourglass;
     WriteAndCommit([&] {
-        OrdersTable(*dm).CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
-        dm->UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
+        OrdersTable(DataModule()).CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
+        DataModule().UpdateWaterUsedAll(State.SchemeId, State.YearIndex);
     });
     SortBoxChange();
 }

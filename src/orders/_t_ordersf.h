@@ -18,6 +18,7 @@
 
 namespace ovra {
 class OrdersTable;
+struct OrderListFilter;
 }
 class QAction;
 class QComboBox;
@@ -125,6 +126,8 @@ public:
     QString WeekFilter() const;
     QString UserFilter() const;
     QString OrderTypeFilter() const;
+    // The filters the list is read for (the upload's too).
+    ovra::OrderListFilter ListFilter() const;
 
 protected:
     std::unique_ptr<QDialog> CreateDialog() override;

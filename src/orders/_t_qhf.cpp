@@ -12,6 +12,7 @@
 #include "orders/dialog_support.h"
 #include "orders/orders_hooks.h"
 #include "orders/upper_case.h"
+#include "ui/data_module.h"
 
 #include "orders/_t_ordersf.h"
 
@@ -135,18 +136,7 @@ Tt_qhf::Tt_qhf(QWidget *parent) : TBrowseForm(parent)
     MainLayout()->addWidget(totals);
 
     // FormCreate: the grid columns.
-    SetColumns({
-        GridColumn{QStringLiteral("WEEKNO"), tr("Week"), {}, {}, 50},
-        GridColumn{QStringLiteral("USERID"), tr("User id"), {}, {}, 90},
-        GridColumn{QStringLiteral("WATERTYPEDESCR"), tr("Water"), {}, {}, 80},
-        GridColumn{QStringLiteral("ORDERTYPEDESCR"), tr("Type"), {}, {}, 90},
-        GridColumn{QStringLiteral("Q"), tr("Flow rate (m3/hour)"), {}, {}, 130},
-        GridColumn{QStringLiteral("H"), tr("Hours"), {}, {}, 60},
-        GridColumn{QStringLiteral("VOLUME"), tr("Volume (m3)"), QStringLiteral("### ### ### ##0"),
-                   orders::kComputedColor, 120},
-        GridColumn{QStringLiteral("TIMEVAL"), tr("Date & Time"), QStringLiteral("dd.mm.yyyy hh:mm"),
-                   orders::kComputedColor, 130},
-    });
+    SetColumns(GridColumnsOf(ColumnsOf(ListKind::FlowRate), DBGrid1));
     SizeToScreen(0.95, 0.9);
 
     connect(Currentrecord1, &QAction::triggered, this, Guarded([this] { Currentrecord1Click(); }));
@@ -185,9 +175,9 @@ void Tt_qhf::FormShow()
     m_row.SCHEME = State.SchemeId;
 
     USERIDBox->clear();
-    USERIDBox->addItems(CommaTextToList(dm->GetUsers(m_row.SCHEME, m_row.YR, 1)));
+    USERIDBox->addItems(CommaTextToList(DataModule().GetUsers(m_row.SCHEME, m_row.YR, 1)));
     ORDERTYPEBox->clear();
-    const QString orderTypes = dm->GetLookupStrItems(1, QStringLiteral("ORDERTYPES"));
+    const QString orderTypes = DataModule().GetLookupStrItems(1, QStringLiteral("ORDERTYPES"));
     ORDERTYPEBox->addItems(CommaTextToList(orderTypes));
 
     // A default week that is none (stored by an older version) lists everything.
@@ -266,7 +256,7 @@ void Tt_qhf::OpenList()
 
 void Tt_qhf::OpenTotal()
 {
-    auto total = dm->NewQuery();
+    auto total = DataModule().NewQuery();
     m_row.TOTALVOL = FlowRateOrderTotal(*total, m_row.SCHEME, m_row.YRDESCR, ListFilter());
     TotalBox->setText(QString::number(m_row.TOTALVOL) + QStringLiteral(" m3"));
 }
@@ -377,7 +367,8 @@ void Tt_qhf::Range1Click()
     const int toWeek = fbsql::toInt(to);
     const int fromWeek = fbsql::toInt(from);
     WriteAndCommit([&] {
-        FlowRateTable(*dm).DeleteRange(State.SchemeId, State.YearIndex, user, fromWeek, toWeek);
+        FlowRateTable(DataModule())
+            .DeleteRange(State.SchemeId, State.YearIndex, user, fromWeek, toWeek);
     });
     Refresh();
 }
@@ -400,7 +391,7 @@ void Tt_qhf::CopyBtnClick()
     const int toWeek = fbsql::toInt(copy.ToText());
     // Every user's orders of the week, whatever the filters show.
     WriteAndCommit([&] {
-        FlowRateTable(*dm).CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
+        FlowRateTable(DataModule()).CopyWeek(State.SchemeId, State.YearIndex, fromWeek, toWeek);
     });
     Refresh();
 }

@@ -92,6 +92,9 @@ public:
     void ReadDialog(QDialog *dialog) override;
     void WriteRecord(ovra::WriteMode mode) override;
 
+    // The filters the list and its total are read for (the upload's too).
+    ovra::OrderListFilter ListFilter() const;
+
 protected:
     std::unique_ptr<QDialog> CreateDialog() override;
     QStringList KeyFields() const override;
@@ -117,8 +120,6 @@ private:
     QString m_filterShown; // the filters of the last refresh
     QString FilterSnapshot() const;
     void FilterBoxChange(); // a box edited: refresh when the filters moved
-    // The filter lines and parameters shared by the list and the total.
-    ovra::OrderListFilter ListFilter() const;
     int WeekFilter() const; // the week text as a number; raises when it is none
     void OpenTotal();
 };

@@ -11,6 +11,7 @@
 #include "printing/pdf_file.h"
 #include "printing/week_demand_report.h"
 #include "ui/browse.h"
+#include "ui/data_module.h"
 #include "ui/ui_support.h"
 
 #include <QComboBox>
@@ -36,7 +37,7 @@ Tweekdemandf::Tweekdemandf(int week, QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("weekdemandf"));
     setWindowTitle(tr("Week demand"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_weekStartsMonday = dm->SchemeRec().STARTDAY != 0;
+    m_weekStartsMonday = DataModule().SchemeRec().STARTDAY != 0;
 
     auto *top = new QHBoxLayout;
     auto *weekLabel = new QLabel(tr("Week"), this);
@@ -120,7 +121,7 @@ void Tweekdemandf::WEEKNOBoxChange()
 {
     const int week = WEEKNOBox->currentIndex() + 1;
     HourglassCursor wait;
-    m_demand = ReadWeekDemand(*dm, State.SchemeId, State.YearIndex, week);
+    m_demand = ReadWeekDemand(DataModule(), State.SchemeId, State.YearIndex, week);
     DatesLbl->setText(m_demand.FirstDate().isValid()
                           ? FormatShortDate(m_demand.FirstDate()) + QStringLiteral(" to ")
                                 + FormatShortDate(m_demand.LastDate())
@@ -210,7 +211,7 @@ void Tweekdemandf::PdfBtnClick()
 
 void OpenWeekDemandWindow(QWidget *parent, int week)
 {
-    if (!dm || !dm->Connected()) {
+    if (!HasDataModule() || !DataModule().Connected()) {
         Messages().error(QObject::tr("Database is not open"));
         return;
     }

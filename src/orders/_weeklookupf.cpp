@@ -5,6 +5,7 @@
 #include "db/_dm.h"
 #include "db/list_queries.h"
 #include "orders/dialog_support.h"
+#include "ui/data_module.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,7 +46,7 @@ void MainWindowYears(QStringList &items, QString &current)
 } // namespace
 
 Tweeklookupf::Tweeklookupf(QWidget *parent)
-    : QDialog(parent), m_list(dm->NewQuery()), m_model(std::make_unique<ListModel>())
+    : QDialog(parent), m_list(DataModule().NewQuery()), m_model(std::make_unique<ListModel>())
 {
     setObjectName(QStringLiteral("weeklookupf"));
     setWindowTitle(tr("Week lookup"));
@@ -72,14 +73,7 @@ Tweeklookupf::Tweeklookupf(QWidget *parent)
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(DBGrid1, 1);
 
-    // Columns in code; the week itself is the look-up key, so it is tinted.
-    m_model->setColumns({
-        GridColumn{QStringLiteral("PERIODE"), tr("Week"), {}, orders::kComputedColor, 50},
-        GridColumn{
-            QStringLiteral("FROMDTE"), tr("From date"), QStringLiteral("ddd dd mmm yyyy"), {}, 130},
-        GridColumn{
-            QStringLiteral("TODTE"), tr("To date"), QStringLiteral("ddd dd mmm yyyy"), {}, 130},
-    });
+    m_model->setColumns(GridColumnsOf(ColumnsOf(ListKind::WeekPick), DBGrid1));
     m_model->setQuery(m_list.get());
     for (int c = 0; c < m_model->columnCount(); ++c)
         DBGrid1->setColumnWidth(c, m_model->columns()[size_t(c)].width);

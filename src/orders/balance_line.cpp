@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "db/_dm.h"
 #include "order_rules/DayNightOrder.h"
+#include "ui/data_module.h"
 
 #include <QLabel>
 
@@ -62,12 +63,12 @@ void BalanceLine::Show(const QString &userId, const QString &waterTypeDescr, qin
 {
     if (!m_label)
         return;
-    if (userId.trimmed().isEmpty() || !dm || !dm->Connected()) {
+    if (userId.trimmed().isEmpty() || !HasDataModule() || !DataModule().Connected()) {
         setText(QString(), false);
         return;
     }
     if (m_readFor != userId) {
-        m_available = UsersTable(*dm).Available(State.SchemeId, State.YearIndex, userId);
+        m_available = UsersTable(DataModule()).Available(State.SchemeId, State.YearIndex, userId);
         m_readFor = userId;
     }
     if (!m_available) {

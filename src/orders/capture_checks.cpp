@@ -2,6 +2,7 @@
 
 #include "core/State.h"
 #include "db/_dm.h"
+#include "ui/data_module.h"
 
 using namespace ovra;
 
@@ -11,7 +12,8 @@ void CheckCapturedOrder(const QString &userId, const QString &orderTypeDescr,
 {
     // An order of nobody, or under a type the scheme does not know, could
     // never be counted against a quota nor uploaded.
-    if (userId.trimmed().isEmpty() || !dm->GetUser(State.SchemeId, State.YearIndex, userId))
+    if (userId.trimmed().isEmpty()
+        || !DataModule().GetUser(State.SchemeId, State.YearIndex, userId))
         throw fbsql::ConversionError(
             QStringLiteral("'%1' is not a user of this scheme and water year").arg(userId));
     if (orderType.isEmpty())

@@ -1,6 +1,7 @@
 #include "printing/listreports.h"
 
 #include "core/formats.h"
+#include "db/list_columns.h"
 #include "printing/_print.h"
 
 #include <functional>
@@ -18,14 +19,54 @@ struct ReportTexts {
     QString Footer;
 };
 
-QString FieldText(const fbsql::Query &q, const char *field)
+// The layout of a report of the columns a list's definition prints.
+ListReportLayout LayoutOf(ListKind kind, print::Orientation orientation, int topLines,
+                          int bottomLines, int leftLines, bool totals)
 {
-    return q.field(QLatin1String(field)).asString();
+    ListReportLayout layout{orientation, {}, {}, {0}, {}, topLines, bottomLines, leftLines, totals};
+    bool secondLine = false;
+    const ListColumns columns = ColumnsOf(kind);
+    for (const ListColumn *c : PrintedColumns(columns)) {
+        layout.Headings += c->report->title + u';';
+        layout.Headings2 += c->report->title2 + u';';
+        secondLine = secondLine || !c->report->title2.isEmpty();
+        layout.Widths.push_back(c->report->width);
+        if (c->report->left)
+            layout.LeftAligned.push_back(int(layout.Widths.size()) - 1);
+    }
+    if (!secondLine)
+        layout.Headings2.clear();
+    return layout;
 }
 
-QString FieldNumber(const char *format, const fbsql::Query &q, const char *field)
+QString ReportText(const fbsql::Query &q, const QString &field, const QString &format)
 {
-    return FormatFloat(QLatin1String(format), q.field(QLatin1String(field)).asDouble());
+    const fbsql::Value v = q.field(field);
+    return format.isEmpty() ? v.asString() : FormatFloat(format, v.asDouble());
+}
+
+// A row's cells as the list's definition prints them.
+CellsFn PrintedCells(ListKind kind)
+{
+    return [columns = ColumnsOf(kind)](TPrn &prn, const fbsql::Query &q) {
+        size_t place = 1;
+        for (const ListColumn *c : PrintedColumns(columns))
+            prn.Cells[place++] = ReportText(q, c->field, c->report->format) + c->report->suffix;
+    };
+}
+
+// The totals line: the label in the first cell, and under each printed
+// column that adds up its sum.
+TotalsFn PrintedTotals(ListKind kind, const QString &label,
+                       std::function<QString(const ListColumn &)> sum)
+{
+    return [columns = ColumnsOf(kind), label, sum = std::move(sum)](TPrn &prn) {
+        size_t place = 1;
+        for (const ListColumn *c : PrintedColumns(columns)) {
+            prn.Cells[place++] = c->total.isEmpty() ? QString() : sum(*c) + c->report->suffix;
+        }
+        prn.Cells[1] = label;
+    };
 }
 
 // The one report routine: layout, head, one ruled line per row, the totals
@@ -73,64 +114,29 @@ QString ReportTimestamp(const QDateTime &moment)
 
 const ListReportLayout &WeeksReportLayout()
 {
-    static const ListReportLayout layout{print::Orientation::Portrait,
-                                         QStringLiteral("Week;From date;To date;Note;"),
-                                         {},
-                                         {0, 6, 12, 12, 80},
-                                         {1, 2, 3, 4},
-                                         2,
-                                         2,
-                                         2,
-                                         false};
+    static const ListReportLayout layout = LayoutOf(ListKind::Weeks, print::Orientation::Portrait,
+                                                    2, 2, 2, false);
     return layout;
 }
 
 const ListReportLayout &SchemesReportLayout()
 {
-    static const ListReportLayout layout{
-        print::Orientation::Landscape,
-        QStringLiteral("Id;Scheme name;Tel no;Fax no;E-mail;Start mont;Start day;Open time;"
-                       "FTP remote path;"),
-        {},
-        {0, 8, 35, 25, 25, 45, 12, 12, 12, 45},
-        {1, 2, 3, 4, 5, 6, 7, 8, 9},
-        2,
-        3,
-        4,
-        false};
+    static const ListReportLayout layout = LayoutOf(ListKind::Schemes,
+                                                    print::Orientation::Landscape, 2, 3, 4, false);
     return layout;
 }
 
 const ListReportLayout &UsersReportLayout()
 {
-    static const ListReportLayout layout{
-        print::Orientation::Landscape,
-        QStringLiteral("User id;Name;Area;Quota;Allocation;Quota used;Quota avail;% Used;"
-                       "% Avail;Extra vol;Extra used;Extra avail;Flexy vol;Flexy used;"
-                       "Flexy avail;"),
-        QStringLiteral(";;(ha);(m3/ha);(m3);(m3);(m3);;;(m3);(m3);(m3);(m3);(m3);(m3);"),
-        {0, 10, 35, 10, 10, 12, 12, 12, 8, 8, 12, 12, 12, 12, 12, 12},
-        {1, 2},
-        2,
-        3,
-        4,
-        true};
+    static const ListReportLayout layout = LayoutOf(ListKind::Users, print::Orientation::Landscape,
+                                                    2, 3, 4, true);
     return layout;
 }
 
 const ListReportLayout &FlowRateOrdersReportLayout()
 {
-    static const ListReportLayout layout{
-        print::Orientation::Portrait,
-        QStringLiteral("User id;Week  ;Order type;Water type;Flow rate (m3/h);Hours;"
-                       "Volume (m3)  ;Date & Time;"),
-        {},
-        {0, 12, 8, 12, 12, 18, 8, 14, 20},
-        {1, 3, 4, 8},
-        2,
-        3,
-        4,
-        true};
+    static const ListReportLayout layout = LayoutOf(ListKind::FlowRate,
+                                                    print::Orientation::Portrait, 2, 3, 4, true);
     return layout;
 }
 
@@ -138,13 +144,7 @@ void PrintWeeksReport(print::PageCanvas &printer, fbsql::Query &list, const QFon
                       const QString &yearText, const QString &schemeName)
 {
     const ReportTexts texts{QStringLiteral("WEEK TIME TABLE: ") + yearText, schemeName, {}};
-    PrintListReport(printer, WeeksReportLayout(), texts, list, font,
-                    [](TPrn &prn, const fbsql::Query &q) {
-                        prn.Cells[1] = FieldText(q, "PERIODE");
-                        prn.Cells[2] = FieldText(q, "FROMDTE");
-                        prn.Cells[3] = FieldText(q, "TODTE");
-                        prn.Cells[4] = FieldText(q, "NOTE");
-                    },
+    PrintListReport(printer, WeeksReportLayout(), texts, list, font, PrintedCells(ListKind::Weeks),
                     {});
 }
 
@@ -153,56 +153,18 @@ void PrintSchemesReport(print::PageCanvas &printer, fbsql::Query &list, const QF
 {
     const ReportTexts texts{QStringLiteral("Scheme setup"), {}, ReportTimestamp(moment)};
     PrintListReport(printer, SchemesReportLayout(), texts, list, font,
-                    [](TPrn &prn, const fbsql::Query &q) {
-                        const char *fields[] = {"SCHEME",        "NAME",     "TELNR",
-                                                "FAXNR",         "EMAIL",    "STARTMNTHDESCR",
-                                                "STARTDAYDESCR", "OPENTIME", "FTPREMOTEPATH"};
-                        int i = 1;
-                        for (const char *f : fields)
-                            prn.Cells[i++] = FieldText(q, f);
-                    },
-                    {});
+                    PrintedCells(ListKind::Schemes), {});
 }
 
 void PrintUsersReport(print::PageCanvas &printer, fbsql::Query &list, fbsql::Query &totals,
                       const QFont &font, const QDateTime &moment)
 {
     const ReportTexts texts{QStringLiteral("Users"), {}, ReportTimestamp(moment)};
-    PrintListReport(
-        printer, UsersReportLayout(), texts, list, font,
-        [](TPrn &prn, const fbsql::Query &q) {
-            prn.Cells[1] = FieldText(q, "USERID");
-            prn.Cells[2] = FieldText(q, "NAME");
-            prn.Cells[3] = FieldNumber("0.000", q, "AREA");
-            prn.Cells[4] = FieldText(q, "QUOTA");
-            prn.Cells[5] = FieldNumber("0", q, "QUOTAVOL");
-            prn.Cells[6] = FieldText(q, "QUOTAUSED");
-            prn.Cells[7] = FieldNumber("0", q, "QUOTAAVAIL");
-            prn.Cells[8] = FieldNumber("0.0", q, "QPERCENTUSED");
-            prn.Cells[9] = FieldNumber("0.0", q, "QPERCENTAVAIL");
-            const char *rest[] = {"EXTRAVOL", "EXTRAUSED", "EXTRAAVAIL",
-                                  "FLEXYVOL", "FLEXYUSED", "FLEXYAVAIL"};
-            int i = 10;
-            for (const char *f : rest)
-                prn.Cells[i++] = FieldText(q, f);
-        },
-        [&totals](TPrn &prn) {
-            const fbsql::Query &t = totals;
-            prn.Cells[1] = QStringLiteral("Totals");
-            prn.Cells[2].clear();
-            prn.Cells[3] = FieldNumber("0.000", t, "SUM_AREA");
-            prn.Cells[4].clear();
-            prn.Cells[5] = FieldNumber("0", t, "SUM_QUOTAVOL");
-            prn.Cells[6] = FieldText(t, "SUM_QUOTAUSED");
-            prn.Cells[7] = FieldNumber("0", t, "SUM_QUOTAAVAIL");
-            prn.Cells[8].clear();
-            prn.Cells[9].clear();
-            const char *rest[] = {"SUM_EXTRAVOL", "SUM_EXTRAUSED", "SUM_EXTRAAVAIL",
-                                  "SUM_FLEXYVOL", "SUM_FLEXYUSED", "SUM_FLEXYAVAIL"};
-            int i = 10;
-            for (const char *f : rest)
-                prn.Cells[i++] = FieldText(t, f);
-        });
+    PrintListReport(printer, UsersReportLayout(), texts, list, font, PrintedCells(ListKind::Users),
+                    PrintedTotals(ListKind::Users, QStringLiteral("Totals"),
+                                  [&totals](const ListColumn &c) {
+                                      return ReportText(totals, c.total, c.report->format);
+                                  }));
 }
 
 void PrintFlowRateOrdersReport(print::PageCanvas &printer, fbsql::Query &list, qint64 totalVolume,
@@ -210,24 +172,10 @@ void PrintFlowRateOrdersReport(print::PageCanvas &printer, fbsql::Query &list, q
 {
     const ReportTexts texts{
         QStringLiteral("Water orders (Flow rate & Hours)"), {}, ReportTimestamp(moment)};
-    const QString twoSpaces = QStringLiteral("  ");
     PrintListReport(
-        printer, FlowRateOrdersReportLayout(), texts, list, font,
-        [&](TPrn &prn, const fbsql::Query &q) {
-            prn.Cells[1] = FieldText(q, "USERID");
-            prn.Cells[2] = FieldText(q, "WEEKNO") + twoSpaces;
-            prn.Cells[3] = FieldText(q, "ORDERTYPEDESCR");
-            prn.Cells[4] = FieldText(q, "WATERTYPEDESCR");
-            prn.Cells[5] = FieldText(q, "Q");
-            prn.Cells[6] = FieldText(q, "H");
-            prn.Cells[7] = FieldText(q, "VOLUME") + twoSpaces;
-            prn.Cells[8] = FieldText(q, "TIMEVAL");
-        },
-        [&](TPrn &prn) {
-            prn.Cells.fill(QString());
-            prn.Cells[1] = QStringLiteral("Total");
-            prn.Cells[7] = QString::number(totalVolume) + twoSpaces;
-        });
+        printer, FlowRateOrdersReportLayout(), texts, list, font, PrintedCells(ListKind::FlowRate),
+        PrintedTotals(ListKind::FlowRate, QStringLiteral("Total"),
+                      [totalVolume](const ListColumn &) { return QString::number(totalVolume); }));
 }
 
 } // namespace ovra

@@ -23,15 +23,15 @@ std::optional<int> OptionalTotal(const fbsql::Value &v)
     return v.isNull() ? std::nullopt : std::optional<int>(v.asInt());
 }
 
-void LoadSchemeOf(const SchemeYear &at)
+void LoadSchemeOf(Tdm &dm, const SchemeYear &at)
 {
-    if (dm->SchemeRec().SCHEME != at.SchemeId)
-        dm->LoadScheme(at.SchemeId);
+    if (dm.SchemeRec().SCHEME != at.SchemeId)
+        dm.LoadScheme(at.SchemeId);
 }
 
 } // namespace
 
-QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list, const SchemeYear &at)
+QList<OrderFormRow> OrderFormRowsOf(Tdm &dm, const fbsql::Query &list, const SchemeYear &at)
 {
     QList<OrderFormRow> rows;
     if (!list.isOpen() || list.isEmpty())
@@ -40,7 +40,7 @@ QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list, const SchemeYear &
     const int totalQ = list.fieldIndex(QStringLiteral("TOTALQ"));
     const int totalH = list.fieldIndex(QStringLiteral("TOTALH"));
     QHash<int, QDate> weekFrom; // one look-up per week
-    const QHash<QString, QString> names = UsersTable(*dm).Names(at.SchemeId, at.YearIndex);
+    const QHash<QString, QString> names = UsersTable(dm).Names(at.SchemeId, at.YearIndex);
     rows.reserve(list.rowCount());
     for (int i = 0; i < list.rowCount(); ++i) {
         const DayNightOrder order = reader.read(i);
@@ -60,7 +60,7 @@ QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list, const SchemeYear &
         if (known == weekFrom.constEnd()) {
             QDate from, to;
             int month = 0, year = 0;
-            dm->GetWeekDates(at.SchemeId, at.YearIndex, row.WEEKNO, from, to, month, year);
+            dm.GetWeekDates(at.SchemeId, at.YearIndex, row.WEEKNO, from, to, month, year);
             known = weekFrom.insert(row.WEEKNO, from);
         }
         row.WeekFrom = *known;
@@ -69,19 +69,19 @@ QList<OrderFormRow> OrderFormRowsOf(const fbsql::Query &list, const SchemeYear &
     return rows;
 }
 
-OrderFormHeader OrderFormHeaderOf(const fbsql::Query &list, const SchemeYear &at)
+OrderFormHeader OrderFormHeaderOf(Tdm &dm, const fbsql::Query &list, const SchemeYear &at)
 {
-    LoadSchemeOf(at);
+    LoadSchemeOf(dm, at);
     OrderFormHeader h;
-    h.SchemeName = dm->SchemeRec().NAME;
-    h.WeekStartsMonday = dm->SchemeRec().STARTDAY != 0;
+    h.SchemeName = dm.SchemeRec().NAME;
+    h.WeekStartsMonday = dm.SchemeRec().STARTDAY != 0;
     h.YearDescr = Tdm::YearToDescr(at.YearIndex);
     h.Today = QDate::currentDate();
     if (list.isOpen() && !list.isEmpty()) {
         const auto field = [&list](const char *name) { return list.field(QLatin1String(name)); };
         // A user that is not in the year's list gets no name, not the last one read.
-        if (dm->GetUser(field("SCHEME").asInt(), field("YR").asInt(), field("USERID").asString()))
-            h.UserName = dm->UserRec.NAME;
+        if (dm.GetUser(field("SCHEME").asInt(), field("YR").asInt(), field("USERID").asString()))
+            h.UserName = dm.UserRec.NAME;
     }
     return h;
 }
@@ -96,10 +96,10 @@ OrderPageFn OrderFormPages(OrderFormHeader header, QList<OrderFormRow> rows)
     };
 }
 
-void PrintUsersList(print::PageCanvas &printer, fbsql::Query &list, const QFont &font,
+void PrintUsersList(Tdm &dm, print::PageCanvas &printer, fbsql::Query &list, const QFont &font,
                     const SchemeYear &at)
 {
-    auto totals = dm->NewQuery();
+    auto totals = dm.NewQuery();
     OpenUserTotals(*totals, at.SchemeName, at.YearDescr);
     PrintUsersReport(printer, list, *totals, font);
 }

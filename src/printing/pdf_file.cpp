@@ -17,25 +17,38 @@ void PrintPdfFile(const QString &target, const std::function<void(QPrinter &prin
     const QFileInfo info(target);
     if (!info.absoluteDir().exists())
         throw std::runtime_error("no folder " + info.absolutePath().toStdString());
-    QTemporaryFile part(info.absoluteDir().filePath(QStringLiteral(".ovractl-XXXXXX.pdf")));
-    if (!part.open())
-        throw std::runtime_error("cannot write in " + info.absolutePath().toStdString());
-    part.close();
+    // Only a name is taken: a QTemporaryFile keeps its file open until it
+    // goes, and Windows renames no open file.
+    QString partName;
+    {
+        QTemporaryFile part(info.absoluteDir().filePath(QStringLiteral(".ovractl-XXXXXX.pdf")));
+        if (!part.open())
+            throw std::runtime_error("cannot write in " + info.absolutePath().toStdString());
+        part.setAutoRemove(false);
+        partName = part.fileName();
+    }
+    struct RemovedUnlessPlaced {
+        QString name;
+        ~RemovedUnlessPlaced()
+        {
+            if (!name.isEmpty())
+                QFile::remove(name);
+        }
+    } guard{partName};
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(part.fileName());
+        printer.setOutputFileName(partName);
         printer.setPageSize(QPageSize(QPageSize::A4));
         body(printer);
     }
     // The file gets the rights a new file would get, or those of the file it replaces.
     QFileDevice::Permissions rights = info.exists() ? info.permissions()
                                                     : platform::NewFileRights();
-    if (info.exists() && !QFile::remove(target))
-        throw std::runtime_error("cannot replace " + target.toStdString());
-    if (!QFile::rename(part.fileName(), target))
+    // One step: the old file stays whole until the new one takes its place.
+    if (!platform::PutFileInPlace(partName, target))
         throw std::runtime_error("cannot write " + target.toStdString());
-    part.setAutoRemove(false);
+    guard.name.clear();
     QFile::setPermissions(target, rights);
 }
 

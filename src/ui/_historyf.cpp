@@ -1,6 +1,7 @@
 #include "ui/_historyf.h"
 
 #include "db/_dm.h"
+#include "ui/data_module.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -69,7 +70,8 @@ Thistoryf::Thistoryf(const QString &title, const QList<HistoryEntry> &entries,
 
 void ShowHistory(QWidget *parent, const QString &title, const HistoryFilter &filter)
 {
-    const QList<HistoryEntry> entries = ReadHistory(dm->IBDatabase1, dm->IBTransaction1, filter);
-    Thistoryf dialog(title, entries, dm->SchemeRec().STARTDAY != 0, parent);
+    const QList<HistoryEntry> entries = ReadHistory(DataModule().IBDatabase1,
+                                                    DataModule().IBTransaction1, filter);
+    Thistoryf dialog(title, entries, DataModule().SchemeRec().STARTDAY != 0, parent);
     dialog.exec();
 }

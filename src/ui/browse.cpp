@@ -11,6 +11,7 @@
 #include "db/list_export.h"
 #include "db/savepoint.h"
 #include "printing/order_form_data.h"
+#include "ui/data_module.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,6 +99,21 @@ QString ListModel::cellText(int row, int column) const
     if (f < 0)
         return QString();
     return FormatDisplay(m_query->value(row, f).toVariant(), m_columns[size_t(column)].format);
+}
+
+int ListModel::columnOf(const QString &field) const
+{
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].field == field)
+            return int(c);
+    }
+    return -1;
+}
+
+QString ListModel::cellText(int row, const QString &field) const
+{
+    const int column = columnOf(field);
+    return column < 0 ? QString() : cellText(row, column);
 }
 
 QVariant ListModel::data(const QModelIndex &index, int role) const
@@ -382,7 +398,7 @@ void CaptureDialog::addRow(const QString &label, QWidget *field)
 // ---------------------------------------------------------------- browse form
 
 TBrowseForm::TBrowseForm(QWidget *parent)
-    : QDialog(parent), m_list(dm->NewQuery()), m_model(std::make_unique<ListModel>())
+    : QDialog(parent), m_list(DataModule().NewQuery()), m_model(std::make_unique<ListModel>())
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -463,12 +479,12 @@ TBrowseForm::~TBrowseForm()
 
 int TBrowseForm::exec()
 {
-    if (!dm->Connected()) {
+    if (!DataModule().Connected()) {
         Messages().error(tr("Database is not open"));
         return Rejected;
     }
     // What is changed through the window says so in the history.
-    const HistoryPlace place(*dm, windowTitle());
+    const HistoryPlace place(DataModule(), windowTitle());
     return QDialog::exec();
 }
 
@@ -498,6 +514,39 @@ void TBrowseForm::buildNavigator()
         [this](int row) { SetCurrentRow(row); });
     DBNavigator1->layout()->setContentsMargins(4, 2, 4, 2);
     m_layout->addWidget(DBNavigator1);
+}
+
+QColor ShadeColor(ColumnShade shade, const QWidget *grid)
+{
+    switch (shade) {
+    case ColumnShade::None:
+        break;
+    case ColumnShade::White:
+        return QColor(Qt::white);
+    case ColumnShade::Button:
+        return QApplication::palette().color(QPalette::Button);
+    case ColumnShade::ToolTip:
+        return grid->palette().color(QPalette::ToolTipBase);
+    case ColumnShade::Computed:
+        return QColor(215, 228, 242);
+    case ColumnShade::Extra:
+        return QColor(192, 220, 192);
+    case ColumnShade::Flexy:
+        return QColor(192, 192, 192);
+    }
+    return QColor();
+}
+
+std::vector<GridColumn> GridColumnsOf(const ListColumns &columns, const QWidget *grid)
+{
+    std::vector<GridColumn> shown;
+    shown.reserve(columns.size());
+    for (const ListColumn &c : columns) {
+        const int width = c.fits.isEmpty() ? c.width
+                                           : grid->fontMetrics().horizontalAdvance(c.fits) + 14;
+        shown.push_back(GridColumn{c.field, c.title, c.format, ShadeColor(c.shade, grid), width});
+    }
+    return shown;
 }
 
 void TBrowseForm::SetColumns(std::vector<GridColumn> columns)
@@ -704,10 +753,10 @@ void TBrowseForm::DeleteBtnClick()
 
 void TBrowseForm::WriteAndCommit(const std::function<void()> &write)
 {
-    Savepoint writing(dm->IBDatabase1, dm->IBTransaction1, "CAPTURE");
+    Savepoint writing(DataModule().IBDatabase1, DataModule().IBTransaction1, "CAPTURE");
     write();
     writing.keep();
-    dm->CommitAll();
+    DataModule().CommitAll();
 }
 
 void TBrowseForm::PrintBtnClick()

@@ -4,6 +4,7 @@
 // capture flow through a small modal dialog and one write routine.
 
 #include "db/history.h"
+#include "db/list_columns.h"
 #include "db/row_check.h"
 #include "db/write_mode.h"
 #include "platform/fbsql/fbsql.h"
@@ -42,6 +43,12 @@ struct GridColumn {
     Qt::Alignment align = {}; // default: numbers right, the rest left
 };
 
+// The colour of a shade on this desktop; invalid for the grid's own.
+QColor ShadeColor(ovra::ColumnShade shade, const QWidget *grid);
+// A list's columns as its grid shows them: each shade in its colour, and a
+// column that fits a text as wide as that text in the grid's font.
+std::vector<GridColumn> GridColumnsOf(const ovra::ListColumns &columns, const QWidget *grid);
+
 // Read-only model over the rows that a list query holds in memory. It
 // formats in data(), so only the rows on screen are ever formatted.
 class ListModel : public QAbstractTableModel {
@@ -61,6 +68,10 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     // The text a cell shows.
     QString cellText(int row, int column) const;
+    // The place of a field's column; -1 when the grid has none.
+    int columnOf(const QString &field) const;
+    // The text a cell of a field's column shows; none when the grid has no such column.
+    QString cellText(int row, const QString &field) const;
 
 private:
     fbsql::Query *m_query = nullptr;

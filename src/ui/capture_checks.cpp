@@ -1,6 +1,7 @@
 #include "ui/capture_checks.h"
 
 #include "db/_dm.h"
+#include "ui/data_module.h"
 #include "ui/ui_support.h"
 
 #include <QComboBox>
@@ -54,17 +55,18 @@ int WholeNumber(const QLineEdit *box)
 int LookupId(const QComboBox *box, const QString &grp, const QString &what)
 {
     // Ids may be 0, so what the group holds decides, not the id found.
-    const QStringList known = CommaTextToList(dm->GetLookupItems(0, grp, QStringLiteral("ID")));
+    const QStringList known =
+        CommaTextToList(DataModule().GetLookupItems(0, grp, QStringLiteral("ID")));
     if (!known.contains(box->currentText(), Qt::CaseSensitive))
         refuseDescription(box, what);
-    return dm->GetLookupId(grp, box->currentText());
+    return DataModule().GetLookupId(grp, box->currentText());
 }
 
 QString LookupStrId(const QComboBox *box, const QString &grp, const QString &what)
 {
-    const QStringList known = CommaTextToList(dm->GetLookupStrItems(0, grp));
+    const QStringList known = CommaTextToList(DataModule().GetLookupStrItems(0, grp));
     const QString id = known.contains(box->currentText(), Qt::CaseSensitive)
-                           ? dm->GetLookupStrId(grp, box->currentText())
+                           ? DataModule().GetLookupStrId(grp, box->currentText())
                            : QString();
     if (id.isEmpty())
         refuseDescription(box, what);

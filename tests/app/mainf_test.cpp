@@ -65,8 +65,9 @@ protected:
     }
     void reopen()
     {
-        if (!m_dm.Connected())
+        if (!m_dm.Connected()) {
             ASSERT_TRUE(m_dm.OpenDatabase(m_file));
+        }
     }
     QTemporaryDir m_programDir;
     RecordingMessages m_messages;
@@ -264,8 +265,8 @@ TEST_F(MainfTest, AnOlderFileIsUpgradedOnlyWithTheAdministratorsYes)
             EXPECT_EQ(w.SchemeBox->text(), QStringLiteral("Riet Rivier"));
         }
         w.close();
-        if (dm->Connected())
-            dm->CloseDatabase();
+        if (m_dm.Connected())
+            m_dm.CloseDatabase();
         EXPECT_EQ(testschema::VersionOf(file),
                   c.upgraded ? QStringLiteral("version %1").arg(schema::CurrentVersion()) : first);
         EXPECT_EQ(QDir(m_programDir.path()).entryList({QStringLiteral("*.fbk")}).size(),
@@ -302,8 +303,8 @@ TEST_F(MainfTest, RowsThatKeepAnUpgradeBackAreCorrectedOnTheFileAsItIs)
         EXPECT_EQ(w.SchemesBtn->isEnabled(), correct);
         EXPECT_EQ(w.SchemeBox->text(), correct ? QStringLiteral("Riet Rivier") : QString());
         w.close();
-        if (dm->Connected())
-            dm->CloseDatabase();
+        if (m_dm.Connected())
+            m_dm.CloseDatabase();
         EXPECT_TRUE(testschema::VersionOf(file).startsWith(QLatin1String("version 1 ")));
         EXPECT_TRUE(QDir(m_programDir.path()).entryList({QStringLiteral("*.fbk")}).isEmpty());
     }

@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace {
 
@@ -121,8 +119,9 @@ TEST_P(EndingOnASignal, TheClientEndsWhileABoxOfItsStartWaits)
         testprog::Background client(testprog::ClientPath(),
                                     {QStringLiteral("--settings"), m_settings}, m_env, c.folder);
         ASSERT_TRUE(client.started());
-        // Time to start and to put its box up ("Could not open ZivuVedura database!").
-        std::this_thread::sleep_for(std::chrono::seconds(4));
+        // Started, the signal handled, and waiting: its box is up ("Could not
+        // open ZivuVedura database!").
+        ASSERT_TRUE(client.waitCatching(GetParam().signo, 60000)) << client.output().toStdString();
         EXPECT_EQ(client.signalAndWait(GetParam().signo, kEndsWithinMs), 0)
             << client.output().toStdString();
     }

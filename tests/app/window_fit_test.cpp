@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
     }
     testui::EveryWindow m_windows;
     RecordingMessages m_messages; // no box may wait for an answer
@@ -45,8 +45,9 @@ protected:
 
 TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
 {
-    if (qEnvironmentVariableIsEmpty("OVRA_TEST_SCREEN"))
+    if (qEnvironmentVariableIsEmpty("OVRA_TEST_SCREEN")) {
         ASSERT_EQ(QApplication::primaryScreen()->geometry().size(), QSize(1024, 768));
+    }
     for (const testui::WindowCase &c : m_windows.cases()) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> w = c.open();

@@ -5,8 +5,11 @@
 
 #include "core/install_settings.h"
 #include "db/list_export.h"
+#include "db/list_queries.h"
+#include "db/lookups.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 
 using namespace ovra;
@@ -149,3 +152,79 @@ TEST_F(OvractlExport, RefusedArgumentsWriteNothing)
 }
 
 } // namespace
+
+namespace {
+
+struct ListCase {
+    const char *name;
+    ListKind kind;
+    std::function<void(fbsql::Query &)> open;
+    std::function<void(fbsql::Query &)> openTotals; // none for a list without sums
+};
+
+} // namespace
+
+// Every column a list defines reads a field of the list's statement, and
+// every total one of its totals row: a misspelt field would show an empty
+// column in the grid, the CSV file and the report.
+TEST_F(OvractlExport, EveryDefinedColumnReadsAFieldOfItsList)
+{
+    ASSERT_TRUE(m_dm.OpenDatabase(m_file)); // the fixture left it to ovractl
+    const QString scheme = QStringLiteral("Demo irrigation scheme");
+    const QString year = Tdm::YearToDescr(testdb::DemoYear);
+    const OrderListFilter every;
+    const ListCase lists[] = {
+        {"schemes",
+         ListKind::Schemes,
+         [](fbsql::Query &q) { OpenSchemeList(q, QStringLiteral("SCHEME")); },
+         {}},
+        {"users", ListKind::Users,
+         [&](fbsql::Query &q) { OpenUserList(q, scheme, year, QStringLiteral("USERID")); },
+         [&](fbsql::Query &q) { OpenUserTotals(q, scheme, year); }},
+        {"weeks",
+         ListKind::Weeks,
+         [](fbsql::Query &q) { OpenWeekList(q, testdb::DemoScheme, testdb::DemoYear); },
+         {}},
+        {"orders",
+         ListKind::Orders,
+         [&](fbsql::Query &q) {
+             OpenOrderList(q, OrderList::DayNight, testdb::DemoScheme, year, every);
+         },
+         {}},
+        {"flow rate", ListKind::FlowRate,
+         [&](fbsql::Query &q) {
+             OpenOrderList(q, OrderList::FlowRate, testdb::DemoScheme, year, every);
+         },
+         [&](fbsql::Query &q) { FlowRateOrderTotal(q, testdb::DemoScheme, year, every); }},
+        {"lookups",
+         ListKind::Lookups,
+         [&](fbsql::Query &q) {
+             LookupsTable(m_dm).OpenStrList(q, QStringLiteral("*ALL*"),
+                                            QStringLiteral("GRP,IDSTR"));
+         },
+         {}},
+        {"week pick",
+         ListKind::WeekPick,
+         [](fbsql::Query &q) { OpenWeekPickList(q, testdb::DemoScheme, testdb::DemoYear); },
+         {}},
+    };
+    for (const ListCase &c : lists) {
+        auto list = m_dm.NewQuery();
+        c.open(*list);
+        auto totals = m_dm.NewQuery();
+        if (c.openTotals)
+            c.openTotals(*totals);
+        QStringList fields;
+        for (const ListColumn &column : ColumnsOf(c.kind)) {
+            EXPECT_GE(list->fieldIndex(column.field), 0)
+                << c.name << ": " << column.field.toStdString();
+            EXPECT_FALSE(fields.contains(column.field))
+                << c.name << ": " << column.field.toStdString();
+            fields << column.field;
+            if (!column.total.isEmpty()) {
+                EXPECT_GE(totals->fieldIndex(column.total), 0)
+                    << c.name << ": " << column.total.toStdString();
+            }
+        }
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "core/install_settings.h"
 #include "db/history.h"
+#include "db/users_table.h"
 #include "platform/shell/shell.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,52 @@ TEST_F(HistoryTest, EachChangeIsOneEntryInTheWindowsWords)
         EXPECT_EQ(e.table, c.table);
         EXPECT_EQ(HistoryWhat(e, false), c.what);
     }
+}
+
+// A user's first orders make the recalculation store the user's row afresh
+// (to keep it whole on its page); that is no change of the user. Only the
+// user's creation and a real change are in the user's history.
+TEST_F(HistoryTest, TheRecalculationOfWaterUsedIsNoChangeOfTheUser)
+{
+    UserRow user;
+    user.SCHEME = testdb::DemoScheme;
+    user.YR = testdb::DemoYear;
+    user.USERID = QStringLiteral("N001");
+    user.NAME = QStringLiteral("New user");
+    user.AREA = 3;
+    user.QUOTA = 1000;
+    UsersTable users(m_dm);
+    users.Write(user, wmInsert); // as the users window stores it: nothing used yet
+    users.UpdateWaterUsed(user.SCHEME, user.YR, user.USERID);
+    const auto order = [&](int week, const char *waterType) {
+        Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE,"
+                            " WATERTYPE, DIDQ, DIDH, TOTALQ, TOTALH)"
+                            " VALUES (1, 33, 'N001', %1, 'O', '%2', 50, 12, 600, 12)")
+                 .arg(week)
+                 .arg(QLatin1String(waterType)));
+    };
+    order(4, "K");
+    users.UpdateWaterUsed(user.SCHEME, user.YR, user.USERID); // quota used grows from 0
+    order(5, "E");
+    users.UpdateWaterUsedYear(user.SCHEME, user.YR); // extra used grows from 0
+    order(6, "K");
+    users.UpdateWaterUsedYear(user.SCHEME, user.YR); // in place
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT QUOTAUSED || '|' || EXTRAUSED FROM T_USERS"
+                                    " WHERE USERID = 'N001'"))
+                  .asString(),
+              QStringLiteral("1200|600"));
+    Exec(QStringLiteral("UPDATE T_USERS SET QUOTA = 1100 WHERE USERID = 'N001'"));
+
+    HistoryFilter filter;
+    filter.table = QStringLiteral("T_USERS");
+    filter.userId = QStringLiteral("N001");
+    QStringList actions;
+    for (const HistoryEntry &e : history(filter))
+        actions << e.action + QLatin1Char(' ') + HistoryWhat(e, false);
+    EXPECT_EQ(
+        actions.join(QLatin1Char('\n')).toStdString(),
+        "U quota 1000 → 1100\nI added: name New user, area 3, quota 1000, industrial volume 0, "
+        "extra volume 0, flexy volume 0");
 }
 
 // The programs say who works where; the line reads as the counter asks it.

@@ -395,8 +395,9 @@ TEST_F(SchemaTest, LookupListsAreCommaListsInTheirOrder)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.call);
         EXPECT_EQ(CommaTextToList(c.result), c.items) << c.result.toStdString();
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(c.result, QString::fromUtf8(c.text));
+        }
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUP")), 51);
 }

@@ -14,6 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+namespace ovra {
+// The scripts built into the programs.
+QString SchemaVersion1Sql();
+QString SchemaStep2Sql();
+QString SchemaStep5Sql();
+} // namespace ovra
+
 using namespace ovra;
 
 using testprog::TableDump;
@@ -78,6 +87,33 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         QFile::remove(backupName());
         QStringList undo;
+        if (version < 6) {
+            // The procedures that version 6 writes from the tables' columns, as
+            // the earlier steps wrote them by hand (the latest of each).
+            static const QRegularExpression head(QStringLiteral(
+                "\\b(?:CREATE|ALTER) (PROCEDURE|TRIGGER) (UPDATE_WATER_USED|COPY_USERS|"
+                "COPY_ORDERS|COPY_ORDERSQH|T_[A-Z]+_HISTORY_ROW|T_[A-Z]+_HISTORY)\\b"));
+            std::map<QString, QString> earlier;
+            QStringList order;
+            for (const QString &script :
+                 {SchemaVersion1Sql(), SchemaStep2Sql(), SchemaStep5Sql()}) {
+                for (QString statement : fbsql::Database::splitScript(script)) {
+                    const QRegularExpressionMatch m = head.match(statement);
+                    if (!m.hasMatch())
+                        continue;
+                    statement.replace(
+                        m.capturedStart(), m.capturedLength(),
+                        QStringLiteral("CREATE OR ALTER %1 %2").arg(m.captured(1), m.captured(2)));
+                    if (!earlier.count(m.captured(2)))
+                        order << m.captured(2);
+                    earlier[m.captured(2)] = statement;
+                }
+            }
+            EXPECT_EQ(order.size(), 14); // four procedures, five histories' procedures and triggers
+            if (version == 5)
+                for (const QString &name : order)
+                    undo << earlier[name];
+        }
         if (version < 5) {
             for (const char *table : {"T_ORDERS", "T_QH", "T_USERS", "T_SCHEME", "T_WEEKS"})
                 undo << QStringLiteral("DROP TRIGGER %1_HISTORY").arg(QLatin1String(table))
@@ -94,6 +130,8 @@ protected:
             undo << QStringLiteral("DROP INDEX IX_T_ORDERS_WEEK")
                  << QStringLiteral("DROP INDEX IX_T_QH_WEEK")
                  << QStringLiteral("DROP PROCEDURE UPDATE_WATER_USED_YEAR");
+        // Step 7 rewrites bodies and creates or alters its one function, so it
+        // runs again over itself.
         undo << QStringLiteral("DELETE FROM T_SCHEMA_VERSION WHERE VERSION > %1").arg(version);
         testschema::Run(file, undo);
         return file;
@@ -118,6 +156,7 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
                    "tables"},
         {QStringLiteral("3"), "version 3"},
         {QStringLiteral("4"), "version 4"},
+        {QStringLiteral("5"), "version 5"},
     };
     for (const auto &[fixture, found] : versions) {
         SCOPED_TRACE(found);
@@ -158,6 +197,127 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
         for (const QString &f :
              QDir(m_dir.path()).entryList({QStringLiteral("office*"), QStringLiteral("restored*")}))
             QFile::remove(path(f));
+    }
+}
+
+// The selection boxes' comma lists, rewritten by an upgrade step, give the
+// text the shipped procedures gave, to the byte: quoting, empty lists and
+// items, order, lists longer than one of the old chunks.
+TEST_F(UpgradeTest, CommaListsAreTheSameTextAfterTheUpgrade)
+{
+    const QString user =
+        QStringLiteral("INSERT INTO T_USERS (SCHEME, YR, USERID) VALUES (%1, %2, %3)");
+    const QString lookup =
+        QStringLiteral("INSERT INTO T_LOOKUP (GRP, ID, DESCR) VALUES ('TESTL', %1, %2)");
+    const QString lookupStr =
+        QStringLiteral("INSERT INTO T_LOOKUPSTR (GRP, IDSTR, DESCR) VALUES ('TESTS', '%1', %2)");
+    // Texts as SQL: control characters through ASCII_CHAR.
+    const char *const texts[] = {
+        "'B1'",
+        "'A12'",
+        "'C 3'",
+        "'Q\"X'",
+        "'a,b'",
+        "'Ünïcødé'",
+        "'é,\"x\"'",
+        "' '",
+        "'tab' || ASCII_CHAR(9)",
+        "'nul' || ASCII_CHAR(0) || 'x'",
+        "'us' || ASCII_CHAR(31)",
+        "'del' || ASCII_CHAR(127)",
+        "'nb\u00a0'",
+        "'!bang'",
+        "'end '",
+        "'zz'",
+    };
+    QStringList fill;
+    int n = 0;
+    for (const char *t : texts) {
+        ++n;
+        fill << user.arg(1).arg(40).arg(QString::fromUtf8(t))
+             << lookup.arg(100 - n).arg(QString::fromUtf8(t))
+             << lookupStr.arg(n).arg(QString::fromUtf8(t));
+    }
+    fill << lookup.arg(200).arg(QLatin1String("NULL")) << lookup.arg(201).arg(QLatin1String("''"))
+         << lookup.arg(202).arg(QLatin1String("'   '"))
+         << lookup.arg(203).arg(QLatin1String("'zz'")) // the same text: ID decides
+         << lookupStr.arg(QLatin1String("X0")).arg(QLatin1String("NULL"))
+         << lookupStr.arg(QLatin1String("X1")).arg(QLatin1String("''"))
+         << user.arg(1).arg(41).arg(QLatin1String("'OTHER'"))
+         << QStringLiteral("INSERT INTO T_SCHEME (SCHEME, NAME) VALUES (2, 'Other')")
+         << user.arg(2).arg(40).arg(QLatin1String("'X9'"))
+         // 3,000 users, every seventh with a blank: the old list's chunks of 4,000.
+         << QStringLiteral(
+                "INSERT INTO T_USERS (SCHEME, YR, USERID)"
+                " WITH RECURSIVE A (N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL"
+                " SELECT N + 1 FROM A WHERE N < 59),"
+                " U (N) AS (SELECT A1.N * 60 + A2.N + 1 FROM A A1 CROSS JOIN A A2)"
+                " SELECT 1, 43, IIF(MOD(N, 7) = 0, 'U ' || N, 'U' || LPAD(N, 5, '0')) FROM U"
+                " WHERE N <= 3000");
+    const QString file = oldFile(Version2, fill);
+
+    const char *const calls[] = {
+        "GET_USERS (1, 40, 0)",
+        "GET_USERS (1, 40, 1)",
+        "GET_USERS (1, 40, NULL)",
+        "GET_USERS (1, 41, 1)",
+        "GET_USERS (1, 42, 0)",
+        "GET_USERS (1, 42, 1)",
+        "GET_USERS (1, 43, 1)",
+        "GET_USERS (2, 40, 0)",
+        "GETLOOKUPITEMS ('TESTL', 0, 'ID')",
+        "GETLOOKUPITEMS ('TESTL', 1, ' descr ')",
+        "GETLOOKUPITEMS ('TESTL', 0, 'DESCR')",
+        "GETLOOKUPITEMS ('TESTL', 1, NULL)",
+        "GETLOOKUPITEMS ('MONTHS', 1, 'ID')",
+        "GETLOOKUPITEMS ('NOSUCH', 0, 'ID')",
+        "GETLOOKUPITEMS ('NOSUCH', 1, 'DESCR')",
+        "GETLOOKUPSTRITEMS ('TESTS', 0)",
+        "GETLOOKUPSTRITEMS ('TESTS', 1)",
+        "GETLOOKUPSTRITEMS ('ORDERTYPES', 1)",
+        "GETLOOKUPSTRITEMS ('NOSUCH', 0)",
+        "GETLOOKUPSTRITEMS ('NOSUCH', 1)",
+    };
+    // Each list's bytes, and each item alone through COMMA_ITEM.
+    const auto lists = [&] {
+        std::vector<QByteArray> out;
+        fbsql::Database db;
+        db.setParams(testdb::Params());
+        db.open(file);
+        fbsql::Transaction tr(db);
+        tr.start();
+        for (const char *call : calls) {
+            fbsql::Query q(db, tr);
+            q.add(QStringLiteral("EXECUTE PROCEDURE ") + QLatin1String(call));
+            q.execute();
+            out.push_back(q.value(0, 0).asString().toUtf8());
+        }
+        fbsql::Query items(db, tr);
+        items.add(QStringLiteral("SELECT COMMA_ITEM (DESCR) FROM T_LOOKUP WHERE GRP = 'TESTL'"
+                                 " ORDER BY ID"));
+        items.open();
+        for (int r = 0; r < items.rowCount(); ++r)
+            out.push_back(items.value(r, 0).asString().toUtf8());
+        tr.commit();
+        db.close();
+        return out;
+    };
+    const std::vector<QByteArray> before = lists();
+    // The fixture reaches the quoting: a blank, a control character, NUL,
+    // a comma, a quote, an item of blanks and empty ones.
+    static const char all[] =
+        "*ALL*,\" \",!bang,A12,B1,\"C 3\",\"Q\"\"X\",\"a,b\",del\x7f,\"end \",nb\u00a0,"
+        "\"nul\0x\",\"tab\t\",\"us\x1f\",zz,\u00dcn\u00efc\u00f8d\u00e9,\"\u00e9,\"\"x\"\"\"";
+    EXPECT_EQ(before[1], QByteArray(all, sizeof all - 1));
+
+    const testprog::Run run = ovractl({QStringLiteral("upgrade-database")}, file);
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    ASSERT_EQ(VersionOf(file), QStringLiteral("version %1").arg(schema::CurrentVersion()));
+    const std::vector<QByteArray> after = lists();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i < std::size(calls) ? calls[i] : "COMMA_ITEM");
+        EXPECT_EQ(after[i], before[i]);
     }
 }
 

@@ -89,7 +89,7 @@ TEST_F(WeekDemandTest, SumsOfTheWeeksOrdersPerHalfDayWithCancelOrdersTakenOff)
         }
     }
 
-    const WeekDemand d = ReadWeekDemand(*dm, testdb::DemoScheme, testdb::DemoYear, 3);
+    const WeekDemand d = ReadWeekDemand(m_dm, testdb::DemoScheme, testdb::DemoYear, 3);
     EXPECT_EQ(d.Week, 3);
     for (int k = 0; k < 16; ++k) {
         SCOPED_TRACE(k + 1);
@@ -133,7 +133,7 @@ TEST_F(WeekDemandTest, AWeekWithoutOrdersHasItsSixteenHalfDaysAtNought)
     for (const Case &c :
          {Case{testdb::DemoYear, 5, QDate(2026, 11, 1)}, Case{testdb::DemoYear + 1, 5, QDate()}}) {
         SCOPED_TRACE(c.yr);
-        const WeekDemand d = ReadWeekDemand(*dm, testdb::DemoScheme, c.yr, c.week);
+        const WeekDemand d = ReadWeekDemand(m_dm, testdb::DemoScheme, c.yr, c.week);
         for (int k = 0; k < 16; ++k) {
             const HalfDayDemand &h = d.HalfDays[size_t(k)];
             EXPECT_EQ(h.Slot, k + 1);
@@ -152,22 +152,22 @@ TEST_F(WeekDemandTest, AvailableVolumesOfAUserOrNothingForAnUnknownOne)
     Store({"A001", 33, 3, "O", "F", {{1, 10, 12}}});
     Exec("UPDATE T_ORDERS SET TOTALQ = 1200 WHERE USERID = 'A001' AND WATERTYPE = 'K'");
     Exec("UPDATE T_ORDERS SET TOTALQ = 120 WHERE USERID = 'A001' AND WATERTYPE = 'F'");
-    dm->UpdateWaterUsed(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("A001"));
+    m_dm.UpdateWaterUsed(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("A001"));
 
     const std::optional<UserAvailable> a =
-        UsersTable(*dm).Available(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("A001"));
+        UsersTable(m_dm).Available(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("A001"));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->OfWaterType(WaterType::Quota), 148800);
     EXPECT_EQ(a->OfWaterType(WaterType::Extra), 5000);
     EXPECT_EQ(a->OfWaterType(WaterType::Flexy), 1880);
     EXPECT_EQ(a->OfWaterType(QStringLiteral("X")), std::nullopt);
     for (const char *unknown : {"ZZZ", "", "A0010000000"}) {
-        EXPECT_FALSE(UsersTable(*dm).Available(testdb::DemoScheme, testdb::DemoYear,
-                                               QLatin1String(unknown)))
+        EXPECT_FALSE(UsersTable(m_dm).Available(testdb::DemoScheme, testdb::DemoYear,
+                                                QLatin1String(unknown)))
             << unknown;
     }
-    EXPECT_FALSE(UsersTable(*dm).Available(testdb::DemoScheme, testdb::DemoYear + 1,
-                                           QStringLiteral("A001")));
+    EXPECT_FALSE(UsersTable(m_dm).Available(testdb::DemoScheme, testdb::DemoYear + 1,
+                                            QStringLiteral("A001")));
 }
 
 } // namespace

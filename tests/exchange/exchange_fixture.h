@@ -105,7 +105,7 @@ protected:
         StartServer();
         DemoDbTest::SetUp();
         State.AppDir = QDir::toNativeSeparators(m_appDir.path()) + QDir::separator();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
     }
 
     void TearDown() override

@@ -30,7 +30,7 @@ protected:
         Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                             "OPENTIME,SOD1Q,SOD1H,TOTALQ,TOTALH) "
                             "VALUES (1,33,'A001',50,'O','K','08:00',100,10,1000,10)"));
-        dm->CommitAll();
+        m_dm.CommitAll();
         // The program directory is where ovractl lies: a copy of its own.
         CopyOvractl(m_appDir.path());
     }
@@ -47,7 +47,7 @@ protected:
     // The users of the year's orders, in order.
     QStringList Users()
     {
-        auto q = dm->NewQuery();
+        auto q = m_dm.NewQuery();
         q->add(QStringLiteral("SELECT USERID FROM T_ORDERS WHERE SCHEME = 1 AND YR = 33"));
         q->add(QStringLiteral("ORDER BY USERID, WEEKNO"));
         q->open();
@@ -83,25 +83,29 @@ const CommandCase CommandCases[] = {
      1,
      QString(),
      QStringLiteral("ovractl: --week takes a week from 1 to 53"),
-     {"A001"}},
+     {"A001"},
+     QString()},
     {"a year that is none",
      {"download-orders", "--year", "2026/2028"},
      1,
      QString(),
      QStringLiteral("ovractl: '2026/2028' is not a water year such as 2013/2014"),
-     {"A001"}},
+     {"A001"},
+     QString()},
     {"download the orders",
      {"download-orders"},
      0,
      QStringLiteral("Finished . . ."),
      QString(),
-     {"B011"}},
+     {"B011"},
+     QString()},
     {"no time table on the server",
      {"download-timetable", "--scheme", "1", "--year", "2026/2027"},
      1,
      QStringLiteral("Reason: "),
      QString(),
-     {"A001"}},
+     {"A001"},
+     QString()},
 };
 
 class OvractlCommand : public OvractlTest, public ::testing::WithParamInterface<CommandCase> {};
@@ -116,11 +120,13 @@ TEST_P(OvractlCommand, ExchangesAsTheWindowsDo)
     const ProgramRun run = Ovractl(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
     const QStringList lines = run.out.mid(0, run.out.size() - 1); // after the last "\n"
-    if (!c.lastLine.isEmpty())
+    if (!c.lastLine.isEmpty()) {
         EXPECT_TRUE(lines.value(lines.size() - 1).startsWith(c.lastLine))
             << run.out.join(u'\n').toStdString();
-    if (!c.error.isEmpty())
+    }
+    if (!c.error.isEmpty()) {
         EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+    }
     EXPECT_EQ(Users(), c.users);
     // The transfer line is printed once, when it is complete.
     EXPECT_LE(lines.filter(QStringLiteral("Transferring file")).size(), 1);
@@ -163,7 +169,7 @@ TEST_P(OvractlUploadStatus, SaysWhetherSlotsWentWithoutALetter)
                        "VALUES (1,33,'%1',9,'O','K','08:00',100,12,200,12,300,12,%2,12,%3,48)");
     Exec(insert.arg(QStringLiteral("A001")).arg(400).arg(12000));
     Exec(insert.arg(QStringLiteral("A002")).arg(100).arg(8400));
-    dm->CommitAll();
+    m_dm.CommitAll();
     const QString warning = QStringLiteral("Warning: A001, 9, Original, Quota: the slots at 400 "
                                            "m3/hour were sent without a rate letter");
     const ProgramRun run =
@@ -276,8 +282,9 @@ TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
         };
         const int again = lineWith(QStringLiteral("importing the users again one by one"));
         EXPECT_EQ(again >= 0, c.ordersAfter == 2) << run.out.join(u'\n').toStdString();
-        if (again >= 0)
+        if (again >= 0) {
             EXPECT_GT(lineWith(c.logged), again);
+        }
         EXPECT_TRUE(run.err.contains(QStringLiteral("the import stopped early")))
             << run.err.toStdString();
         EXPECT_EQ(OrderCount(), c.ordersAfter);
@@ -309,7 +316,7 @@ TEST_F(OvractlTest, ADownloadIsOneHistoryEntryPerUserItChanged)
     filter.yr = 33;
     filter.table = QStringLiteral("T_ORDERS");
     QStringList downloads;
-    for (const HistoryEntry &e : ReadHistory(dm->IBDatabase1, dm->IBTransaction1, filter)) {
+    for (const HistoryEntry &e : ReadHistory(m_dm.IBDatabase1, m_dm.IBTransaction1, filter)) {
         if (e.action != QLatin1String("M"))
             continue;
         EXPECT_EQ(e.place, QStringLiteral("ovractl download-orders"));

@@ -42,7 +42,7 @@ protected:
                             "VALUES (1,33,'A001',50,'O','K','08:00',100,10,1000,10)"));
         Exec(QStringLiteral("INSERT INTO T_QH (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,Q,H) "
                             "VALUES (1,33,'A001',50,'O','K',150,24)"));
-        dm->CommitAll();
+        m_dm.CommitAll();
         m_dm.CloseDatabase();
     }
 
@@ -175,8 +175,9 @@ TEST_P(VsftpdModes, EveryExchangeWorksOrIsRefusedWithWhatToDo)
         EXPECT_EQ(out.contains(QStringLiteral("the login and the files go unencrypted")),
                   c.unencrypted)
             << out.toStdString();
-        if (!command.remoteFolder.isEmpty())
+        if (!command.remoteFolder.isEmpty()) {
             EXPECT_EQ(RawNames(command.remoteFolder).size(), c.works ? 1 : 0);
+        }
         if (!c.works) {
             // Named, with its fingerprint and the two settings that trust it.
             EXPECT_TRUE(out.contains(QStringLiteral("The certificate of %1 is not trusted on "
@@ -192,9 +193,10 @@ TEST_P(VsftpdModes, EveryExchangeWorksOrIsRefusedWithWhatToDo)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_WEEKS WHERE SKEMA = 1 AND JAAR = 33")),
               c.works ? 1 : weeksBefore);
     // An untrusted server never hears the login.
-    if (!c.works)
+    if (!c.works) {
         EXPECT_FALSE(m_server->protocolLog().contains(QStringLiteral("USER")))
             << m_server->protocolLog().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, VsftpdModes, ::testing::ValuesIn(ModeCases), testcase::CaseName());
@@ -211,8 +213,8 @@ TEST_F(VsftpdTest, AMisspeltTlsModeConnectsToNothing)
         const ProgramRun run = Ovractl({"upload", "--kind", "daynight", "--week", "50"});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.out.contains(
-            QStringLiteral("Reason: The setting [ftp] tls is '%1'; it must be off, try or "
-                           "require")
+            QStringLiteral("Reason: The setting [ftp] tls is '%1'; it must be off, try, "
+                           "require or implicit")
                 .arg(tls)))
             << run.out.join(u'\n').toStdString();
         EXPECT_FALSE(run.out.join(u'\n').contains(QStringLiteral("Attempting login")));
@@ -240,7 +242,7 @@ TEST_F(VsftpdTest, AnUploadNeverReplacesAFileOnTheServer)
         QString::fromLatin1(first.front()).section(u'_', -1).section(u'.', 0, 0).toInt();
     ASSERT_TRUE(m_dm.OpenDatabase(m_file));
     Exec(QStringLiteral("ALTER SEQUENCE UPLOAD_COUNTER RESTART WITH %1").arg(counter - 1));
-    dm->CommitAll();
+    m_dm.CommitAll();
     m_dm.CloseDatabase();
 
     const ProgramRun again = Ovractl(upload);
@@ -264,7 +266,7 @@ TEST_F(VsftpdTest, TheRemoteNameHasTheEncodingOfTheLines)
     SetFtp(QStringLiteral("off"));
     ASSERT_TRUE(m_dm.OpenDatabase(m_file));
     Exec(QStringLiteral("UPDATE T_ORDERS SET USERID = 'JOSÉ' WHERE USERID = 'A001'"));
-    dm->CommitAll();
+    m_dm.CommitAll();
     m_dm.CloseDatabase();
     const ProgramRun run = Ovractl({"upload", "--kind", "daynight", "--week", "50"});
     ASSERT_EQ(run.exitCode, 0) << run.out.join(u'\n').toStdString() << run.err.toStdString();

@@ -9,6 +9,9 @@
 #include "exchange/timetable_download.h"
 
 #include <QRandomGenerator>
+#include <QSettings>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,14 @@ using namespace ovra;
 using namespace exchangetest;
 
 namespace {
+
+// Every user, order type and water type of one week.
+UploadFilter WeekOnly(int week)
+{
+    UploadFilter filter;
+    filter.Week = week;
+    return filter;
+}
 
 const QDateTime WrittenAt(QDate(2024, 1, 15), QTime(10, 30));
 
@@ -57,14 +68,14 @@ protected:
         Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                             "OPENTIME,SOD1Q,SOD1H,TOTALQ,TOTALH) "
                             "VALUES (1,33,'A001',50,'O','K','08:00',100,10,1000,10)"));
-        dm->UpdateWaterUsed(1, 33, QStringLiteral("A001"));
+        m_dm.UpdateWaterUsed(1, 33, QStringLiteral("A001"));
     }
 
     // Each order of the year as "user,week,type,water,totalq,totalh" and its
     // non-empty slots as "k:QxH".
     QStringList Orders()
     {
-        auto q = dm->NewQuery();
+        auto q = m_dm.NewQuery();
         q->add(QStringLiteral("SELECT * FROM T_ORDERS WHERE SCHEME = 1 AND YR = 33"));
         q->add(QStringLiteral("ORDER BY USERID, WEEKNO, ORDERTYPE, WATERTYPE"));
         q->open();
@@ -89,7 +100,7 @@ protected:
     // The year's weeks as "PERIODE,NOTE".
     QStringList Weeks()
     {
-        auto q = dm->NewQuery();
+        auto q = m_dm.NewQuery();
         q->add(QStringLiteral("SELECT PERIODE, NOTE FROM T_WEEKS WHERE SKEMA = 1 AND JAAR = 33"));
         q->add(QStringLiteral("ORDER BY PERIODE"));
         q->open();
@@ -148,7 +159,7 @@ TEST_P(UploadExample, ByteForByte)
     State.SchemeId = 3;
     State.YearIndex = 20;
     State.YearDescr = QStringLiteral("2013/2014");
-    ASSERT_TRUE(dm->LoadScheme(3));
+    ASSERT_TRUE(m_dm.LoadScheme(3));
     QDir(m_server->root()).mkpath(QStringLiteral("three/orders"));
     QDir(m_server->root()).mkpath(QStringLiteral("three/orders_qh"));
 
@@ -157,18 +168,17 @@ TEST_P(UploadExample, ByteForByte)
     const QString name = c.prefix + QStringLiteral("3_A12_2013_14_%1.txt").arg(counter);
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
-    OpenUploadList(*list, c.kind, context, UploadFilter{14});
+    UploadWeek week = ReadUploadWeek(m_dm, c.kind, context, WeekOnly(14));
     TextReport report;
     ftp::FtpClient client;
-    OrderUpload upload(c.kind, context, report, client);
+    OrderUpload upload(m_dm, c.kind, context, report, client);
     upload.SetClock([] { return WrittenAt; });
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("14")), ExchangeOutcome::Finished);
+    EXPECT_EQ(upload.Run(week), ExchangeOutcome::Finished);
 
     EXPECT_EQ(upload.FileName(), name);
     EXPECT_EQ(ReadFile(m_server->localPath(c.remoteFolder + name)), c.bytes);
     EXPECT_EQ(ReadFile(OrdersDir() + name), c.bytes);
-    EXPECT_TRUE(list->eof());
+    EXPECT_TRUE(week.Rows->eof());
     const QStringList expected{
         QStringLiteral("FTP login . . ."),
         QStringLiteral("Attempting login to ") + Host() + QStringLiteral(" . . ."),
@@ -216,15 +226,14 @@ TEST_P(UploadEdge, StoresTheWeeksFileWhereTheSchemeSays)
              .arg(c.order));
     Exec(QStringLiteral("UPDATE T_SCHEME SET FTPREMOTEPATH = '%1' WHERE SCHEME = 1")
              .arg(c.ftpRemotePath));
-    ASSERT_TRUE(dm->LoadScheme(1));
+    ASSERT_TRUE(m_dm.LoadScheme(1));
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
-    OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{7});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(7));
     TextReport report;
     ftp::FtpClient client;
-    OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("7")), ExchangeOutcome::Finished);
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
+    EXPECT_EQ(upload.Run(week), ExchangeOutcome::Finished);
 
     EXPECT_TRUE(report.Lines().contains(QStringLiteral("Remote file: ") + c.remoteFolder
                                         + upload.FileName()));
@@ -274,13 +283,12 @@ TEST_P(UploadRateLetters, NamesOrdersWithSlotsWithoutALetter)
              .arg(c.values));
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
-    OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{9});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(9));
     TextReport report;
     ftp::FtpClient client;
-    OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
     upload.SetClock([] { return WrittenAt; });
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("9")), ExchangeOutcome::Finished);
+    EXPECT_EQ(upload.Run(week), ExchangeOutcome::Finished);
 
     const QByteArray expected = "1,33,A001,9,O,K," + c.fields + QByteArray(",,12").repeated(12)
                                 + ',' + c.total + ",48,08:00,SYSDBA, 4.5306437500000000E+004\r\n";
@@ -333,16 +341,15 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
     StartServer(options);
 
     const ExchangeContext context = CurrentExchangeContext();
-    auto list = dm->NewQuery();
-    OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(50));
     TriggerReport report;
     ftp::FtpClient client;
     if (c.fault == UploadFault::ServerStops)
         report.OnFirstProgress = [this] { m_server->stop(); };
     if (c.fault == UploadFault::Cancel)
         report.OnFirstProgress = [&client] { client.cancel(); };
-    OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
-    EXPECT_EQ(upload.Run(*list, QStringLiteral("50")), c.outcome);
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
+    EXPECT_EQ(upload.Run(week), c.outcome);
 
     const QStringList &lines = report.Lines();
     const QStringList onServer = QDir(m_server->localPath(QStringLiteral("demo/orders")))
@@ -357,22 +364,285 @@ TEST_P(UploadFinalName, TakenOnlyWhenTheFileIsWhole)
         EXPECT_TRUE(lines.contains(QStringLiteral("Upload failed . . .")));
     }
     // Where the server still answers, the part file went too.
-    if (c.fault == UploadFault::Cancel)
+    if (c.fault == UploadFault::Cancel) {
         EXPECT_TRUE(onServer.isEmpty()) << onServer.join(u' ').toStdString();
+    }
     EXPECT_EQ(lines.contains(noRenaming), c.fault == UploadFault::NoRenaming);
-    if (c.fault == UploadFault::NoRenaming)
+    if (c.fault == UploadFault::NoRenaming) {
         EXPECT_TRUE(lines.value(lines.indexOf(noRenaming) + 1).startsWith("Reason: "));
+    }
     const QString noDotNames = QStringLiteral("The server does not allow the temporary name: "
                                               "storing under the final name . . .");
     EXPECT_EQ(lines.contains(noDotNames), c.fault == UploadFault::NoDotNames);
-    if (c.fault == UploadFault::NoDotNames)
+    if (c.fault == UploadFault::NoDotNames) {
         EXPECT_TRUE(lines.value(lines.indexOf(noDotNames) + 1).contains(QStringLiteral("553")))
             << lines.join(u'\n').toStdString();
+    }
     EXPECT_EQ(lines.filter(QStringLiteral("Transferring file . . .")).size(), c.transfers)
         << lines.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, UploadFinalName, ::testing::ValuesIn(FinalNameCases),
+                         testcase::CaseName());
+
+// How central systems restrict an orders folder, and what an upload does there:
+// it never replaces a file, leaves no cut file under a final name, and tells
+// a refused name from a missing folder.
+struct RestrictedCase {
+    const char *name;
+    std::function<void(FtpServer::Options &)> rules;
+    bool refusesOverwrite; // [ftp] refusesoverwrite=yes
+    bool taken;            // a file has the next number's name already
+    bool noFolder;         // the orders folder is missing
+    bool killServer;       // the server dies during the store under the final name
+    ExchangeOutcome outcome;
+    int storedAs;     // numbers past the next one of the stored file; -1: none stored
+    bool partialLeft; // the log says a partial file stays on the server
+    QString line;     // a line (or the start of one) the log must hold
+    QString notLine;  // a line start the log must not hold
+};
+
+const QString TempNameRefused =
+    QStringLiteral("The server does not allow the temporary name: storing under the final "
+                   "name . . .");
+
+const RestrictedCase RestrictedCases[] = {
+    {"SIZE refused, the name free",
+     [](FtpServer::Options &o) { o.refuseSize = true; },
+     false,
+     false,
+     false,
+     false,
+     ExchangeOutcome::Finished,
+     0,
+     false,
+     QStringLiteral("Finished uploading water orders!"),
+     {}},
+    // proftpd <Limit READ> DenyAll: SIZE "550 Operation not permitted", NLST allowed.
+    {"SIZE refused, the name taken",
+     [](FtpServer::Options &o) { o.refuseSize = true; },
+     false,
+     true,
+     false,
+     false,
+     ExchangeOutcome::Finished,
+     1,
+     false,
+     QStringLiteral("is already on the server"),
+     {}},
+    {"every read refused, the name taken",
+     [](FtpServer::Options &o) {
+         o.refuseSize = true;
+         o.refuseListing = true;
+     },
+     false,
+     true,
+     false,
+     false,
+     ExchangeOutcome::TransferFailed,
+     -1,
+     false,
+     QStringLiteral("Reason: The server does not say whether"),
+     {}},
+    {"every read refused, the name free",
+     [](FtpServer::Options &o) {
+         o.refuseSize = true;
+         o.refuseListing = true;
+     },
+     false,
+     false,
+     false,
+     false,
+     ExchangeOutcome::TransferFailed,
+     -1,
+     false,
+     QStringLiteral("Reason: The server does not say whether"),
+     {}},
+    // proftpd AllowOverwrite off, with the setting that says so.
+    {"every read refused, a server that refuses to replace files",
+     [](FtpServer::Options &o) {
+         o.refuseSize = true;
+         o.refuseListing = true;
+         o.refuseOverwrite = true;
+     },
+     true,
+     true,
+     false,
+     false,
+     ExchangeOutcome::Finished,
+     1,
+     false,
+     QStringLiteral("The server refused to store"),
+     {}},
+    // proftpd <Limit ALL> DenyAll with STOR allowed, AllowOverwrite off.
+    {"the upload-only rule of a server that refuses to replace files",
+     [](FtpServer::Options &o) {
+         o.refuseSize = true;
+         o.refuseListing = true;
+         o.refuseOverwrite = true;
+         o.refuseDelete = true;
+         o.allowRename = false;
+     },
+     true,
+     true,
+     false,
+     false,
+     ExchangeOutcome::Finished,
+     1,
+     false,
+     QStringLiteral("The server refused to store"),
+     {}},
+    // vsftpd deny_file={.*}
+    {"dot names refused with 550 Permission denied",
+     [](FtpServer::Options &o) {
+         o.allowDotNames = false;
+         o.dotNameReply = QStringLiteral("550 Permission denied.");
+     },
+     false,
+     false,
+     false,
+     false,
+     ExchangeOutcome::Finished,
+     0,
+     false,
+     TempNameRefused,
+     {}},
+    // proftpd PathDenyFilter
+    {"dot names refused as a forbidden file name",
+     [](FtpServer::Options &o) {
+         o.allowDotNames = false;
+         o.dotNameReply = QStringLiteral("550 %s: Forbidden filename");
+     },
+     false,
+     false,
+     false,
+     false,
+     ExchangeOutcome::Finished,
+     0,
+     false,
+     TempNameRefused,
+     {}},
+    {"a missing orders folder", [](FtpServer::Options &) {}, false, false, true, false,
+     ExchangeOutcome::TransferFailed, -1, false,
+     QStringLiteral("Reason: The folder /demo/orders/ is not on the server"), TempNameRefused},
+    {"the link breaks during the store under the final name",
+     [](FtpServer::Options &o) {
+         o.allowDotNames = false;
+         o.breakStoreAfter = 100;
+     },
+     false,
+     false,
+     false,
+     false,
+     ExchangeOutcome::TransferFailed,
+     -1,
+     false,
+     QStringLiteral("The part of the file stored under its final name was removed"),
+     {}},
+    {"the link breaks and the server refuses DELE",
+     [](FtpServer::Options &o) {
+         o.allowDotNames = false;
+         o.breakStoreAfter = 100;
+         o.refuseDelete = true;
+     },
+     false,
+     false,
+     false,
+     false,
+     ExchangeOutcome::TransferFailed,
+     -2,
+     true,
+     QStringLiteral("A partial file /demo/orders/"),
+     {}},
+    {"the server dies during the store under the final name",
+     [](FtpServer::Options &o) { o.allowDotNames = false; },
+     false,
+     false,
+     false,
+     true,
+     ExchangeOutcome::TransferFailed,
+     -2,
+     true,
+     QStringLiteral("A partial file /demo/orders/"),
+     {}},
+};
+
+class UploadRestricted : public TransferTest,
+                         public ::testing::WithParamInterface<RestrictedCase> {};
+
+TEST_P(UploadRestricted, NeverReplacesNorLeavesACutFile)
+{
+    const RestrictedCase &c = GetParam();
+    // A week of several lines: a broken store is cut mid-file.
+    Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
+                        "OPENTIME,SOD1Q,SOD1H,TOTALQ,TOTALH) "
+                        "SELECT 1,33,USERID,50,'O','K','08:00',100,10,1000,10 FROM T_USERS "
+                        "WHERE SCHEME = 1 AND YR = 33 AND USERID <> 'A001'"));
+    FtpServer::Options options;
+    c.rules(options);
+    StartServer(options);
+    if (c.refusesOverwrite) {
+        QSettings ini(install::InstallSettingsPath(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("ftp/refusesoverwrite"), QStringLiteral("yes"));
+    }
+    const QString folder = m_server->localPath(QStringLiteral("demo/orders"));
+    if (c.noFolder)
+        QDir(folder).removeRecursively();
+
+    const ExchangeContext context = CurrentExchangeContext();
+    const qint64 next = Scalar(QStringLiteral("SELECT GEN_ID(UPLOAD_COUNTER, 0) FROM "
+                                              "RDB$DATABASE"))
+                            .asInt64()
+                        + 1;
+    UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(50));
+    const QString firstUser = week.Rows->field(QStringLiteral("USERID")).asString();
+    const auto nameOf = [&](qint64 counter) {
+        return UploadFileName(UploadKind::DayNightOrders, context.SchemeId, firstUser,
+                              context.YearDescr, QStringLiteral("50"), counter);
+    };
+    const QByteArray earlier("sent before the restore\r\n");
+    if (c.taken)
+        WriteFile(folder + u'/' + nameOf(next), earlier);
+    TriggerReport report;
+    ftp::FtpClient client;
+    OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
+    if (c.killServer) {
+        // At the first block, which goes under the final name.
+        report.OnFirstProgress = [this] { m_server->stop(); };
+    }
+    const ExchangeOutcome outcome = upload.Run(week);
+    const QStringList &lines = report.Lines();
+    const std::string log = lines.join(u'\n').toStdString();
+    EXPECT_EQ(outcome, c.outcome) << log;
+    EXPECT_EQ(upload.PartialFileLeft(), c.partialLeft) << log;
+    EXPECT_FALSE(lines.filter(c.line).isEmpty()) << log;
+    if (!c.notLine.isEmpty()) {
+        EXPECT_TRUE(lines.filter(c.notLine).isEmpty()) << log;
+    }
+    if (c.taken) {
+        EXPECT_EQ(ReadFile(folder + u'/' + nameOf(next)), earlier);
+    }
+    const QStringList names = QDir(folder).entryList(QDir::Files
+                                                     | QDir::NoDotAndDotDot); // dot names aside
+    const QByteArray sent = ReadFile(OrdersDir() + upload.FileName());
+    if (c.storedAs != -1) {
+        ASSERT_GT(sent.size(), 256);
+    }
+    if (c.storedAs >= 0) {
+        EXPECT_EQ(upload.FileName(), nameOf(next + c.storedAs));
+        EXPECT_EQ(ReadFile(folder + u'/' + upload.FileName()), sent);
+        EXPECT_EQ(names.size(), c.taken ? 2 : 1) << names.join(u' ').toStdString();
+    } else if (c.storedAs == -1) {
+        EXPECT_EQ(names, c.taken ? QStringList{nameOf(next)} : QStringList{})
+            << names.join(u' ').toStdString();
+    } else {
+        // The cut file the log names.
+        EXPECT_EQ(names, QStringList{upload.FileName()});
+        EXPECT_LT(ReadFile(folder + u'/' + upload.FileName()).size(), sent.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UploadRestricted, ::testing::ValuesIn(RestrictedCases),
                          testcase::CaseName());
 
 enum class Exchange { Upload, Download, Timetable };
@@ -431,24 +701,24 @@ TEST_P(ExchangeFailure, IsLoggedAndKeepsLocalData)
     ExchangeOutcome outcome = ExchangeOutcome::Finished;
     switch (c.exchange) {
     case Exchange::Upload: {
-        auto list = dm->NewQuery();
-        OpenUploadList(*list, UploadKind::DayNightOrders, context, UploadFilter{50});
-        OrderUpload upload(UploadKind::DayNightOrders, context, report, client);
-        outcome = upload.Run(*list, QStringLiteral("50"));
+        UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context,
+                                         WeekOnly(50));
+        OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
+        outcome = upload.Run(week);
         // Written only once logged in; kept whatever the transfer did.
         EXPECT_EQ(QFileInfo::exists(OrdersDir() + upload.FileName()),
                   c.fault != ExchangeFault::WrongPassword);
         break;
     }
     case Exchange::Download: {
-        DatabaseOrderWriter writer;
-        outcome = OrderDownload(context, report, client, writer).Run();
+        DatabaseOrderWriter writer(m_dm);
+        outcome = OrderDownload(m_dm, context, report, client, writer).Run();
         EXPECT_EQ(report.Lines().last(),
                   QStringLiteral("No water orders were deleted from ZivuVedura . . ."));
         break;
     }
     case Exchange::Timetable:
-        outcome = TimetableDownload(context, report, client).Run();
+        outcome = TimetableDownload(m_dm, context, report, client).Run();
         break;
     }
     EXPECT_EQ(outcome, c.outcome);
@@ -491,21 +761,27 @@ const ImportCase ImportCases[] = {
      {QStringLiteral("A12,14,A,K,3360,30,1:120x12,2:120x12,3:80x6"),
       QStringLiteral("A12,14,K,K,-3360,30,1:-120x12,2:-120x12,3:-80x6")},
      {QStringLiteral("A12"), QStringLiteral("Finished . . .")},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     {"letters other than A, B, C and a later line replacing an earlier one",
      {},
      {{OrderFile, orderLine("A001", "3", "O", "100,200,0", {"A,10", "B,5"})
                       + orderLine("A001", "3", "O", "100,200,300", {"D,12", "C,2", ",12"})}},
      {QStringLiteral("A001,3,O,K,600,2,2:300x2")},
      {},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     {"user ids with trailing blanks and in other case",
      {},
      {{OrderFile, orderLine("A002   ", "4", "O", "50,0,0", {"A,4"})
                       + orderLine("a003", "4", "O", "50,0,0", {"A,4"})}},
      {QStringLiteral("A002,4,O,K,200,4,1:50x4")},
      {},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     // None of that user's lines is kept, and the user's earlier orders stay.
     {"a malformed number ends only that user's import",
      {},
@@ -517,33 +793,42 @@ const ImportCase ImportCases[] = {
      {QStringLiteral("Import of A001 stopped: '1x' is not a valid integer value; its earlier "
                      "orders are kept"),
       QStringLiteral("B010"), QStringLiteral("C100"), QStringLiteral("Finished . . .")},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     // A file without one order line is no word that the year has no orders.
     {"an order file of blank lines",
      {},
      {{OrderFile, "\r\n   \r\n\t\r\n"}},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
     {"an empty order file",
      {},
      {{OrderFile, ""}},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
     {"a damaged archive",
      "PK\x03\x04 this is no archive",
      {},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
     {"an archive without the order file",
      {},
      {{QStringLiteral("readme.txt"), "nothing here"}},
      {OldOrder},
      {KeptLine},
      ExchangeOutcome::NotImported,
-     true},
+     true,
+     {}},
     {"an entry that climbs out of the folder",
      {},
      {{QStringLiteral("../escaped.txt"), "x"},
@@ -561,13 +846,17 @@ const ImportCase ImportCases[] = {
                             .replace("\r\n", "\r")}},
      {QStringLiteral("B010,1,O,K,20,1,1:20x1"), QStringLiteral("C100,9,A,K,60,2,1:30x2")},
      {QStringLiteral("Finished . . .")},
-     ExchangeOutcome::Finished},
+     ExchangeOutcome::Finished,
+     false,
+     {}},
     {"a folder where the order file should be",
      {},
      {{OrderFile + QStringLiteral("/inside.txt"), orderLine("C100", "9", "A", "30,0,0", {"A,2"})}},
      {OldOrder},
      {KeptLine, QStringLiteral("Finished . . .")},
-     ExchangeOutcome::NotImported},
+     ExchangeOutcome::NotImported,
+     false,
+     {}},
 };
 
 class OrderImport : public TransferTest, public ::testing::WithParamInterface<ImportCase> {};
@@ -586,8 +875,8 @@ TEST_P(OrderImport, OfDownloadedOrders)
     const ExchangeContext context = CurrentExchangeContext();
     TextReport report;
     ftp::FtpClient client;
-    DatabaseOrderWriter writer;
-    EXPECT_EQ(OrderDownload(context, report, client, writer).Run(), c.outcome);
+    DatabaseOrderWriter writer(m_dm);
+    EXPECT_EQ(OrderDownload(m_dm, context, report, client, writer).Run(), c.outcome);
 
     EXPECT_EQ(Orders(), c.orders);
     for (const QString &line : c.logged)
@@ -607,8 +896,9 @@ TEST_P(OrderImport, OfDownloadedOrders)
     }
     EXPECT_EQ(QuotaUsed(QStringLiteral("A001")), quotaOfA001);
     EXPECT_EQ(report.Errors().size(), c.archive.isEmpty() ? 0 : 1);
-    if (!c.archive.isEmpty())
+    if (!c.archive.isEmpty()) {
         EXPECT_TRUE(report.Errors().value(0).startsWith(QStringLiteral("Exception: ")));
+    }
     EXPECT_FALSE(QFileInfo::exists(State.AppDir + QStringLiteral("escaped.txt")));
     const QStringList notExtracted = report.Lines().filter(QStringLiteral("Not extracted: "));
     EXPECT_EQ(notExtracted.size(), c.notExtracted.isEmpty() ? 0 : 1);
@@ -632,8 +922,8 @@ TEST_F(TransferTest, AFolderLeftWhereTheOrderFileGoesDoesNotBlockTheNextDownload
     const ExchangeContext context = CurrentExchangeContext();
     TextReport report;
     ftp::FtpClient client;
-    DatabaseOrderWriter writer;
-    EXPECT_EQ(OrderDownload(context, report, client, writer).Run(), ExchangeOutcome::Finished)
+    DatabaseOrderWriter writer(m_dm);
+    EXPECT_EQ(OrderDownload(m_dm, context, report, client, writer).Run(), ExchangeOutcome::Finished)
         << report.Lines().join(u'\n').toStdString();
     EXPECT_EQ(Orders(), QStringList{QStringLiteral("C100,9,A,K,60,2,1:30x2")});
     EXPECT_TRUE(QFileInfo(OrdersDir() + OrderFile).isFile());
@@ -668,10 +958,18 @@ const TimetableCase TimetableCases[] = {
      QStringList{Week1, QString(), QStringLiteral("   \t")} + RefusedLines + QStringList{Week2},
      {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")},
      4,
-     ScriptEnd::Finished},
-    {"a statement the database refuses", {Week1, Week2, Week1}, {}, 0, ScriptEnd::Throws},
-    {"no line accepted", RefusedLines, {}, 4, ScriptEnd::Kept},
-    {"an empty script", {}, {}, 0, ScriptEnd::Kept},
+     ScriptEnd::Finished,
+     "\r\n",
+     {}},
+    {"a statement the database refuses",
+     {Week1, Week2, Week1},
+     {},
+     0,
+     ScriptEnd::Throws,
+     "\r\n",
+     {}},
+    {"no line accepted", RefusedLines, {}, 4, ScriptEnd::Kept, "\r\n", {}},
+    {"an empty script", {}, {}, 0, ScriptEnd::Kept, "\r\n", {}},
     {"CR line ends and a byte-order mark",
      {Week1, Week2},
      {QStringLiteral("1,Week 1"), QStringLiteral("2,Week 2")},
@@ -698,7 +996,7 @@ TEST_P(TimetableScriptRun, ReplacesTheWeeksOrKeepsThem)
     const ExchangeContext context = CurrentExchangeContext();
     TextReport report;
     ftp::FtpClient client;
-    TimetableDownload download(context, report, client);
+    TimetableDownload download(m_dm, context, report, client);
     if (c.end == ScriptEnd::Throws)
         EXPECT_THROW(download.Run(), fbsql::DatabaseError);
     else

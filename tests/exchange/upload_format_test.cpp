@@ -1,5 +1,11 @@
 #include "exchange/exchange_text.h"
+#include "exchange/order_upload.h"
+#include "exchange/transfer_report.h"
 #include "exchange/upload_format.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -211,3 +217,85 @@ TEST(UploadNames, FileAndRemotePath)
 }
 
 } // namespace
+
+// The local time an upload stamps its lines with is the system's, in the
+// zone's local fields.
+TEST(UploadClock, IsTheLocalTime)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    const QDateTime now = OrderUpload::LocalClock()();
+    const QDateTime after = QDateTime::currentDateTime();
+    EXPECT_EQ(now.offsetFromUtc(), before.offsetFromUtc());
+    const QDateTime local(now.date(), now.time());
+    EXPECT_LE(before.toMSecsSinceEpoch(), local.toMSecsSinceEpoch());
+    EXPECT_LE(local.toMSecsSinceEpoch(), after.toMSecsSinceEpoch());
+}
+
+#ifdef __GLIBC__
+namespace {
+
+// A stream that keeps what is written to it and counts the writes.
+struct Written {
+    QByteArray bytes;
+    int writes = 0;
+};
+
+FILE *StreamInto(Written &w)
+{
+    cookie_io_functions_t io{};
+    io.write = [](void *cookie, const char *data, size_t size) -> ssize_t {
+        auto *w = static_cast<Written *>(cookie);
+        w->bytes.append(data, qsizetype(size));
+        ++w->writes;
+        return ssize_t(size);
+    };
+    FILE *stream = fopencookie(&w, "w", io);
+    // Each write of the report one write here, as on a terminal.
+    if (stream)
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    return stream;
+}
+
+} // namespace
+
+// ovractl's log gets the window's lines, a step's lines in one write (not
+// one a line), the lines before a transfer before its wait, and the
+// transfer line once it stops changing.
+TEST(TransferLog, AStepsLinesGoToTheStreamTogether)
+{
+    Written w;
+    FILE *stream = StreamInto(w);
+    ASSERT_NE(stream, nullptr);
+    QByteArray expected;
+    QElapsedTimer took;
+    took.start();
+    {
+        TextReport report(stream);
+        report.ClearLog();
+        for (const char *line : {"FTP login . . .", "Login successful . . .",
+                                 "Uploading water orders for week 25 . . ."}) {
+            report.Log(QLatin1String(line));
+            expected += QByteArray(line) + '\n';
+        }
+        for (int i = 0; i < 10000; ++i) {
+            const QString line = QStringLiteral("U%1, 25, Original, Quota").arg(i);
+            report.Log(line);
+            expected += line.toLocal8Bit() + '\n';
+        }
+        report.Log(QStringLiteral("Transferring file . . ."));
+        report.StartProgress(1000);
+        EXPECT_EQ(w.bytes, expected);
+        const qint64 ms = took.elapsed();
+        // The first line at once, the rest at the transfer, one more a 100 ms.
+        EXPECT_LE(w.writes, 2 + int(ms / 100)) << ms << " ms";
+        for (int p : {100, 500, 1000}) {
+            report.SetProgress(p);
+            report.ReplaceLastLine(TransferLine(p, 1000));
+        }
+        report.Log(QStringLiteral("Uploading complete."));
+    }
+    expected += "Transferring file . . .100 %\nUploading complete.\n";
+    EXPECT_EQ(w.bytes, expected);
+    std::fclose(stream);
+}
+#endif

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -68,7 +69,7 @@ protected:
         Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
                             "OPENTIME,SOD1Q,SOD1H,TOTALQ,TOTALH) "
                             "VALUES (1,33,'A001',50,'O','K','08:00',100,10,1000,10)"));
-        dm->UpdateWaterUsed(1, 33, QStringLiteral("A001"));
+        m_dm.UpdateWaterUsed(1, 33, QStringLiteral("A001"));
         Exec(QStringLiteral("INSERT INTO T_QH (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,Q,H) "
                             "VALUES (1,33,'B010',50,'A','E',150,24)"));
     }
@@ -160,8 +161,9 @@ TEST_P(UploadWindow, OpensFromTheOrderWindowAndSendsItsWeek)
     EXPECT_TRUE(log.contains(c.orderLog)) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.filter(QStringLiteral("Warning: ")),
               c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
-    if (!c.warning.isEmpty())
+    if (!c.warning.isEmpty()) {
         EXPECT_EQ(log.value(log.size() - 2), c.warning);
+    }
     const QString remote = log.filter(QStringLiteral("Remote file: /")).value(0).mid(13);
     EXPECT_TRUE(remote.startsWith(u'/' + c.folder)) << remote.toStdString();
     EXPECT_TRUE(QFileInfo::exists(m_server->localPath(remote)));
@@ -170,6 +172,38 @@ TEST_P(UploadWindow, OpensFromTheOrderWindowAndSendsItsWeek)
 
 INSTANTIATE_TEST_SUITE_P(OrderWindows, UploadWindow, ::testing::ValuesIn(UploadWindowCases),
                          testcase::CaseName());
+
+// The upload reads the week's rows for the filters the orders window shows,
+// the user and the water type tab among them.
+TEST_F(ExchangeWindowTest, UploadReadsTheWeekForTheOrderWindowsFilters)
+{
+    Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
+                        "OPENTIME,SOD1Q,SOD1H,TOTALQ,TOTALH) "
+                        "VALUES (1,33,'A002',50,'A','K','08:00',10,1,100,1)"));
+    Tt_ordersf orders;
+    orders.show();
+    SelectText(orders.WEEKNOBox, QStringLiteral("50"));
+    SelectText(orders.USERIDBox, QStringLiteral("A002"));
+    const auto upload = [&] {
+        QStringList log;
+        WhenModal<Tuploadf>([&log](Tuploadf *u) {
+            EXPECT_EQ(u->WeekBox->text(), "50");
+            QTest::mouseClick(u->UploadBtn, Qt::LeftButton);
+            log = u->Memo1->toPlainText().split(u'\n');
+            QTest::mouseClick(u->CloseBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(orders.UploadBtn, Qt::LeftButton);
+        return log;
+    };
+    const QStringList oneUser = upload();
+    EXPECT_EQ(oneUser.last(), "Finished uploading water orders!");
+    EXPECT_EQ(oneUser.filter(QRegularExpression(QStringLiteral("^A00\\d, 50, "))),
+              QStringList{QStringLiteral("A002, 50, Additional, Quota, 10")})
+        << oneUser.join(u'\n').toStdString();
+    orders.TabControl1->setCurrentIndex(2); // Extra: the week has none
+    EXPECT_EQ(upload(), QStringList{QStringLiteral("No water orders found . . .")});
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join(u'\n').toStdString();
+}
 
 } // namespace
 
@@ -225,7 +259,7 @@ TEST_F(ExchangeWindowTest, CloseDuringATransferCancelsItFirst)
     WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
              {{QStringLiteral("wo_1_20262027.txt"), noise}});
 
-    DatabaseOrderWriter writer;
+    DatabaseOrderWriter writer(m_dm);
     Tdownloadf window(writer);
     bool startEnabled = true;
     bool pressed = false;

@@ -1,4 +1,5 @@
 #include "ftp_server.h"
+#include "vsftpd_server.h"
 #include "platform/ftp/ftpclient.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -222,8 +224,9 @@ TEST_F(FtpClientTest, RenameAndDeleteOrSayTheServerRefused)
         EXPECT_EQ(result.refused, c.refused) << result.error.toStdString();
         EXPECT_EQ(result.error.isEmpty(), c.ok);
         EXPECT_EQ(filesIn(m_server->localPath(QStringLiteral("demo/orders"))), c.after);
-        if (c.after == finalOnly)
+        if (c.after == finalOnly) {
             EXPECT_EQ(readFile(m_server->localPath(whole)), data);
+        }
         EXPECT_EQ(m_client.fileSize(QStringLiteral("/demo/probe.txt")), data.size());
         m_client.logout();
     }
@@ -247,6 +250,26 @@ TEST_F(FtpClientTest, SizeIsTheServersOrMinusOneWhenMissing)
     EXPECT_EQ(m_client.fileSize(QStringLiteral("/demo/empty.sql")), 0);
     EXPECT_EQ(m_client.fileSize(QStringLiteral("/demo/wo_3_20122013.zip")), -1);
     EXPECT_FALSE(m_client.lastResult().ok());
+}
+
+// A password that is a word of the server's reply leaves the reply as the
+// server wrote it: a "***" in place of a word would show the password.
+TEST_F(FtpClientTest, TheServersWordsStayWhateverThePassword)
+{
+    for (const QString &password : {QStringLiteral("file"), QStringLiteral("o")}) {
+        SCOPED_TRACE(password.toStdString());
+        FtpServer::Options options;
+        options.password = password;
+        ASSERT_NO_FATAL_FAILURE(startAndLogin(options));
+        const ftp::FtpResult missing = m_client.retrieveFile(QStringLiteral("/missing.zip"),
+                                                             local(QStringLiteral("m.zip")));
+        ASSERT_FALSE(missing.ok());
+        EXPECT_TRUE(missing.error.contains(missing.replyText)) << missing.error.toStdString();
+        EXPECT_TRUE(missing.replyText.startsWith(QStringLiteral("550 /missing.zip is not")))
+            << missing.replyText.toStdString();
+        EXPECT_FALSE(missing.error.contains(QStringLiteral("***"))) << missing.error.toStdString();
+        m_client.logout();
+    }
 }
 
 TEST_F(FtpClientTest, FailedRetrieveLeavesNoLocalFile)
@@ -296,9 +319,10 @@ TEST_F(FtpClientTest, ADownloadStopsAtItsLimit)
             QStringLiteral("The file on the server is larger than the limit of 100000 bytes"));
         EXPECT_EQ(filesIn(m_local.path()), QStringList{QStringLiteral("big.zip")});
         EXPECT_EQ(readFile(target), QByteArray("earlier download\r\n"));
-        if (!c.sizeAnnounced)
+        if (!c.sizeAnnounced) {
             EXPECT_EQ(whileRunning,
                       (QStringList{QStringLiteral("big.zip"), QStringLiteral("big.zip.part")}));
+        }
         // Under the limit the same download is whole.
         m_client.setMaxDownloadSize(data.size());
         EXPECT_TRUE(m_client.retrieveFile(QStringLiteral("/big.zip"), target).ok());
@@ -362,6 +386,80 @@ TEST_F(FtpClientTest, HeartbeatRunsWhileTheClientWaits)
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_GE(beats, 1);
     EXPECT_EQ(readFile(local(QStringLiteral("slow.bin"))), data);
+}
+
+// A step whose answer has come goes on at once: no command waits for the
+// next heartbeat, however long the interval.
+TEST_F(FtpClientTest, AnsweredStepsDoNotWaitForTheHeartbeat)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    const std::chrono::seconds interval(5);
+    int beats = 0;
+    m_client.setHeartbeat([&beats] { ++beats; }, interval);
+    QDir(m_server->root()).mkpath(QStringLiteral("demo/orders"));
+    writeFile(local(QStringLiteral("week.txt")), sampleBytes(8 * 1024));
+
+    const auto start = std::chrono::steady_clock::now();
+    const ftp::FtpResult login = m_client.login();
+    ASSERT_TRUE(login.ok()) << login.error.toStdString();
+    for (int i = 0; i < 8; ++i) {
+        const QString part = QStringLiteral("/demo/orders/.wco_%1.txt.part").arg(i);
+        const QString whole = QStringLiteral("/demo/orders/wco_%1.txt").arg(i);
+        EXPECT_EQ(m_client.fileSize(whole), -1);
+        EXPECT_TRUE(m_client.storeFile(local(QStringLiteral("week.txt")), part).ok());
+        EXPECT_TRUE(m_client.renameFile(part, whole).ok());
+        EXPECT_TRUE(m_client.retrieveFile(whole, local(QStringLiteral("back.txt"))).ok());
+    }
+    m_client.logout();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, interval);
+    EXPECT_EQ(beats, 0);
+}
+
+// A server that limits its bandwidth reads an upload slowly from its socket
+// while the client has handed it all over: the timeout is for a stall, not
+// for the wait while the server still takes data, and the progress counts
+// what the server took.
+TEST(FtpClientBandwidth, ASlowServerIsNoStall)
+{
+    const QString reason = VsftpdServer::skipReason();
+    if (!reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    VsftpdServer server(VsftpdServer::Mode::Plain, {QStringLiteral("anon_max_rate=100000")});
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    ASSERT_TRUE(server.mkpath(QStringLiteral("orders")));
+    QTemporaryDir local;
+    const QByteArray data = sampleBytes(600 * 1024);
+    writeFile(local.filePath(QStringLiteral("week.txt")), data);
+
+    ftp::FtpClient client;
+    client.setHost(server.address());
+    client.setUserName(VsftpdServer::user());
+    client.setPassword(VsftpdServer::password());
+    client.setTlsMode(ftp::TlsMode::Off);
+    client.setTimeout(std::chrono::seconds(3));
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::pair<double, qint64>> progress; // seconds, bytes
+    client.setProgressHandler([&](qint64 bytes) {
+        progress.emplace_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), bytes);
+    });
+    ASSERT_TRUE(client.login().ok()) << client.lastResult().error.toStdString();
+    const ftp::FtpResult stored = client.storeFile(local.filePath(QStringLiteral("week.txt")),
+                                                   QStringLiteral("/orders/w.txt"));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(stored.ok()) << stored.error.toStdString();
+    EXPECT_EQ(readFile(server.localPath(QStringLiteral("orders/w.txt"))), data);
+    // At 100 kB/s the server has taken at most a fifth of the file after one
+    // second, whatever the sockets hold.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().second, data.size());
+    for (const auto &[at, bytes] : progress) {
+        if (at < 1.0) {
+            EXPECT_LT(bytes, data.size() / 2) << at << " s";
+        }
+    }
+    EXPECT_GT(seconds, 4.0); // the server did limit it
 }
 
 TEST_F(FtpClientTest, CancelEndsTheTransferAndTheSessionGoesOn)
@@ -446,9 +544,10 @@ TEST_F(FtpClientTest, ServerLostInTheMiddleEndsWithFailure)
         EXPECT_FALSE(result.cancelled());
         EXPECT_FALSE(result.error.isEmpty());
         // A download broken under way names the server's last reply.
-        if (!c.store && c.fault == Fault::Killed)
+        if (!c.store && c.fault == Fault::Killed) {
             EXPECT_TRUE(result.error.contains(QStringLiteral("the server's last reply: 1")))
                 << result.error.toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("big.zip"))));
         m_client.setProgressHandler(nullptr);
         m_client.logout();

@@ -183,8 +183,9 @@ TEST_F(CaptureDialogs, RefuseADescriptionTheLookupDoesNotHoldAndKeepWhatWasTyped
             if (!box && d->focusWidget())
                 box = qobject_cast<QComboBox *>(d->focusWidget()->parentWidget());
             ASSERT_TRUE(box) << "the cursor is on the drop-down";
-            if (box->isEditable())
+            if (box->isEditable()) {
                 EXPECT_EQ(box->currentText(), QStringLiteral("Foo")); // nothing lost
+            }
             c.putRight(d);
             QTest::mouseClick(d->okButton(), Qt::LeftButton);
         });
@@ -287,9 +288,9 @@ TEST_F(CaptureDialogs, SchemeGridShowsWholeEmailAddresses)
     Exec("UPDATE T_SCHEME SET EMAIL = '" + address + "' WHERE SCHEME = 1");
     TT_SCHEMEF w;
     w.show();
-    const int column = 4;
+    const int column = w.Model().columnOf("EMAIL");
     ASSERT_EQ(w.Model().headerData(column, Qt::Horizontal, Qt::DisplayRole), "E-mail");
-    EXPECT_EQ(Cell(w, column), address);
+    EXPECT_EQ(Cell(w, "EMAIL"), address);
     const QFontMetrics metrics(w.DBGrid1->font());
     EXPECT_GT(w.DBGrid1->columnWidth(column), metrics.horizontalAdvance(address));
 }

@@ -34,16 +34,16 @@ TEST_F(SchemeWindow, OpensOnTheCurrentSchemeAndCloseMakesTheRowUnderTheCursorCur
         EXPECT_EQ(w.windowTitle(), "Scheme setup");
         EXPECT_EQ(w.SortBox->currentText(), "Scheme id");
         EXPECT_EQ(w.List().rowCount(), 2);
-        EXPECT_EQ(Cell(w, 0), "2");
+        EXPECT_EQ(Cell(w, "SCHEME"), "2");
         EXPECT_FALSE(w.InsertBtn->isEnabled()); // locked until the edit switch
 
         // Sorted by name the cursor stays on the same scheme.
         w.SortBox->setCurrentText(QStringLiteral("Scheme name"));
         EXPECT_EQ(w.CurrentRow(), 0);
-        EXPECT_EQ(Cell(w, 1), "Apple river");
+        EXPECT_EQ(Cell(w, "NAME"), "Apple river");
 
         Click(&w, "NavLast");
-        EXPECT_EQ(Cell(w, 1), "Demo irrigation scheme");
+        EXPECT_EQ(Cell(w, "NAME"), "Demo irrigation scheme");
         w.close();
     }
     EXPECT_EQ(State.SchemeId, 1);
@@ -121,8 +121,8 @@ TEST_P(SchemeInsert, ProposesOctoberAndMondayAndStoresOnlySundayAsZero)
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT STARTDAY FROM T_SCHEME WHERE SCHEME = %1").arg(c.id)).asInt(),
         c.stored);
-    EXPECT_EQ(Cell(w, 0), QString::number(c.id)); // the cursor on the new scheme
-    EXPECT_EQ(Cell(w, 5), "October");
+    EXPECT_EQ(Cell(w, "SCHEME"), QString::number(c.id)); // the cursor on the new scheme
+    EXPECT_EQ(Cell(w, "STARTMNTHDESCR"), "October");
 }
 
 INSTANTIATE_TEST_SUITE_P(StartDays, SchemeInsert, ::testing::ValuesIn(StartDayCases),
@@ -157,7 +157,7 @@ TEST_F(SchemeWindow, UpdateChangingTheIdFindsTheRowByItsOldId)
     TT_SCHEMEF w;
     w.show();
     SwitchEditOn(w);
-    ASSERT_EQ(Cell(w, 0), "1");
+    ASSERT_EQ(Cell(w, "SCHEME"), "1");
     WhenModal<Tcapt_schemef>([](Tcapt_schemef *d) {
         d->SCHEMEBox->setText(QStringLiteral("9"));
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
@@ -168,14 +168,14 @@ TEST_F(SchemeWindow, UpdateChangingTheIdFindsTheRowByItsOldId)
               "Demo irrigation scheme");
     EXPECT_EQ(Scalar("SELECT FTPREMOTEPATH FROM T_SCHEME WHERE SCHEME = 9").asString(), "demo");
     EXPECT_EQ(w.CurrentRow(), 1); // after "Apple river" (2) in id order
-    EXPECT_EQ(Cell(w, 0), "9");
+    EXPECT_EQ(Cell(w, "SCHEME"), "9");
 
     // Delete asks first and leaves the cursor on the first row.
     m_boxes.answerNext(true);
     QTest::mouseClick(w.DeleteBtn, Qt::LeftButton);
     EXPECT_EQ(m_boxes.texts(RecordingMessages::Kind::Confirm), QStringList{"Delete record?"});
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_SCHEME").asInt(), 1);
-    EXPECT_EQ(Cell(w, 0), "2");
+    EXPECT_EQ(Cell(w, "SCHEME"), "2");
 }
 
 } // namespace

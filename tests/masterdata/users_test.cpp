@@ -23,7 +23,13 @@ namespace {
 
 class UsersWindow : public WindowTest {
 protected:
-    QString Totals(Tt_usersf &w, int column) { return w.TotalsModel().cellText(0, column); }
+    // The totals row's cell under a field's column.
+    QString Totals(Tt_usersf &w, const char *field)
+    {
+        const int column = w.Model().columnOf(QLatin1String(field));
+        EXPECT_GE(column, 0) << field;
+        return w.TotalsModel().cellText(0, column);
+    }
 };
 
 TEST_F(UsersWindow, InsertWithEmptyNumberBoxesStoresZeroAndStandsOnTheNewUser)
@@ -53,7 +59,7 @@ TEST_F(UsersWindow, InsertWithEmptyNumberBoxesStoresZeroAndStandsOnTheNewUser)
         EXPECT_FALSE(row->value(0, c).isNull()) << row->fieldName(c).toStdString();
         EXPECT_EQ(row->value(0, c).asDouble(), 0.0) << row->fieldName(c).toStdString();
     }
-    EXPECT_EQ(Cell(w, 0), "B005"); // between A003 and B010
+    EXPECT_EQ(Cell(w, "USERID"), "B005"); // between A003 and B010
     EXPECT_EQ(w.CurrentRow(), 3);
 }
 
@@ -63,7 +69,7 @@ TEST_F(UsersWindow, EnterAndDoubleClickEditTheRow)
 {
     Tt_usersf w;
     w.show();
-    const QModelIndex second = w.Model().index(1, 1);
+    const QModelIndex second = w.Model().index(1, w.Model().columnOf("NAME"));
     const std::vector<std::pair<const char *, std::function<void()>>> ways{
         {"Enter", [&] { QTest::keyClick(w.DBGrid1, Qt::Key_Return); }},
         {"double-click",
@@ -121,7 +127,7 @@ TEST_F(UsersWindow, UpdateChangingTheUserIdRecalculatesTheNewUsersUsedVolumes)
     Tt_usersf w;
     w.show();
     SwitchEditOn(w);
-    ASSERT_EQ(Cell(w, 0), "A001");
+    ASSERT_EQ(Cell(w, "USERID"), "A001");
     WhenModal<Tcapt_usersf>([](Tcapt_usersf *d) {
         EXPECT_EQ(d->USERIDBox->text(), "A001");
         EXPECT_EQ(d->AREABox->text(), "12.500");
@@ -135,8 +141,8 @@ TEST_F(UsersWindow, UpdateChangingTheUserIdRecalculatesTheNewUsersUsedVolumes)
     EXPECT_EQ(Scalar("SELECT QUOTAUSED FROM T_USERS WHERE USERID = 'Z900'").asInt(), 4000);
     EXPECT_EQ(Scalar("SELECT EXTRAUSED FROM T_USERS WHERE USERID = 'Z900'").asInt(), 1500);
     EXPECT_EQ(Scalar("SELECT AREA FROM T_USERS WHERE USERID = 'Z900'").asDouble(), 12.5);
-    EXPECT_EQ(Cell(w, 0), "Z900"); // the cursor follows the new id to the end
-    EXPECT_EQ(Cell(w, 6), "4000");
+    EXPECT_EQ(Cell(w, "USERID"), "Z900"); // the cursor follows the new id to the end
+    EXPECT_EQ(Cell(w, "QUOTAUSED"), "4000");
 }
 
 TEST_F(UsersWindow, QuotaForAllUsersRefusesTextAndFillsTheTotals)
@@ -155,8 +161,8 @@ TEST_F(UsersWindow, QuotaForAllUsersRefusesTextAndFillsTheTotals)
         EXPECT_TRUE(title(c).isEmpty()) << c;
     EXPECT_EQ(title(2), "Area(ha)");
     EXPECT_EQ(title(15), "Flexy avail (m3)");
-    EXPECT_EQ(Totals(w, 2), "123.750");
-    EXPECT_EQ(Totals(w, 10), "35 000");
+    EXPECT_EQ(Totals(w, "AREA"), "123.750");
+    EXPECT_EQ(Totals(w, "EXTRAVOL"), "35 000");
 
     WhenModal<Tcapquotaf>([this](Tcapquotaf *d) {
         EXPECT_EQ(d->windowTitle(), "Quota");
@@ -173,9 +179,9 @@ TEST_F(UsersWindow, QuotaForAllUsersRefusesTextAndFillsTheTotals)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_USERS WHERE YR = 33 AND QUOTA = 10000").asInt(), 6);
     EXPECT_EQ(Scalar("SELECT QUOTA FROM T_USERS WHERE YR = 32").asInt(), 9000);
     // 123.75 ha at 10 000 m3/ha.
-    EXPECT_EQ(Totals(w, 5), "1 237 500");
-    EXPECT_EQ(Totals(w, 7), "1 237 500");
-    EXPECT_EQ(Cell(w, 5), "125 000");
+    EXPECT_EQ(Totals(w, "QUOTAVOL"), "1 237 500");
+    EXPECT_EQ(Totals(w, "QUOTAAVAIL"), "1 237 500");
+    EXPECT_EQ(Cell(w, "QUOTAVOL"), "125 000");
 }
 
 TEST_F(UsersWindow, CopyIsRefusedForAllSchemesAndCopiesToTheNextYear)

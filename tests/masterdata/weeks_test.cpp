@@ -33,10 +33,10 @@ TEST_F(WeeksWindow, ShowsTheCutOffRuleAndStandsOnThePickedWeek)
     EXPECT_TRUE(w.InsertBtn->isEnabled()); // no edit switch here
     EXPECT_EQ(w.DownloadBtn->text(), "Download");
     EXPECT_EQ(w.List().rowCount(), 53);
-    EXPECT_EQ(Cell(w, 0), "14");
-    EXPECT_EQ(Cell(w, 1), "03/01/2027"); // 4 Oct 2026 + 13 weeks
-    EXPECT_EQ(Cell(w, 4), "29/12/2026"); // due five days before
-    EXPECT_EQ(Cell(w, 5), "Jan");
+    EXPECT_EQ(Cell(w, "PERIODE"), "14");
+    EXPECT_EQ(Cell(w, "FROMDTE"), "03/01/2027"); // 4 Oct 2026 + 13 weeks
+    EXPECT_EQ(Cell(w, "POSTDTE"), "29/12/2026"); // due five days before
+    EXPECT_EQ(Cell(w, "MNTHDESCR"), "Jan");
 }
 
 TEST_F(WeeksWindow, SaysWhichWeeksDoNotBeginOnTheSchemesStartDay)
@@ -47,13 +47,13 @@ TEST_F(WeeksWindow, SaysWhichWeeksDoNotBeginOnTheSchemesStartDay)
         EXPECT_FALSE(w.StartDayLbl->isVisible()); // Sunday weeks, Sunday scheme
     }
     Exec(QStringLiteral("UPDATE T_SCHEME SET STARTDAY = 1 WHERE SCHEME = %1").arg(State.SchemeId));
-    dm->LoadScheme(State.SchemeId);
+    m_dm.LoadScheme(State.SchemeId);
     Tt_weeksf w;
     w.show();
     EXPECT_TRUE(w.StartDayLbl->isVisible());
     EXPECT_EQ(w.StartDayLbl->text(),
               "Weeks 1 to 53 start on Sunday, not on Monday, the scheme's start day");
-    EXPECT_EQ(Cell(w, 1), "04/10/2026"); // the dates stay as the time table has them
+    EXPECT_EQ(Cell(w, "FROMDTE"), "04/10/2026"); // the dates stay as the time table has them
 }
 
 TEST_F(WeeksWindow, GenerateProposesFirstAprilAndStandsOnThePickedWeek)
@@ -76,9 +76,9 @@ TEST_F(WeeksWindow, GenerateProposesFirstAprilAndStandsOnThePickedWeek)
     EXPECT_EQ(m_boxes.texts(), QStringList{"Generate weekly time table for water year 2027/2028?"});
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_WEEKS WHERE SKEMA = 1 AND JAAR = 34").asInt(), 53);
     EXPECT_EQ(w.List().rowCount(), 53);
-    EXPECT_EQ(Cell(w, 0), "10");
-    EXPECT_EQ(Cell(w, 1), "05/12/2027");
-    EXPECT_EQ(Cell(w, 4), "30/11/2027");
+    EXPECT_EQ(Cell(w, "PERIODE"), "10");
+    EXPECT_EQ(Cell(w, "FROMDTE"), "05/12/2027");
+    EXPECT_EQ(Cell(w, "POSTDTE"), "30/11/2027");
     // The other year is untouched.
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_WEEKS WHERE JAAR = 33").asInt(), 53);
 }
@@ -90,7 +90,7 @@ TEST_F(WeeksWindow, CaptureStandsOnTheWrittenWeekAndDeleteOnTheFirst)
     State.PickedWeek = 51;
     Tt_weeksf w;
     w.show();
-    ASSERT_EQ(Cell(w, 0), "51");
+    ASSERT_EQ(Cell(w, "PERIODE"), "51");
 
     // Insert: the designed boxes; a week past the water year is refused by
     // name with the cursor in its box, then week 53 goes on the end of the table.
@@ -125,8 +125,8 @@ TEST_F(WeeksWindow, CaptureStandsOnTheWrittenWeekAndDeleteOnTheFirst)
     });
     State.PickedWeek = 1; // the written week wins over the picked one
     QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
-    EXPECT_EQ(Cell(w, 0), "53");
-    EXPECT_EQ(Cell(w, 5), "Oct");
+    EXPECT_EQ(Cell(w, "PERIODE"), "53");
+    EXPECT_EQ(Cell(w, "MNTHDESCR"), "Oct");
     EXPECT_EQ(Scalar("SELECT MNTH FROM T_WEEKS WHERE JAAR = 33 AND PERIODE = 53").asInt(), 10);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_WEEKS WHERE PERIODE NOT BETWEEN 1 AND 53").asInt(), 0);
 
@@ -141,8 +141,8 @@ TEST_F(WeeksWindow, CaptureStandsOnTheWrittenWeekAndDeleteOnTheFirst)
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });
     QTest::mouseClick(w.EditBtn, Qt::LeftButton);
-    EXPECT_EQ(Cell(w, 0), "52");
-    EXPECT_EQ(Cell(w, 1), "14/02/2027");
+    EXPECT_EQ(Cell(w, "PERIODE"), "52");
+    EXPECT_EQ(Cell(w, "FROMDTE"), "14/02/2027");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_WEEKS WHERE JAAR = 33 AND PERIODE = 20").asInt(), 0);
 
     // Delete: the cursor goes back to the first week.
@@ -151,7 +151,7 @@ TEST_F(WeeksWindow, CaptureStandsOnTheWrittenWeekAndDeleteOnTheFirst)
     QTest::mouseClick(w.DeleteBtn, Qt::LeftButton);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_WEEKS WHERE JAAR = 33 AND PERIODE = 5").asInt(), 0);
     EXPECT_EQ(w.CurrentRow(), 0);
-    EXPECT_EQ(Cell(w, 0), "1");
+    EXPECT_EQ(Cell(w, "PERIODE"), "1");
     EXPECT_EQ(m_boxes.texts(RecordingMessages::Kind::Error), QStringList{});
 }
 

@@ -82,9 +82,11 @@ inline void GoTo(TBrowseForm &w, const char *field, const fbsql::Value &value)
     w.SetCurrentRow(w.List().recNo());
 }
 
-inline QString Cell(TBrowseForm &w, int column)
+// The current row's cell of a field's column.
+inline QString Cell(TBrowseForm &w, const char *field)
 {
-    return w.Model().cellText(w.CurrentRow(), column);
+    EXPECT_GE(w.Model().columnOf(QLatin1String(field)), 0) << field;
+    return w.Model().cellText(w.CurrentRow(), QLatin1String(field));
 }
 
 } // namespace mdtest

@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
     }
     int Count(const QString &table, const QString &where)
     {
@@ -144,7 +144,7 @@ TEST_F(BalanceLineTest, DayAndNightEditGivesTheStoredTotalBackForItsOwnUserOnly)
     Exec("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, SOD1Q, SOD1H,"
          " SON1Q, SON1H, TOTALQ, TOTALH) VALUES (1, 33, 'A001', 3, 'O', 'K', 100, 12, 100, 12,"
          " 2400, 24)");
-    dm->UpdateWaterUsed(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("A001"));
+    m_dm.UpdateWaterUsed(testdb::DemoScheme, testdb::DemoYear, QStringLiteral("A001"));
     Tt_ordersf w;
     w.show();
     ASSERT_EQ(w.Model().rowCount(), 1);

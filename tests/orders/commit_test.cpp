@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
     }
 
     // Orders of the demo year as another desktop reads them now.

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
         for (int week : {9, 19, 29}) {
             Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, "
                                 "WATERTYPE, SOD1Q, SOD1H) VALUES (1, 33, 'A001', %1, 'O', 'K', "
@@ -71,7 +71,7 @@ QStringList Weeks(TBrowseForm &w)
 {
     QStringList weeks;
     for (int r = 0; r < w.Model().rowCount(); ++r)
-        weeks << w.Model().cellText(r, 0);
+        weeks << w.Model().cellText(r, "WEEKNO");
     return weeks;
 }
 

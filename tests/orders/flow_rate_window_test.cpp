@@ -118,10 +118,10 @@ TEST_F(FlowRateWindowTest, InsertPrefillsFromTheFiltersAndTheTotalFollows)
 
     ASSERT_EQ(w.Model().rowCount(), 2);
     const int row = w.CurrentRow();
-    EXPECT_EQ(w.Model().cellText(row, 1), "A001");
-    EXPECT_EQ(w.Model().cellText(row, 2), "Extra");
-    EXPECT_EQ(w.Model().cellText(row, 6), "3 600");
-    EXPECT_EQ(w.Model().cellText(row, 7).size(), 16); // dd.mm.yyyy hh:mm
+    EXPECT_EQ(w.Model().cellText(row, "USERID"), "A001");
+    EXPECT_EQ(w.Model().cellText(row, "WATERTYPEDESCR"), "Extra");
+    EXPECT_EQ(w.Model().cellText(row, "VOLUME"), "3 600");
+    EXPECT_EQ(w.Model().cellText(row, "TIMEVAL").size(), 16); // dd.mm.yyyy hh:mm
     EXPECT_EQ(w.TotalBox->text(), "4600 m3");
 
     // Edit finds the order by its old key and stays on it.
@@ -239,7 +239,7 @@ TEST_F(FlowRateWindowTest, TheWeekFilterBecomesTheNextWindowsDefault)
     next.show();
     EXPECT_EQ(next.WEEKNOBox->currentText(), "14");
     ASSERT_EQ(next.Model().rowCount(), 1);
-    EXPECT_EQ(next.Model().cellText(0, 0), "14");
+    EXPECT_EQ(next.Model().cellText(0, "WEEKNO"), "14");
 }
 
 } // namespace

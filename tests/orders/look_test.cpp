@@ -128,7 +128,7 @@ protected:
     void SetUp() override
     {
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
         State.DefWeek = QStringLiteral("*ALL*");
         State.DefUserId = QStringLiteral("*ALL*");
         State.DefOrderType = QStringLiteral("*ALL*");
@@ -153,8 +153,9 @@ TEST_F(OrdersLook, SlotColumnsAreFortyAndTwentyPixelsAndTheCurrentRowIsMarked)
     w.resize(1560, 420);
     ASSERT_EQ(w.Model().rowCount(), 3);
     for (int k = 0; k < 16; ++k) {
-        EXPECT_EQ(w.DBGrid1->columnWidth(5 + 2 * k), 40) << k;
-        EXPECT_EQ(w.DBGrid1->columnWidth(6 + 2 * k), 20) << k;
+        const SlotColumns &slot = SlotColumnNames[size_t(k)];
+        EXPECT_EQ(w.DBGrid1->columnWidth(w.Model().columnOf(QString(slot.Q))), 40) << k;
+        EXPECT_EQ(w.DBGrid1->columnWidth(w.Model().columnOf(QString(slot.H))), 20) << k;
     }
     w.SetCurrentRow(1);
 
@@ -242,9 +243,9 @@ TEST_F(OrdersLook, ApplicationFormAsThePreviewShowsIt)
         preview->reject();
     });
     const fbsql::Query &list = w.List();
-    const QList<OrderFormRow> rows = OrderFormRowsOf(list, CurrentSchemeYear());
+    const QList<OrderFormRow> rows = OrderFormRowsOf(m_dm, list, CurrentSchemeYear());
     ShowOrderPreview(&w, w.Paging, OrderFormPageCount(rows),
-                     OrderFormPages(OrderFormHeaderOf(list, CurrentSchemeYear()), rows),
+                     OrderFormPages(OrderFormHeaderOf(m_dm, list, CurrentSchemeYear()), rows),
                      [] { return nullptr; });
     ASSERT_EQ(page.size(), QSize(950, 672));
     Save(page, "application-form.png");
@@ -253,8 +254,8 @@ TEST_F(OrdersLook, ApplicationFormAsThePreviewShowsIt)
     QImage large(QSize(1900, 1344), QImage::Format_RGB32);
     {
         print::ImageCanvas canvas(large, 192);
-        OrderFormPages(OrderFormHeaderOf(list, CurrentSchemeYear()), rows)(canvas, 1, large.width(),
-                                                                           large.height());
+        OrderFormPages(OrderFormHeaderOf(m_dm, list, CurrentSchemeYear()),
+                       rows)(canvas, 1, large.width(), large.height());
     }
     Save(large, "application-form-large.png");
 }

@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
     }
 
     // Stores an order directly: q and h for the first slots, the rest empty.
@@ -106,8 +106,9 @@ protected:
     {
         QStringList rows;
         for (int r = 0; r < w.Model().rowCount(); ++r)
-            rows << QStringList{w.Model().cellText(r, 0), w.Model().cellText(r, 1),
-                                w.Model().cellText(r, 2), w.Model().cellText(r, 3)}
+            rows << QStringList{w.Model().cellText(r, "WEEKNO"), w.Model().cellText(r, "USERID"),
+                                w.Model().cellText(r, "ORDERTYPEDESCR"),
+                                w.Model().cellText(r, "WATERTYPEDESCR")}
                         .join(' ');
         return rows;
     }
@@ -157,10 +158,14 @@ TEST_F(OrdersWindowTest, FiltersComeFromTheStateAndGoBackOnClose)
         for (int c = 0; c < titles.size(); ++c)
             EXPECT_EQ(w.Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
                       titles[c]);
-        EXPECT_EQ(w.Model().headerData(35, Qt::Horizontal, Qt::DisplayRole).toString(), "Sun N");
-        EXPECT_EQ(w.Model().headerData(37, Qt::Horizontal, Qt::DisplayRole).toString(),
-                  "Volume (m3)");
-        EXPECT_EQ(w.Model().headerData(39, Qt::Horizontal, Qt::DisplayRole).toString(), "Note");
+        const auto title = [&w](const QString &field) {
+            return w.Model()
+                .headerData(w.Model().columnOf(field), Qt::Horizontal, Qt::DisplayRole)
+                .toString();
+        };
+        EXPECT_EQ(title(QString(SlotColumnNames[15].Q)), "Sun N");
+        EXPECT_EQ(title("TOTALQ"), "Volume (m3)");
+        EXPECT_EQ(title("NOTE"), "Note");
 
         Pick(w.ORDERTYPEBox, "*ALL*"); // a pick from the list refreshes at once
         EXPECT_EQ(Rows(w), (QStringList{"12 A002 Additional Quota", "12 A002 Original Quota"}));
@@ -183,12 +188,14 @@ TEST_F(OrdersWindowTest, ListsTypesInCodeOrderAndColoursThem)
     EXPECT_EQ(Rows(w), (QStringList{"2 A001 Original Extra", "3 A001 Additional Quota",
                                     "3 A001 Cancel Quota", "3 A001 Original Quota"}));
     const auto fill = [&](int row) {
-        return w.Model().data(w.Model().index(row, 2), Qt::BackgroundRole).value<QColor>();
+        return w.Model()
+            .data(w.Model().index(row, w.Model().columnOf("ORDERTYPEDESCR")), Qt::BackgroundRole)
+            .value<QColor>();
     };
     EXPECT_EQ(fill(0), w.DBGrid1->palette().color(QPalette::Button));
     EXPECT_EQ(fill(1), QColor(166, 202, 240));
     EXPECT_EQ(fill(2), QColor(255, 128, 128));
-    EXPECT_EQ(w.Model().cellText(2, 37), "-1200");
+    EXPECT_EQ(w.Model().cellText(2, "TOTALQ"), "-1200");
 
     // A typed filter applies as it is typed, as do the water type tabs.
     w.USERIDBox->lineEdit()->selectAll();
@@ -370,8 +377,9 @@ TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
         EXPECT_EQ(kept, QString::fromLatin1(c.week) + "/" + c.hours);
         // Back where it was; a refused slot has the cursor.
         EXPECT_EQ(back, first);
-        if (QString::fromLatin1(c.error).startsWith("Hours"))
+        if (QString::fromLatin1(c.error).startsWith("Hours")) {
             EXPECT_TRUE(hoursFocused);
+        }
         EXPECT_EQ(OrderCount(), 0);
     }
 }
@@ -449,7 +457,7 @@ TEST_F(OrdersWindowTest, EditMovesAnOrderToAnotherWeekAndAnotherUser)
     AddOrder("A001", 8, "O", "K");
     AddOrder("B011", 4, "O", "K");
     Exec("UPDATE T_ORDERS SET TOTALQ = 999 WHERE USERID = 'A001' AND WEEKNO = 3");
-    dm->UpdateWaterUsedAll(1, 33);
+    m_dm.UpdateWaterUsedAll(1, 33);
     Tt_ordersf w;
     w.show();
     w.SetCurrentRow(0);
@@ -490,7 +498,7 @@ TEST_F(OrdersWindowTest, DeleteTheCurrentOrder)
 {
     AddOrder("A001", 3, "O", "K");
     AddOrder("A002", 3, "O", "K");
-    dm->UpdateWaterUsedAll(1, 33);
+    m_dm.UpdateWaterUsedAll(1, 33);
     Tt_ordersf w;
     w.show();
     w.SetCurrentRow(1);
@@ -509,7 +517,7 @@ TEST_F(OrdersWindowTest, RangeDeleteTakesEveryOrderTypeAndWaterTypeOfTheUser)
     AddOrder("A001", 4, "K", "F");
     AddOrder("A001", 5, "O", "K");
     AddOrder("A002", 3, "O", "K");
-    dm->UpdateWaterUsedAll(1, 33);
+    m_dm.UpdateWaterUsedAll(1, 33);
     State.DefUserId = "A001";
     State.DefOrderType = "Original";
     Tt_ordersf w;
@@ -549,7 +557,7 @@ TEST_F(OrdersWindowTest, CopyReplacesTheOrdersOfTheTargetWeek)
     AddOrder("A001", 5, "O", "K", {120});
     AddOrder("A002", 5, "A", "E", {80});
     AddOrder("B010", 6, "O", "K", {300});
-    dm->UpdateWaterUsedAll(1, 33);
+    m_dm.UpdateWaterUsedAll(1, 33);
     Tt_ordersf w;
     w.show();
     ASSERT_EQ(CurrentRowText(w), "5 A001 Original Quota");
@@ -634,7 +642,7 @@ TEST_F(OrdersWindowTest, ShowAllClearsEveryFilterAndTheTab)
 TEST_F(OrdersWindowTest, AWeekThatStartsOnMondayRenamesTheDaysOnly)
 {
     Exec("UPDATE T_SCHEME SET STARTDAY = 2 WHERE SCHEME = 1");
-    ASSERT_TRUE(dm->LoadScheme(1));
+    ASSERT_TRUE(m_dm.LoadScheme(1));
     AddOrder("A001", 2, "O", "K", {70});
     Tt_ordersf w;
     w.show();
@@ -646,7 +654,7 @@ TEST_F(OrdersWindowTest, AWeekThatStartsOnMondayRenamesTheDaysOnly)
     EXPECT_EQ(title(25), "Sat D");
     EXPECT_EQ(title(33), "Mon D");
     EXPECT_EQ(title(35), "Mon N");
-    EXPECT_EQ(w.Model().cellText(0, 5), "70"); // slot 1 stays in the first day column
+    EXPECT_EQ(w.Model().cellText(0, "SOD1Q"), "70"); // slot 1 stays in the first day column
 
     WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {
         QStringList days;
@@ -665,7 +673,7 @@ TEST_F(OrdersWindowTest, AWeekThatStartsOnMondayRenamesTheDaysOnly)
 
     // Back on Sunday, the week fits and the line goes.
     Exec("UPDATE T_SCHEME SET STARTDAY = 0 WHERE SCHEME = 1");
-    ASSERT_TRUE(dm->LoadScheme(1));
+    ASSERT_TRUE(m_dm.LoadScheme(1));
     Tt_ordersf sunday;
     sunday.show();
     WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {
@@ -841,7 +849,7 @@ TEST_F(OrdersWindowTest, KeyColumnsStayInSightWhileTheSlotsScroll)
         w.grab().save(QDir(qEnvironmentVariable("OVRA_SCREENSHOTS"))
                           .filePath(QStringLiteral("orders_scrolled.png")));
     // A row chosen there is the list's current row.
-    frozen->setCurrentIndex(w.Model().index(1, 0));
+    frozen->setCurrentIndex(w.Model().index(1, w.Model().columnOf("WEEKNO")));
     EXPECT_EQ(w.CurrentRow(), 1);
 }
 
@@ -892,7 +900,7 @@ TEST_F(OrdersWindowTest, EveryDialogOpensAndIsKeptAsAPicture)
 
     // A Monday scheme over a time table of Sunday weeks: the line over the days.
     Exec("UPDATE T_SCHEME SET STARTDAY = 2 WHERE SCHEME = 1");
-    ASSERT_TRUE(dm->LoadScheme(1));
+    ASSERT_TRUE(m_dm.LoadScheme(1));
     Tt_ordersf monday;
     monday.show();
     WhenModal<Tcapt_ordersf>([dir, &opened](Tcapt_ordersf *d) {
@@ -930,7 +938,7 @@ TEST_F(OrdersWindowTest, HistoryShowsTheRowsChangesNewestFirst)
 {
     Tt_ordersf w;
     w.setWindowTitle(QStringLiteral("Water Orders"));
-    const HistoryPlace place(*dm, w.windowTitle());
+    const HistoryPlace place(m_dm, w.windowTitle());
     AddOrder("A001", 3, "O", "K", {100, 100});
     AddOrder("B011", 3, "O", "K");
     w.show();

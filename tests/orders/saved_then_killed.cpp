@@ -5,6 +5,7 @@
 
 #include "core/State.h"
 #include "db/_dm.h"
+#include "ui/data_module.h"
 #include "orders/_capt_ordersf.h"
 #include "orders/_t_ordersf.h"
 #include "ui/ui_support.h"
@@ -17,6 +18,9 @@
 #include <QToolButton>
 
 #include <csignal>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <cstdio>
 
 using namespace ovra;
@@ -37,7 +41,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(data.OpenError()));
         return 2;
     }
-    dm = &data;
+    SetDataModule(&data);
     State.SchemeId = 1;
     State.YearIndex = 33;
     State.YearDescr = Tdm::YearToDescr(33);
@@ -59,6 +63,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(messages.texts().join(u'\n')));
         return 2;
     }
+#ifdef Q_OS_WIN
+    // The hard end of a desktop: no destructor, no detach.
+    ::TerminateProcess(::GetCurrentProcess(), 9);
+#else
     std::raise(SIGKILL);
+#endif
     return 0;
 }

@@ -41,8 +41,8 @@ protected:
     void SetUp() override
     {
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
-        State.SchemeName = dm->SchemeRec().NAME;
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
+        State.SchemeName = m_dm.SchemeRec().NAME;
         State.YearDescr = QStringLiteral("2026/2027");
         // Week 3: Quota and Extra in the first half-days, a cancel taking some back.
         Exec("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, SOD1Q,"

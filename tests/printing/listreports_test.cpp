@@ -314,6 +314,54 @@ TEST_F(Reports, SchemeHeadingsAreTheOfficeTexts)
                                   "Start day", "Open time", "FTP remote path"}));
 }
 
+// The reports' columns come from the lists' definitions; the pages are the
+// ones offices have always printed: these headings, widths and alignments.
+TEST(ReportLayouts, AreTheOfficesOwn)
+{
+    struct Case {
+        const char *name;
+        const ListReportLayout &layout;
+        QString headings;
+        QString headings2;
+        std::vector<int> widths;
+        std::vector<int> left;
+    };
+    const Case cases[] = {
+        {"weeks",
+         WeeksReportLayout(),
+         "Week;From date;To date;Note;",
+         {},
+         {0, 6, 12, 12, 80},
+         {1, 2, 3, 4}},
+        {"schemes",
+         SchemesReportLayout(),
+         "Id;Scheme name;Tel no;Fax no;E-mail;Start mont;Start day;Open time;FTP remote path;",
+         {},
+         {0, 8, 35, 25, 25, 45, 12, 12, 12, 45},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"users",
+         UsersReportLayout(),
+         "User id;Name;Area;Quota;Allocation;Quota used;Quota avail;% Used;% Avail;Extra vol;"
+         "Extra used;Extra avail;Flexy vol;Flexy used;Flexy avail;",
+         ";;(ha);(m3/ha);(m3);(m3);(m3);;;(m3);(m3);(m3);(m3);(m3);(m3);",
+         {0, 10, 35, 10, 10, 12, 12, 12, 8, 8, 12, 12, 12, 12, 12, 12},
+         {1, 2}},
+        {"flow rate orders",
+         FlowRateOrdersReportLayout(),
+         "User id;Week  ;Order type;Water type;Flow rate (m3/h);Hours;Volume (m3)  ;Date & Time;",
+         {},
+         {0, 12, 8, 12, 12, 18, 8, 14, 20},
+         {1, 3, 4, 8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.layout.Headings, c.headings);
+        EXPECT_EQ(c.layout.Headings2, c.headings2);
+        EXPECT_EQ(c.layout.Widths, c.widths);
+        EXPECT_EQ(c.layout.LeftAligned, c.left);
+    }
+}
+
 namespace {
 
 // A printer that fails when the second page is begun.

@@ -12,12 +12,6 @@
 #include <memory>
 #include <ostream>
 
-// Readable strings in test failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace testpdf {
 
 inline std::unique_ptr<QPrinter> PdfPrinter(const QString &path)

@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(m_out.isValid());
         install::SetInstallSettingsPath(m_out.filePath(QStringLiteral("ovraclient.ini")));
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
         InstallWindowHooks();
         AnswerDialogs(true, true);
     }
@@ -242,7 +242,7 @@ protected:
 
     Run Ovractl(QStringList args)
     {
-        dm->CommitAll();
+        m_dm.CommitAll();
         m_dm.CloseDatabase();
         args << QStringLiteral("--database") << m_file << QStringLiteral("--settings")
              << install::InstallSettingsPath();

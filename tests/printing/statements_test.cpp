@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(m_out.isValid());
         install::SetInstallSettingsPath(m_out.filePath(QStringLiteral("ovraclient.ini")));
         DemoDbTest::SetUp();
-        ASSERT_TRUE(dm->LoadScheme(testdb::DemoScheme));
+        ASSERT_TRUE(m_dm.LoadScheme(testdb::DemoScheme));
         struct Order {
             const char *user;
             int week;
@@ -81,8 +81,8 @@ protected:
                      .arg(o.week)
                      .arg(QLatin1String(o.orderType), QLatin1String(o.waterType))
                      .arg(o.total));
-        dm->UpdateWaterUsedAll(testdb::DemoScheme, testdb::DemoYear);
-        dm->CommitAll();
+        m_dm.UpdateWaterUsedAll(testdb::DemoScheme, testdb::DemoYear);
+        m_dm.CommitAll();
     }
 
     void TearDown() override
@@ -94,7 +94,7 @@ protected:
 
     testprog::Run Ovractl(const QStringList &args)
     {
-        dm->CommitAll();
+        m_dm.CommitAll();
         m_dm.CloseDatabase();
         const testprog::Run run = testprog::Ovractl(
             QStringList{"print", "statements"} + args
@@ -124,12 +124,12 @@ const Words ExpectedWords[] = {
 
 TEST_F(WaterStatements, FiguresAgreeWithTheUsersWindowTheBalanceLineAndTheCharts)
 {
-    const Statements s = ReadStatements(*dm, testdb::DemoScheme, testdb::DemoYear);
+    const Statements s = ReadStatements(m_dm, testdb::DemoScheme, testdb::DemoYear);
     ASSERT_EQ(s.Users.size(), DemoUsers.size());
     EXPECT_EQ(s.YearDescr, "2026/2027");
 
     // The users window's list, row by row, in the grid's own formats.
-    auto list = dm->NewQuery();
+    auto list = m_dm.NewQuery();
     OpenUserList(*list, State.SchemeName, State.YearDescr, QStringLiteral("USERID"));
     ASSERT_EQ(list->rowCount(), s.Users.size());
     const std::pair<const char *, const char *> columns[] = {
@@ -146,7 +146,7 @@ TEST_F(WaterStatements, FiguresAgreeWithTheUsersWindowTheBalanceLineAndTheCharts
         EXPECT_EQ(u.Name, list->field(QStringLiteral("NAME")).asString());
         EXPECT_EQ(u.SchemeName, "Demo irrigation scheme");
         const std::optional<UserAvailable> balance =
-            UsersTable(*dm).Available(testdb::DemoScheme, testdb::DemoYear, u.UserId);
+            UsersTable(m_dm).Available(testdb::DemoScheme, testdb::DemoYear, u.UserId);
         ASSERT_TRUE(balance);
         WaterVolumes ordered{};
         for (const auto &[week, v] : u.Orders)
@@ -178,7 +178,7 @@ TEST_F(WaterStatements, FiguresAgreeWithTheUsersWindowTheBalanceLineAndTheCharts
     for (int i = 0; i < 4; ++i) {
         const ChartWater water = i < 3 ? charts[i] : ChartWater::All;
         SCOPED_TRACE(i);
-        auto chart = dm->NewQuery();
+        auto chart = m_dm.NewQuery();
         OpenAllocationChart(*chart, testdb::DemoScheme, testdb::DemoYear, water);
         QStringList chartOver;
         for (int r = 0; r < chart->rowCount(); ++r) {
@@ -196,7 +196,7 @@ TEST_F(WaterStatements, FiguresAgreeWithTheUsersWindowTheBalanceLineAndTheCharts
     }
 
     // The week chart's volume of each week is the users' weeks added up.
-    auto weeks = dm->NewQuery();
+    auto weeks = m_dm.NewQuery();
     OpenWeeklyOrderVolume(*weeks, testdb::DemoScheme, testdb::DemoYear);
     ASSERT_EQ(weeks->rowCount(), s.Weeks.size());
     for (int r = 0; r < weeks->rowCount(); ++r) {
@@ -218,9 +218,9 @@ TEST_F(WaterStatements, FiguresAgreeWithTheUsersWindowTheBalanceLineAndTheCharts
     }
 
     // One user alone, and a user id that is none.
-    EXPECT_EQ(ReadStatements(*dm, 1, 33, QStringLiteral("A003")).Users.size(), 1);
-    EXPECT_TRUE(ReadStatements(*dm, 1, 33, QStringLiteral("NOPE")).Users.isEmpty());
-    EXPECT_TRUE(ReadStatements(*dm, 1, 33, QStringLiteral("A0011111111")).Users.isEmpty());
+    EXPECT_EQ(ReadStatements(m_dm, 1, 33, QStringLiteral("A003")).Users.size(), 1);
+    EXPECT_TRUE(ReadStatements(m_dm, 1, 33, QStringLiteral("NOPE")).Users.isEmpty());
+    EXPECT_TRUE(ReadStatements(m_dm, 1, 33, QStringLiteral("A0011111111")).Users.isEmpty());
 }
 
 // A page's figures in the layout pdftotext reads: the allocation rows, the

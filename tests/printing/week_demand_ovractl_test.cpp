@@ -31,8 +31,8 @@ protected:
              " SOD1H, MADQ, MADH) VALUES (1, 33, 'C100', 7, 'A', 'F', 40, 12, 25, 8)");
         Exec("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, SON1Q,"
              " SON1H) VALUES (1, 33, 'A001', 7, 'K', 'K', -100, 6)");
-        m_expected = ReadWeekDemand(*dm, testdb::DemoScheme, testdb::DemoYear, 7);
-        dm->CommitAll();
+        m_expected = ReadWeekDemand(m_dm, testdb::DemoScheme, testdb::DemoYear, 7);
+        m_dm.CommitAll();
         m_dm.CloseDatabase();
     }
 
@@ -146,8 +146,9 @@ TEST_F(OvractlDemand, RefusesBadArgumentsWithOneLineAndNoFile)
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const testprog::Run run = Demand(c.args);
         EXPECT_EQ(run.exitCode, 1);
-        if (!c.error.isEmpty())
+        if (!c.error.isEmpty()) {
             EXPECT_EQ(run.err, c.error);
+        }
         EXPECT_EQ(run.err.count('\n'), 1);
         EXPECT_FALSE(QFile::exists(csv));
         EXPECT_FALSE(QFile::exists(pdf));

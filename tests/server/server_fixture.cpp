@@ -3,6 +3,7 @@
 #include "db_fixture.h"
 
 #include "core/State.h"
+#include "ui/data_module.h"
 #include "core/install_settings.h"
 #include "core/settings.h"
 #include "db/create_database.h"
@@ -136,7 +137,7 @@ void ServerDbTest::SetUp()
         GrantOfficeRole(m_conn, Params(), desktop.user);
     m_dm.SetConnectionParams(desktop);
     ASSERT_TRUE(m_dm.OpenDatabase(m_conn)) << m_dm.OpenError().toStdString();
-    dm = &m_dm;
+    SetDataModule(&m_dm);
     State.SchemeId = testdb::DemoScheme;
     State.YearIndex = testdb::DemoYear;
     State.YearDescr = Tdm::YearToDescr(testdb::DemoYear);
@@ -150,8 +151,8 @@ void ServerDbTest::TearDown()
     } catch (const std::exception &) {
         // A test whose server went away leaves nothing to close.
     }
-    if (dm == &m_dm)
-        dm = nullptr;
+    if (HasDataModule() && &DataModule() == &m_dm)
+        SetDataModule(nullptr);
     MainHooks() = m_main;
     if (!m_name.isEmpty())
         QFile::remove(server().dataPath(m_name));

@@ -53,7 +53,7 @@ fbsql::Database::Params Params();
 fbsql::Database::Params OfficeParams();
 
 // A copy of the demo database in the server's folder, opened through the
-// server by the data module of this desktop (the global dm).
+// server by the data module of this desktop (the windows' one).
 class ServerDbTest : public ::testing::Test {
 protected:
     void SetUp() override;

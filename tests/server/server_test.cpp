@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -362,8 +363,29 @@ TEST_F(ServerProgramTest, TheClientEndsOnASignalAfterItsServerWentAway)
                                  m_dir.filePath(QStringLiteral("ovraclient.ini"))},
                                 env, m_dir.path());
     ASSERT_TRUE(client.started());
-    // Time to start and attach through the server.
-    QThread::sleep(4);
+    // Started and attached through the server, as the server's own record says.
+    const auto clientAttached = [&] {
+        fbsql::Database watcher;
+        watcher.setParams(Params());
+        watcher.open(server.connection(QStringLiteral("signal.fdb")));
+        fbsql::Transaction tr(watcher);
+        tr.start();
+        fbsql::Query q(watcher, tr);
+        q.add(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0"
+                             " AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"
+                             " AND MON$REMOTE_PROCESS CONTAINING 'ovraclient'"));
+        q.open();
+        const bool attached = q.value(0, 0).asInt() > 0;
+        q.close();
+        tr.commit();
+        watcher.close();
+        return attached;
+    };
+    const QDeadlineTimer deadline(60000);
+    bool attached = false;
+    while (!(attached = clientAttached()) && !deadline.hasExpired() && client.started())
+        QThread::msleep(100);
+    ASSERT_TRUE(attached) << client.output().toStdString();
     server.stop();
     const int rc = client.signalAndWait(SIGTERM, 3000);
     EXPECT_TRUE(server.start()) << server.failure().toStdString();

@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 using namespace ovra;
 
@@ -30,16 +32,28 @@ QString TemplatePath(bool demo)
 {
     static std::unique_ptr<QTemporaryDir> dir;
     static QString paths[2];
+    // Why the template could not be made: every later test says it too.
+    static std::string failures[2];
     QString &path = paths[demo ? 1 : 0];
+    std::string &failure = failures[demo ? 1 : 0];
+    if (!failure.empty())
+        throw std::runtime_error(failure);
     if (!path.isEmpty())
         return path;
     if (!dir)
         dir = std::make_unique<QTemporaryDir>();
-    path = dir->filePath(demo ? QStringLiteral("template-demo.fdb")
-                              : QStringLiteral("template.fdb"));
+    const QString file = dir->filePath(demo ? QStringLiteral("template-demo.fdb")
+                                            : QStringLiteral("template.fdb"));
     const QString keep = State.DBFileName;
-    CreateDatabaseFile(path, Params(), demo, DemoToday());
+    try {
+        CreateDatabaseFile(file, Params(), demo, DemoToday());
+    } catch (const std::exception &e) {
+        State.DBFileName = keep;
+        failure = std::string("the test database could not be made: ") + e.what();
+        throw std::runtime_error(failure);
+    }
     State.DBFileName = keep;
+    path = file;
     return path;
 }
 
@@ -60,7 +74,8 @@ void DbTest::SetUp()
     m_file = FreshCopy(m_dir.path(), m_demo);
     m_dm.SetConnectionParams(Params());
     ASSERT_TRUE(m_dm.OpenDatabase(m_file));
-    dm = &m_dm;
+    if (PublishDataModule)
+        PublishDataModule(&m_dm);
     if (m_demo) {
         State.SchemeId = DemoScheme;
         State.YearIndex = DemoYear;
@@ -72,8 +87,8 @@ void DbTest::SetUp()
 void DbTest::TearDown()
 {
     m_dm.CloseDatabase();
-    if (dm == &m_dm)
-        dm = nullptr;
+    if (PublishDataModule)
+        PublishDataModule(nullptr);
 }
 
 void DbTest::Exec(const QString &sql)

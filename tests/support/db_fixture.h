@@ -25,8 +25,13 @@ QString TemplatePath(bool demo = false);
 // Copies a template into dir and returns the copy's path.
 QString FreshCopy(const QString &dir, bool demo = false);
 
-// A test with its own database file, opened in its own data module that is
-// also the global dm; the program state starts from its defaults.
+// Set by the window tests' mains: makes each test's data module the windows'
+// one (nullptr at its end). Tests of the logic hand theirs over as arguments.
+inline void (*PublishDataModule)(Tdm *data) = nullptr;
+
+// A test with its own database file, opened in its own data module (the
+// windows' one too, in a window test); the program state starts from its
+// defaults.
 class DbTest : public ::testing::Test {
 protected:
     explicit DbTest(bool demo = false) : m_demo(demo) {}

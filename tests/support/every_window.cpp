@@ -51,7 +51,7 @@ struct EveryWindow::Parts {
     DatabaseOrderWriter &Writer()
     {
         if (!writer)
-            writer = std::make_unique<DatabaseOrderWriter>();
+            writer = std::make_unique<DatabaseOrderWriter>(*dm);
         return *writer;
     }
 };

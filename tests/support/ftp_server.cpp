@@ -1,5 +1,7 @@
 #include "ftp_server.h"
 
+#include <utility>
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -76,6 +78,22 @@ bool FtpServer::start()
         arguments << QStringLiteral("--no-dot-names");
     if (!m_options.answerSize)
         arguments << QStringLiteral("--no-size");
+    if (!m_options.dotNameReply.isEmpty())
+        arguments << QStringLiteral("--dot-name-reply") << m_options.dotNameReply;
+    const std::pair<bool, const char *> switches[] = {
+        {m_options.refuseSize, "--refuse-size"},
+        {m_options.refuseListing, "--refuse-listing"},
+        {m_options.refuseDelete, "--refuse-delete"},
+        {m_options.refuseOverwrite, "--refuse-overwrite"},
+        {m_options.refusePassive, "--refuse-passive"},
+    };
+    for (const auto &[on, option] : switches) {
+        if (on)
+            arguments << QString::fromLatin1(option);
+    }
+    if (m_options.breakStoreAfter > 0)
+        arguments << QStringLiteral("--break-store-after")
+                  << QString::number(m_options.breakStoreAfter);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OVRA_FTP_PASSWORD"), m_options.password);

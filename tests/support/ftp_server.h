@@ -19,6 +19,19 @@ public:
         bool allowRename = true;           // false: RNFR and RNTO are refused
         bool allowDotNames = true;         // false: storing ".name" is refused with 553
         bool answerSize = true;            // false: SIZE is not answered
+        // The reply refusing a dot name, as servers word it; empty: 553.
+        QString dotNameReply;
+        // "Not allowed", not "not there", as proftpd's rules answer: SIZE,
+        // the listings (NLST, LIST, MLSD) and DELE refused with 550
+        // "Operation not permitted".
+        bool refuseSize = false;
+        bool refuseListing = false;
+        bool refuseDelete = false;
+        bool refuseOverwrite = false; // STOR and RNTO onto an existing name refused
+        bool refusePassive = false;   // PASV and EPSV refused: active mode only
+        // The connection drops once a store has received this many bytes, the
+        // part stored so far staying as it is (a broken link); 0: never.
+        qint64 breakStoreAfter = 0;
     };
 
     FtpServer();

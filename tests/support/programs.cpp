@@ -11,6 +11,13 @@
 
 #include <csignal>
 
+#ifdef Q_OS_WIN
+// No POSIX signals: a program is ended the hard way, by TerminateProcess.
+#define OVRA_KILL(process) (process)->kill()
+#else
+#define OVRA_KILL(process) ::kill(static_cast<pid_t>((process)->processId()), SIGKILL)
+#endif
+
 namespace testprog {
 
 Run RunProgram(const QString &program, const QStringList &args, int timeoutMs)
@@ -130,7 +137,7 @@ Background::Background(const QString &program, const QStringList &args,
 Background::~Background()
 {
     if (m_process->state() != QProcess::NotRunning) {
-        ::kill(static_cast<pid_t>(m_process->processId()), SIGKILL);
+        OVRA_KILL(m_process);
         m_process->waitForFinished(10000);
     }
 }
@@ -138,6 +145,39 @@ Background::~Background()
 bool Background::started() const
 {
     return m_process->state() == QProcess::Running;
+}
+
+bool Background::waitCatching(int signo, int timeoutMs)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(signo);
+    Q_UNUSED(timeoutMs);
+    return false; // no signals
+#else
+    const qint64 pid = m_process->processId();
+    const auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QDeadlineTimer deadline(timeoutMs);
+    int idle = 0; // samples in a row that found it so
+    while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
+        bool catching = false;
+        for (const QByteArray &line : read(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+            if (line.startsWith("SigCgt:"))
+                catching = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signo - 1)) & 1;
+        // The state follows the command's closing parenthesis: S is asleep.
+        const QByteArray stat = read(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype close = stat.lastIndexOf(')');
+        const bool asleep = close > 0 && stat.mid(close + 2, 1) == "S";
+        idle = catching && asleep ? idle + 1 : 0;
+        if (idle == 3)
+            return true;
+        m_process->waitForReadyRead(50);
+        m_output += QString::fromLocal8Bit(m_process->readAll());
+    }
+    return false;
+#endif
 }
 
 QStringList Background::loadedLibraries() const
@@ -177,12 +217,17 @@ int Background::signalAndWait(int signo, int withinMs)
 {
     if (m_process->state() != QProcess::Running)
         return -1;
+#ifdef Q_OS_WIN
+    Q_UNUSED(signo);
+    return -1; // no signals to send
+#else
     ::kill(static_cast<pid_t>(m_process->processId()), signo);
     const bool ended = m_process->waitForFinished(withinMs);
     m_output += QString::fromLocal8Bit(m_process->readAll());
     if (!ended || m_process->exitStatus() != QProcess::NormalExit)
         return -1;
     return m_process->exitCode();
+#endif
 }
 
 QString Background::output()

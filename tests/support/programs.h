@@ -45,6 +45,9 @@ public:
     // Whether the program holds `file` open within `timeoutMs` (the client has
     // attached its database).
     bool waitHolding(const QString &file, int timeoutMs);
+    // Whether the program catches `signo` and waits for its next event (a
+    // window or a box shown, nothing left to do) within `timeoutMs`.
+    bool waitCatching(int signo, int timeoutMs);
     // Sends `signo` and waits up to `withinMs`: the exit code, or -1 when the
     // program is still running then (it is killed) or crashed.
     int signalAndWait(int signo, int withinMs);

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <optional>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -73,7 +74,10 @@ bool ftpUser(uid_t &uid, gid_t &gid)
 
 } // namespace
 
-VsftpdServer::VsftpdServer(Mode mode) : m_mode(mode) {}
+VsftpdServer::VsftpdServer(Mode mode, QStringList extraLines)
+    : m_mode(mode), m_extraLines(std::move(extraLines))
+{
+}
 
 VsftpdServer::~VsftpdServer()
 {
@@ -216,6 +220,7 @@ bool VsftpdServer::start()
               << QStringLiteral("rsa_private_key_file=")
                      + m_dir.filePath(QStringLiteral("server.key"));
     }
+    lines << m_extraLines;
     const QString config = m_dir.filePath(QStringLiteral("vsftpd.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly) || file.write(lines.join(u'\n').toLatin1() + '\n') < 0) {

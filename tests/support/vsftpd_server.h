@@ -9,13 +9,15 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class VsftpdServer {
 public:
     enum class Mode { Plain, Tls };
 
-    explicit VsftpdServer(Mode mode);
+    // extraLines: more lines of its configuration ("anon_max_rate=20000").
+    explicit VsftpdServer(Mode mode, QStringList extraLines = {});
     ~VsftpdServer();
     VsftpdServer(const VsftpdServer &) = delete;
     VsftpdServer &operator=(const VsftpdServer &) = delete;
@@ -51,6 +53,7 @@ private:
     bool makeCertificate();
 
     Mode m_mode;
+    QStringList m_extraLines;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

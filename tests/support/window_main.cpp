@@ -1,3 +1,6 @@
+#include "db_fixture.h"
+#include "ui/data_module.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,5 +11,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    testdb::PublishDataModule = &SetDataModule;
     return RUN_ALL_TESTS();
 }

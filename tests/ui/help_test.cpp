@@ -177,7 +177,9 @@ TEST(DesktopLauncher, SaysNoWhenTheDesktopHasNoPdfViewer)
         file.close();
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     };
-    script("xdg-mime", "exit 0\n");
+    // xdg-mime says what it was asked, and names no application.
+    const QString asked = dir.filePath(QStringLiteral("asked.txt"));
+    script("xdg-mime", "echo \"$@\" > '" + asked.toUtf8() + "'\nexit 0\n");
     script("xdg-open", "echo \"$1\" > '" + opened.toUtf8() + "'\n");
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", dir.path().toUtf8() + ":/usr/bin:/bin");
@@ -185,7 +187,11 @@ TEST(DesktopLauncher, SaysNoWhenTheDesktopHasNoPdfViewer)
     const bool result = launcher.openDocument(dir.filePath(QStringLiteral("docs/help.pdf")));
     qputenv("PATH", path);
     EXPECT_FALSE(result);
-    QTest::qWait(200);
+    // The answer came from the desktop's own query, which the launcher waits
+    // for, and before anything was started: xdg-open is not even running.
+    QFile query(asked);
+    ASSERT_TRUE(query.open(QIODevice::ReadOnly));
+    EXPECT_EQ(query.readAll().trimmed(), QByteArray("query default application/pdf"));
     EXPECT_FALSE(QFile::exists(opened));
 }
 #endif

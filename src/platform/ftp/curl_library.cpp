@@ -22,6 +22,7 @@ void Fill(platform::LateLibrary &lib, CurlApi &a)
     lib.resolve("curl_multi_cleanup", a.multi_cleanup);
     lib.resolve("curl_multi_perform", a.multi_perform);
     lib.resolve("curl_multi_poll", a.multi_poll);
+    lib.resolve("curl_multi_timeout", a.multi_timeout);
     lib.resolve("curl_multi_info_read", a.multi_info_read);
     lib.resolve("curl_multi_strerror", a.multi_strerror);
     lib.resolve("curl_share_init", a.share_init);

@@ -24,6 +24,7 @@ struct CurlApi {
     decltype(&curl_multi_cleanup) multi_cleanup;
     decltype(&curl_multi_perform) multi_perform;
     decltype(&curl_multi_poll) multi_poll;
+    decltype(&curl_multi_timeout) multi_timeout;
     decltype(&curl_multi_info_read) multi_info_read;
     decltype(&curl_multi_strerror) multi_strerror;
     decltype(&curl_share_init) share_init;

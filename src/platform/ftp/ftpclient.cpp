@@ -1,15 +1,34 @@
 #include "platform/ftp/ftpclient.h"
 
 #include <QCryptographicHash>
+#include <QBuffer>
 #include <QFile>
 #include <QStringList>
+#include <QUrl>
 
 #include "platform/ftp/curl_library.h"
+#include "platform/os/file_modes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+
+#ifdef __linux__
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+#endif
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace ftp {
 
@@ -124,6 +143,34 @@ QString certificateFingerprint(CURL *easy)
     return QString();
 }
 
+// Of a sending socket: the bytes handed to it that the peer has not yet
+// acknowledged, and the receive window the peer last offered; -1 where the
+// system does not tell.
+struct SendState {
+    qint64 queued = -1;
+    qint64 window = -1;
+};
+
+SendState sendState(curl_socket_t socket)
+{
+    SendState state;
+#ifdef __linux__
+    if (socket == CURL_SOCKET_BAD)
+        return state;
+    int queued = 0;
+    if (::ioctl(socket, SIOCOUTQ, &queued) == 0)
+        state.queued = queued;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+        && length >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)
+        state.window = info.tcpi_snd_wnd;
+#else
+    Q_UNUSED(socket);
+#endif
+    return state;
+}
+
 // A remote path with its separators collapsed, so "//orders/x" (a scheme
 // without a folder) names the same file as "/orders/x".
 QString collapseSlashes(const QString &path)
@@ -151,6 +198,12 @@ void FtpClient::ShareDeleter::operator()(void *share) const
     Curl()->share_cleanup(static_cast<CURLSH *>(share));
 }
 
+// Closes libcurl's sockets; an upload's data connection first gives the
+// server what is queued.
+struct SocketCallbacks {
+    static int onClose(void *data, curl_socket_t socket);
+};
+
 // One easy handle set up for one operation, and what its callbacks gather.
 class FtpClient::Transfer {
 public:
@@ -162,7 +215,7 @@ public:
             return;
         set(CURLOPT_ERRORBUFFER, m_errorBuffer);
         set(CURLOPT_NOSIGNAL, 1L);
-        set(CURLOPT_PROTOCOLS_STR, "ftp");
+        set(CURLOPT_PROTOCOLS_STR, client.m_tlsMode == TlsMode::Implicit ? "ftps" : "ftp");
         set(CURLOPT_USERNAME, client.m_userName.toUtf8().constData());
         set(CURLOPT_PASSWORD, client.m_password.toUtf8().constData());
         set(CURLOPT_TRANSFERTEXT, client.m_binary ? 0L : 1L);
@@ -204,6 +257,11 @@ public:
         set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_XFERINFOFUNCTION, &Transfer::onIdle);
         set(CURLOPT_XFERINFODATA, this);
+        set(CURLOPT_SOCKOPTFUNCTION, &Transfer::onSocket);
+        set(CURLOPT_SOCKOPTDATA, this);
+        // Kept by the session's connection beyond this transfer: the client, not the transfer.
+        set(CURLOPT_CLOSESOCKETFUNCTION, &SocketCallbacks::onClose);
+        set(CURLOPT_CLOSESOCKETDATA, &client);
     }
 
     CURL *handle() const { return m_easy.get(); }
@@ -239,6 +297,9 @@ public:
         set(CURLOPT_WRITEFUNCTION, &Transfer::discard);
     }
 
+    // The folder's names (NLST) instead of a file.
+    void listOnly() { set(CURLOPT_DIRLISTONLY, 1L); }
+
     // Raw commands sent once logged in, each of which must not be refused.
     void sendCommands(const QStringList &commands)
     {
@@ -261,6 +322,12 @@ public:
         m_source = source;
         set(CURLOPT_UPLOAD, 1L);
         set(CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+#ifdef __linux__
+        // The server confirms only once it has read what its side of the
+        // connection holds; the stall watch, which sees it read, ends a wait
+        // without signs of life.
+        set(CURLOPT_SERVER_RESPONSE_TIMEOUT, 3600L);
+#endif
         set(CURLOPT_READFUNCTION, &Transfer::onRead);
         set(CURLOPT_READDATA, this);
     }
@@ -296,14 +363,37 @@ public:
     }
 
     // The server's last reply was a refusal.
-    bool refused() const { return m_lastReply.startsWith(u'4') || m_lastReply.startsWith(u'5'); }
-    int replyCode() const { return m_lastReply.left(3).toInt(); }
+    bool refused() const
+    {
+        return m_lastReply.startsWith(u'4') || m_lastReply.startsWith(u'5');
+    }
+    int replyCode() const
+    {
+        return m_lastReply.left(3).toInt();
+    }
+    const QString &lastReply() const
+    {
+        return m_lastReply;
+    }
+    qint64 moved() const
+    {
+        return m_moved;
+    }
     // The server took AUTH TLS (234) in this transfer.
-    bool tookTls() const { return m_tookTls; }
+    bool tookTls() const
+    {
+        return m_tookTls;
+    }
     // The data passed the download limit.
-    bool overLimit() const { return m_overLimit; }
+    bool overLimit() const
+    {
+        return m_overLimit;
+    }
 
-    std::exception_ptr pendingException() const { return m_exception; }
+    std::exception_ptr pendingException() const
+    {
+        return m_exception;
+    }
 
     // A stall: neither a reply nor a byte of data for the whole timeout.
     // libcurl's own speed check averages over several seconds and so ends
@@ -314,8 +404,22 @@ public:
             m_stalled = true;
         return m_stalled;
     }
-    bool stalled() const { return m_stalled; }
-    void restartWatch() { m_lastSign = Clock::now(); }
+    bool stalled() const
+    {
+        return m_stalled;
+    }
+    void restartWatch()
+    {
+        m_lastSign = Clock::now();
+        ++m_signs;
+    }
+    // Counts the replies and blocks of data so far: a change within one
+    // round of libcurl's work may have moved it on to a step that waits on
+    // nothing yet.
+    quint64 signs() const
+    {
+        return m_signs;
+    }
 
 private:
     template <typename T>
@@ -342,14 +446,75 @@ private:
         }
     }
 
-    bool stopRequested() const { return m_client.m_cancelRequested || m_exception || m_stalled; }
+    bool stopRequested() const
+    {
+        return m_client.m_cancelRequested || m_exception || m_stalled;
+    }
 
     void moved(qint64 bytes)
     {
         restartWatch();
         m_moved += bytes;
+        reportProgress();
+    }
+
+    // An upload counts what the server has taken: the bytes handed over
+    // less those still waiting in the socket (the kernel's send queue,
+    // where it tells it).
+    void reportProgress()
+    {
+        qint64 taken = m_moved;
+        if (m_source) {
+            const curl_socket_t socket = m_keptSocket != CURL_SOCKET_BAD ? m_keptSocket
+                                                                         : m_dataSocket;
+            const SendState state = sendState(socket);
+            if (state.queued != m_lastSend.queued || state.window != m_lastSend.window) {
+                m_lastSend = state;
+                restartWatch(); // the server took some, or read some
+            }
+            taken = qMax<qint64>(0, m_moved - qMax<qint64>(state.queued, 0));
+        }
+        if (taken == m_reported)
+            return;
+        m_reported = taken;
         if (m_client.m_progress)
-            guarded([this] { m_client.m_progress(m_moved); });
+            guarded([this, taken] { m_client.m_progress(taken); });
+    }
+
+public:
+    // libcurl closes an upload's data connection once it has handed over the
+    // last byte, then waits for the server's reply. The connection is only
+    // half closed (its end of file goes after the data) and kept until the
+    // transfer ends: what the server takes from it, and the window it opens
+    // as it reads, are the signs of life of that wait.
+    bool keepOpen(curl_socket_t socket)
+    {
+        if (!m_source || socket != m_dataSocket || m_keptSocket != CURL_SOCKET_BAD)
+            return false;
+#ifdef __linux__
+        if (::shutdown(socket, SHUT_WR) != 0)
+            return false;
+        m_keptSocket = socket;
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    ~Transfer()
+    {
+#ifdef __linux__
+        if (m_keptSocket != CURL_SOCKET_BAD)
+            ::close(m_keptSocket);
+#endif
+    }
+
+private:
+    static int onSocket(void *data, curl_socket_t socket, curlsocktype)
+    {
+        // The latest socket of a transfer is its data connection.
+        static_cast<Transfer *>(data)->m_dataSocket = socket;
+        return CURL_SOCKOPT_OK;
     }
 
     static size_t onRead(char *buffer, size_t size, size_t count, void *data)
@@ -386,7 +551,10 @@ private:
         return self->stopRequested() ? 0 : size_t(length);
     }
 
-    static size_t discard(char *, size_t size, size_t count, void *) { return size * count; }
+    static size_t discard(char *, size_t size, size_t count, void *)
+    {
+        return size * count;
+    }
 
     static size_t onReply(char *buffer, size_t size, size_t count, void *data)
     {
@@ -412,6 +580,8 @@ private:
             self->m_seenUp = up;
             self->restartWatch();
         }
+        if (self->m_source)
+            self->reportProgress();
         self->guarded([self] { self->m_client.beatIfDue(); });
         self->checkStalled();
         return self->stopRequested() ? 1 : 0;
@@ -429,12 +599,30 @@ private:
     qint64 m_moved = 0;
     std::exception_ptr m_exception;
     Clock::time_point m_lastSign = Clock::now();
+    quint64 m_signs = 0;
+    curl_socket_t m_dataSocket = CURL_SOCKET_BAD;
+    curl_socket_t m_keptSocket = CURL_SOCKET_BAD;
+    SendState m_lastSend{};
+    qint64 m_reported = 0;
     curl_off_t m_seenDown = 0;
     curl_off_t m_seenUp = 0;
     bool m_stalled = false;
     bool m_tookTls = false;
     bool m_overLimit = false;
 };
+
+int SocketCallbacks::onClose(void *data, curl_socket_t socket)
+{
+    auto *client = static_cast<FtpClient *>(data);
+    if (client->m_transfer && client->m_transfer->keepOpen(socket))
+        return 0;
+#ifdef _WIN32
+    return ::closesocket(socket);
+#else
+    return ::close(socket);
+#endif
+}
+
 
 FtpClient::FtpClient() = default;
 
@@ -598,7 +786,15 @@ FtpResult FtpClient::login()
                                            "fingerprint %1)")
                                 .arg(result.certificateFingerprint);
         m_loggedIn = result.ok();
-        m_encrypted = m_loggedIn && (m_tlsMode == TlsMode::Require || transfer.tookTls());
+        const char *entry = nullptr;
+        m_entryPath.clear();
+        if (m_loggedIn
+            && Curl()->easy_getinfo(transfer.handle(), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK
+            && entry)
+            m_entryPath = QString::fromLatin1(entry);
+        m_encrypted = m_loggedIn
+                      && (m_tlsMode == TlsMode::Require || m_tlsMode == TlsMode::Implicit
+                          || transfer.tookTls());
     }
     if (!m_loggedIn)
         logout();
@@ -642,12 +838,9 @@ FtpResult FtpClient::retrieveFile(const QString &remotePath, const QString &loca
         result = failure(QStringLiteral("Cannot write the local file %1: %2")
                              .arg(target.fileName(), target.errorString()));
     target.close();
-    if (result.ok()
-        && std::rename(QFile::encodeName(target.fileName()).constData(),
-                       QFile::encodeName(localPath).constData())
-               != 0)
-        result = failure(QStringLiteral("Cannot write the local file %1: %2")
-                             .arg(localPath, QString::fromLocal8Bit(std::strerror(errno))));
+    QString why;
+    if (result.ok() && !platform::PutFileInPlace(target.fileName(), localPath, &why))
+        result = failure(QStringLiteral("Cannot write the local file %1: %2").arg(localPath, why));
     if (!result.ok())
         target.remove();
     return finish(result);
@@ -695,6 +888,99 @@ qint64 FtpClient::fileSize(const QString &remotePath)
     }
     finish(result);
     return result.ok() ? qint64(size) : -1;
+}
+
+namespace {
+
+// A refusal whose words say the file is not there, not that the question is
+// not allowed ("550 Permission denied" or "Operation not permitted").
+bool namesAMissingFile(const QString &reply)
+{
+    static const char *const words[] = {"no such file", "not found", "does not exist",
+                                        "doesn't exist", "no files found"};
+    const QString text = reply.toLower();
+    for (const char *w : words) {
+        if (text.contains(QLatin1String(w)))
+            return true;
+    }
+    return false;
+}
+
+QString folderOf(const QString &remotePath)
+{
+    const QString path = collapseSlashes(remotePath);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QString nameOf(const QString &remotePath)
+{
+    return remotePath.mid(remotePath.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+FtpClient::Presence FtpClient::presence(const QString &remotePath)
+{
+    if (fileSize(remotePath) >= 0)
+        return Presence::Present;
+    const FtpResult asked = m_lastResult;
+    if (asked.cancelled() || !asked.refused)
+        return Presence::Unknown;
+    if (namesAMissingFile(asked.replyText))
+        return Presence::Absent;
+    QStringList names;
+    const FtpResult listed = listNames(folderOf(remotePath), names);
+    if (listed.ok())
+        return names.contains(nameOf(remotePath)) ? Presence::Present : Presence::Absent;
+    // An empty folder in the words of some servers ("450 No files found"),
+    // or no folder at all.
+    if (listed.refused && namesAMissingFile(listed.replyText))
+        return Presence::Absent;
+    m_lastResult = asked;
+    return Presence::Unknown;
+}
+
+FtpResult FtpClient::listNames(const QString &folder, QStringList &names)
+{
+    names.clear();
+    const FtpResult ready = checkReady(true);
+    if (!ready)
+        return m_busy ? ready : finish(ready);
+    if (hasControlCharacter(folder) || !fitsLatin1(folder))
+        return finish(failure(QStringLiteral("The remote folder %1 cannot be named").arg(folder)));
+    QBuffer listing;
+    listing.open(QIODevice::WriteOnly);
+    Transfer transfer(*this);
+    transfer.setUrl(url(folder.endsWith(u'/') ? folder : folder + u'/'));
+    transfer.listOnly();
+    transfer.writeTo(&listing);
+    const FtpResult result = run(transfer);
+    if (result.ok()) {
+        for (const QByteArray &line : listing.data().split('\n')) {
+            const QString name = nameOf(QString::fromLatin1(line.trimmed()));
+            if (!name.isEmpty())
+                names << name;
+        }
+    }
+    return finish(result);
+}
+
+FtpResult FtpClient::checkFolder(const QString &folder)
+{
+    const FtpResult ready = checkReady(true);
+    if (!ready)
+        return m_busy ? ready : finish(ready);
+    const QString path = collapseSlashes(folder);
+    if (path.isEmpty() || path == QLatin1String("/"))
+        return finish(FtpResult{});
+    if (hasControlCharacter(path) || !fitsLatin1(path))
+        return finish(failure(QStringLiteral("The remote folder %1 cannot be named").arg(folder)));
+    QString back = m_entryPath;
+    if (back.isEmpty())
+        back = QStringLiteral("/");
+    // The second CWD runs only after the first succeeded.
+    return finish(runCommands({QStringLiteral("CWD ") + path, QStringLiteral("CWD ") + back}));
 }
 
 // The certificate of a server that the handshake refused: a second
@@ -778,27 +1064,39 @@ QString FtpClient::url(const QString &remotePath) const
         encoded.prepend(QStringLiteral("%2F"));
     if (path.endsWith(u'/') && !encoded.isEmpty())
         encoded.append(u'/');
-    return QStringLiteral("ftp://%1:%2/%3").arg(m_hostName).arg(m_port).arg(encoded);
+    const QString scheme = m_tlsMode == TlsMode::Implicit ? QStringLiteral("ftps")
+                                                          : QStringLiteral("ftp");
+    return QStringLiteral("%1://%2:%3/%4").arg(scheme, m_hostName).arg(m_port).arg(encoded);
 }
 
-// The password never leaves the client in an error text, whatever a server
-// or library might echo.
+// The password never leaves the client in an error text where the client
+// put it: the PASS command and a URL's login. The server's own words stay as
+// they are; replacing the password in them would show it (a password "file"
+// turned "No such file" into "No such ***").
 QString FtpClient::scrub(QString text) const
 {
-    if (!m_password.isEmpty())
-        text.replace(m_password, QStringLiteral("***"));
+    if (m_password.isEmpty())
+        return text;
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(m_password));
+    for (const QString &form : {m_password, encoded}) {
+        text.replace(QStringLiteral("PASS ") + form, QStringLiteral("PASS ***"));
+        text.replace(u':' + form + u'@', QStringLiteral(":***@"));
+    }
     return text;
 }
 
 void FtpClient::beatIfDue()
 {
-    if (!m_heartbeat || m_inHeartbeat)
+    if (m_inHeartbeat)
         return;
     const auto now = Clock::now();
     // A poll round may wake a moment early; a millisecond of slack keeps the beat regular.
     if (now - m_lastBeat < m_heartbeatInterval - std::chrono::milliseconds(1))
         return;
+    // Kept also without a heartbeat: the waits count from the last beat.
     m_lastBeat = now;
+    if (!m_heartbeat)
+        return;
     FlagScope inHeartbeat(m_inHeartbeat);
     m_heartbeat();
 }
@@ -813,6 +1111,10 @@ FtpResult FtpClient::run(Transfer &transfer)
 
     FlagScope busy(m_busy);
     m_cancelRequested = false;
+    struct Current {
+        Transfer *&slot;
+        ~Current() { slot = nullptr; }
+    } current{m_transfer = &transfer};
     MultiAttachment attachment(multi, transfer.handle());
     if (attachment.code() != CURLM_OK)
         return failure(QString::fromUtf8(Curl()->multi_strerror(attachment.code())));
@@ -822,14 +1124,24 @@ FtpResult FtpClient::run(Transfer &transfer)
     int running = 1;
     while (running > 0 && !m_cancelRequested && !transfer.pendingException()
            && !transfer.stalled()) {
+        const quint64 signsBefore = transfer.signs();
         CURLMcode code = Curl()->multi_perform(multi, &running);
         if (code == CURLM_OK && running > 0) {
-            const auto sinceBeat = Clock::now() - m_lastBeat;
-            const auto wait = std::max<std::chrono::milliseconds::rep>(
-                1, (m_heartbeatInterval
-                    - std::chrono::duration_cast<std::chrono::milliseconds>(sinceBeat))
-                       .count());
-            code = Curl()->multi_poll(multi, nullptr, 0, int(wait), nullptr);
+            // Waits until a socket is ready, libcurl's own timer runs out or
+            // the next heartbeat is due, whichever comes first; and not at all
+            // when this round brought a reply or data, as libcurl may have
+            // nothing yet to wait on for its next step.
+            const auto sinceBeat =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastBeat);
+            long wait = long(std::max<std::chrono::milliseconds::rep>(
+                0, (m_heartbeatInterval - sinceBeat).count()));
+            long curlWait = -1;
+            if (Curl()->multi_timeout(multi, &curlWait) == CURLM_OK && curlWait >= 0)
+                wait = std::min(wait, curlWait);
+            if (transfer.signs() != signsBefore)
+                wait = 0;
+            if (wait > 0)
+                code = Curl()->multi_poll(multi, nullptr, 0, int(wait), nullptr);
             beatIfDue();
             transfer.checkStalled();
         }
@@ -861,6 +1173,8 @@ FtpResult FtpClient::run(Transfer &transfer)
     FtpResult failed = failure(transfer.describe(result));
     failed.refused = transfer.refused();
     failed.reply = transfer.replyCode();
+    failed.replyText = transfer.lastReply();
+    failed.transferred = transfer.moved();
     if (transfer.overLimit() || result == CURLE_FILESIZE_EXCEEDED)
         failed.error = QStringLiteral("The file on the server is larger than the limit of %1 "
                                       "bytes")

@@ -14,9 +14,10 @@
 namespace ftp {
 
 enum class TlsMode {
-    Off,    // plain FTP only
-    Try,    // TLS when the server offers it, plain FTP otherwise
-    Require // TLS on the control and data connections, or no session at all
+    Off,     // plain FTP only
+    Try,     // TLS when the server offers it, plain FTP otherwise
+    Require, // TLS on the control and data connections, or no session at all
+    Implicit // TLS from the first byte (FTPS, usually port 990), on every connection
 };
 
 // The outcome of one operation. The error text never holds the password.
@@ -31,6 +32,10 @@ struct FtpResult {
     // The code of the server's last reply (553: a file name it does not
     // allow); 0 when it sent none.
     int reply = 0;
+    // That reply as the server wrote it ("550 No such file or directory").
+    QString replyText{};
+    // Bytes of the file moved before the failure.
+    qint64 transferred = 0;
     // The server's certificate was refused as untrusted (or its key is not
     // the pinned one), with its SHA-256 fingerprint ("AB:CD:...") when known.
     bool untrustedCertificate = false;
@@ -110,6 +115,17 @@ public:
     // The size the server reports, or -1 when the file is missing or the
     // question fails (lastResult() says why).
     qint64 fileSize(const QString &remotePath);
+    // Whether a file is on the server. SIZE answers first; where the server
+    // will not say (a refusal that does not name a missing file), the names
+    // of its folder (NLST) do. Unknown when the server refuses both or does
+    // not answer: "not allowed to ask" is not "not there".
+    enum class Presence { Absent, Present, Unknown };
+    Presence presence(const QString &remotePath);
+    // The names in a remote folder (NLST), without their folder.
+    FtpResult listNames(const QString &folder, QStringList &names);
+    // Whether the login can enter a remote folder (CWD); the session stays
+    // in its login folder.
+    FtpResult checkFolder(const QString &folder);
     // Closes the session (QUIT). Harmless when not logged in.
     void logout();
 
@@ -125,6 +141,7 @@ public:
 private:
     class Transfer;
     friend class Transfer;
+    friend struct SocketCallbacks;
 
     FtpResult run(Transfer &transfer);
     FtpResult checkReady(bool needLogin) const;
@@ -138,6 +155,7 @@ private:
 
     QString m_host;
     QString m_hostName;
+    QString m_entryPath; // the login folder, as PWD named it
     int m_port = 21;
     QString m_hostError;
     QString m_userName;
@@ -156,6 +174,7 @@ private:
     std::chrono::milliseconds m_heartbeatInterval = defaultHeartbeatInterval;
     std::chrono::steady_clock::time_point m_lastBeat;
     bool m_inHeartbeat = false;
+    Transfer *m_transfer = nullptr; // the running one
 
     // The TLS sessions the session's transfers share, so that each data
     // connection resumes the control connection's. Declared first: it

@@ -2,7 +2,12 @@
 
 namespace platform {
 
+#ifdef Q_OS_WIN
+// Windows has no version in a library's name, and QLibrary adds no "lib".
+LateLibrary::LateLibrary(const QString &name, int) : m_library(QStringLiteral("lib") + name)
+#else
 LateLibrary::LateLibrary(const QString &name, int version) : m_library(name, version)
+#endif
 {
     open(name);
 }

@@ -11,7 +11,8 @@ namespace platform {
 
 class LateLibrary {
 public:
-    // Loads lib<name>.so.<version>; error() says why when it cannot.
+    // Loads lib<name>.so.<version>, on Windows lib<name>.dll (as mingw builds
+    // of libcurl and libzip are named); error() says why when it cannot.
     LateLibrary(const QString &name, int version);
     // Loads a library of the program's own from its file.
     explicit LateLibrary(const QString &fileName);

@@ -12,6 +12,9 @@
 #ifndef OVRA_PLOT_FROM_BINDIR
 #define OVRA_PLOT_FROM_BINDIR "../lib/ovraclient"
 #endif
+#ifndef OVRA_PLOT_FILE
+#define OVRA_PLOT_FILE "libovra_plot_charts.so"
+#endif
 
 namespace plot {
 
@@ -35,7 +38,7 @@ QString LibraryFile()
     const QDir programs(QCoreApplication::applicationDirPath());
     const QString dir = folder().isEmpty() ? programs.filePath(QLatin1String(OVRA_PLOT_FROM_BINDIR))
                                            : folder();
-    return QDir::cleanPath(QDir(dir).filePath(QStringLiteral("libovra_plot_charts.so")));
+    return QDir::cleanPath(QDir(dir).filePath(QStringLiteral(OVRA_PLOT_FILE)));
 }
 
 Plot *NewPlot(QWidget *parent, const Frame &frame, QString *error)

@@ -14,7 +14,6 @@
 #include <QPrinter>
 #include <QTextStream>
 
-#include <cstdio>
 
 using namespace ovra;
 
@@ -31,7 +30,7 @@ void printTable(const WeekDemand &demand, bool weekStartsMonday, const SchemeYea
         for (qsizetype i = 0; i < line.size(); ++i)
             widths[size_t(i)] = qMax(widths[size_t(i)], line[i].size());
     }
-    QTextStream out(stdout);
+    QTextStream &out = Out();
     out << "Week demand: " << at.SchemeName << ": " << at.YearDescr << ", week " << demand.Week
         << "\n";
     for (const QStringList &line : lines) {
@@ -43,6 +42,7 @@ void printTable(const WeekDemand &demand, bool weekStartsMonday, const SchemeYea
         }
         out << cells.join(QStringLiteral("  ")).trimmed() << "\n";
     }
+    out.flush();
 }
 
 class Demand final : public Command {
@@ -58,6 +58,7 @@ public:
                   QStringLiteral("a CSV file instead of the table on standard output"));
         addOption(QStringLiteral("pdf"), QStringLiteral("FILE"),
                   QStringLiteral("a printed PDF file instead (not with --csv)"));
+        paints = true;
     }
 
     void check(const Arguments &args) override
@@ -76,21 +77,22 @@ public:
     int run(const Arguments &, Session *session) override
     {
         const SchemeYear &at = session->at();
-        const bool monday = dm->SchemeRec().STARTDAY != 0;
-        const WeekDemand demand = ReadWeekDemand(*dm, at.SchemeId, at.YearIndex, m_week);
+        Tdm &dm = session->data();
+        const bool monday = dm.SchemeRec().STARTDAY != 0;
+        const WeekDemand demand = ReadWeekDemand(dm, at.SchemeId, at.YearIndex, m_week);
         if (!m_csv.isEmpty()) {
             QString why;
             if (!csv::WriteFile(m_csv, WeekDemandColumnTitles(),
                                 WeekDemandRows(demand, monday, DemandText::Plain), &why))
                 throw Refusal{why};
-            std::printf("Wrote the demand of week %d to %s\n", m_week, qPrintable(m_csv));
+            Out() << "Wrote the demand of week " << m_week << " to " << m_csv << Qt::endl;
         } else if (!m_pdf.isEmpty()) {
             PrintPdfFile(m_pdf, [&](QPrinter &printer) {
                 print::PrinterCanvas canvas(printer);
                 PrintWeekDemandReport(canvas, demand, monday, at.SchemeName, at.YearDescr,
                                       ReportBaseFont());
             });
-            std::printf("Printed the demand of week %d to %s\n", m_week, qPrintable(m_pdf));
+            Out() << "Printed the demand of week " << m_week << " to " << m_pdf << Qt::endl;
         } else {
             printTable(demand, monday, at);
         }

@@ -23,6 +23,9 @@ constexpr int SentWithoutLetters = 3;
 // The exit status of a download whose import stopped for some users: the rest
 // was imported and is kept; the log names each stopped user.
 constexpr int ImportsStopped = 4;
+// The exit status of an upload that broke and left part of its file on the
+// server under the final name, which could not be removed; the log names it.
+constexpr int PartialFileOnServer = 5;
 
 // An exchange on the session's scheme and water year. What it did is kept
 // for the exit codes that say it ran; a failed run keeps nothing, the session
@@ -37,15 +40,17 @@ public:
     int run(const Arguments &, Session *session) override
     {
         TextReport report(stdout, stderr);
-        const ExchangeContext context = ExchangeContextFor(session->at(), session->programDir());
-        const int rc = exchange(context, report);
+        Tdm &dm = session->data();
+        const ExchangeContext context = ExchangeContextFor(dm, session->at(),
+                                                           session->programDir());
+        const int rc = exchange(dm, context, report);
         if (rc == 0 || rc == SentWithoutLetters || rc == ImportsStopped)
             session->commit();
         return rc;
     }
 
 protected:
-    virtual int exchange(const ExchangeContext &context, TextReport &report) = 0;
+    virtual int exchange(Tdm &dm, const ExchangeContext &context, TextReport &report) = 0;
 };
 
 class Upload final : public Exchange {
@@ -53,8 +58,10 @@ public:
     Upload()
         : Exchange(QStringLiteral("upload"),
                    QStringLiteral("upload a week of orders to the central system's FTP server; "
-                                  "exit status %1 when it sent slots without a rate letter")
-                       .arg(SentWithoutLetters),
+                                  "exit status %1 when it sent slots without a rate letter, %2 "
+                                  "when it broke and left part of its file on the server")
+                       .arg(SentWithoutLetters)
+                       .arg(PartialFileOnServer),
                    Needs::SchemeAndYear)
     {
         addOption(QStringLiteral("kind"), QStringLiteral("daynight|flowrate"),
@@ -91,13 +98,14 @@ public:
     }
 
 protected:
-    int exchange(const ExchangeContext &context, TextReport &report) override
+    int exchange(Tdm &dm, const ExchangeContext &context, TextReport &report) override
     {
-        auto list = dm->NewQuery();
-        OpenUploadList(*list, m_kind, context, m_filter);
+        UploadWeek week = ReadUploadWeek(dm, m_kind, context, m_filter);
         ftp::FtpClient client;
-        OrderUpload upload(m_kind, context, report, client);
-        const ExchangeOutcome outcome = upload.Run(*list, QString::number(m_filter.Week));
+        OrderUpload upload(dm, m_kind, context, report, client);
+        const ExchangeOutcome outcome = upload.Run(week);
+        if (upload.PartialFileLeft())
+            return PartialFileOnServer;
         if (IsFailure(outcome))
             return 1;
         // Sent, but the central system gets slots it cannot put a rate to.
@@ -122,11 +130,11 @@ public:
     }
 
 protected:
-    int exchange(const ExchangeContext &context, TextReport &report) override
+    int exchange(Tdm &dm, const ExchangeContext &context, TextReport &report) override
     {
         ftp::FtpClient client;
-        DatabaseOrderWriter writer;
-        OrderDownload download(context, report, client, writer);
+        DatabaseOrderWriter writer(dm);
+        OrderDownload download(dm, context, report, client, writer);
         ExchangeOutcome outcome;
         try {
             outcome = download.Run();
@@ -160,10 +168,10 @@ public:
     }
 
 protected:
-    int exchange(const ExchangeContext &context, TextReport &report) override
+    int exchange(Tdm &dm, const ExchangeContext &context, TextReport &report) override
     {
         ftp::FtpClient client;
-        return IsFailure(TimetableDownload(context, report, client).Run()) ? 1 : 0;
+        return IsFailure(TimetableDownload(dm, context, report, client).Run()) ? 1 : 0;
     }
 };
 

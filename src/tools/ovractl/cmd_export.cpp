@@ -8,7 +8,6 @@
 #include "db/list_export.h"
 #include "db/list_queries.h"
 
-#include <cstdio>
 
 using namespace ovra;
 
@@ -46,6 +45,9 @@ void OpenKind(fbsql::Query &list, ExportKind kind, const SchemeYear &at,
     case ExportKind::FlowRate:
         OpenOrderList(list, OrderList::FlowRate, at.SchemeId, at.YearDescr, filter);
         break;
+    case ExportKind::Lookups:
+    case ExportKind::WeekPick:
+        break; // not among the command's lists
     }
 }
 
@@ -94,14 +96,15 @@ public:
 
     int run(const Arguments &, Session *session) override
     {
-        auto list = dm->NewQuery();
+        Tdm &dm = session->data();
+        auto list = dm.NewQuery();
         OpenKind(*list, m_kind->kind, session->at(), m_filter);
         const int rows = list->rowCount();
         QString failure;
-        if (!ExportList(*list, ExportColumns(m_kind->kind, dm->SchemeRec().STARTDAY != 0), m_file,
+        if (!ExportList(*list, ExportColumns(m_kind->kind, dm.SchemeRec().STARTDAY != 0), m_file,
                         &failure))
             throw Refusal{failure};
-        std::printf("Exported %d %s to %s\n", rows, m_kind->name, qPrintable(m_file));
+        Out() << "Exported " << rows << " " << m_kind->name << " to " << m_file << Qt::endl;
         return 0;
     }
 

@@ -7,7 +7,6 @@
 #include "db/_dm.h"
 #include "db/history.h"
 
-#include <cstdio>
 
 using namespace ovra;
 
@@ -66,9 +65,10 @@ public:
     {
         m_filter.scheme = session->at().SchemeId;
         m_filter.yr = session->at().YearIndex;
-        const QList<HistoryEntry> entries = ReadHistory(dm->IBDatabase1, dm->IBTransaction1,
+        Tdm &dm = session->data();
+        const QList<HistoryEntry> entries = ReadHistory(dm.IBDatabase1, dm.IBTransaction1,
                                                         m_filter);
-        const bool monday = dm->SchemeRec().STARTDAY != 0;
+        const bool monday = dm.SchemeRec().STARTDAY != 0;
         QList<QStringList> lines;
         lines.reserve(entries.size());
         for (const HistoryEntry &e : entries)
@@ -76,7 +76,7 @@ public:
         QString failure;
         if (!csv::WriteFile(m_file, HistoryCsvHeader(), lines, &failure))
             throw Refusal{failure};
-        std::printf("Exported %lld changes to %s\n", qlonglong(lines.size()), qPrintable(m_file));
+        Out() << "Exported " << lines.size() << " changes to " << m_file << Qt::endl;
         return 0;
     }
 

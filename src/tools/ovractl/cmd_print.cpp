@@ -15,7 +15,6 @@
 
 #include <QPrinter>
 
-#include <cstdio>
 #include <optional>
 
 using namespace ovra;
@@ -67,6 +66,7 @@ public:
                   QStringLiteral("forms, flowrate and statements: one user's only"));
         addOption(QStringLiteral("font"), QStringLiteral("NAME[,PIXELS]"),
                   QStringLiteral("the lists' font (else Tahoma, 11 pixels)"));
+        paints = true;
     }
 
     // Everything is refused before the database is opened: an unknown user
@@ -106,16 +106,17 @@ public:
     int run(const Arguments &, Session *session) override
     {
         if (m_kind == QLatin1String("statements"))
-            return printStatements(session->at());
-        auto list = dm->NewQuery();
+            return printStatements(session->data(), session->at());
+        Tdm &dm = session->data();
+        auto list = dm.NewQuery();
         const QFont &f = *m_font;
         const SchemeYear &at = session->at();
         PrintPdfFile(m_pdf, [&](QPrinter &printer) {
             if (m_kind == QLatin1String("forms")) {
                 OpenOrderList(*list, OrderList::DayNight, at.SchemeId, at.YearDescr, m_filter);
-                const QList<OrderFormRow> rows = OrderFormRowsOf(*list, at);
+                const QList<OrderFormRow> rows = OrderFormRowsOf(dm, *list, at);
                 PrintOrderPages(printer, OrderFormPageCount(rows),
-                                OrderFormPages(OrderFormHeaderOf(*list, at), rows));
+                                OrderFormPages(OrderFormHeaderOf(dm, *list, at), rows));
                 return;
             }
             print::PrinterCanvas canvas(printer);
@@ -127,16 +128,16 @@ public:
                 PrintSchemesReport(canvas, *list, f);
             } else if (m_kind == QLatin1String("users")) {
                 OpenUserList(*list, at.SchemeName, at.YearDescr, QStringLiteral("USERID"));
-                PrintUsersList(canvas, *list, f, at);
+                PrintUsersList(dm, canvas, *list, f, at);
             } else {
                 OpenOrderList(*list, OrderList::FlowRate, at.SchemeId, at.YearDescr, m_filter);
-                auto total = dm->NewQuery();
+                auto total = dm.NewQuery();
                 const qint64 volume = FlowRateOrderTotal(*total, at.SchemeId, at.YearDescr,
                                                          m_filter);
                 PrintFlowRateOrdersReport(canvas, *list, volume, f);
             }
         });
-        std::printf("Printed %s to %s\n", qPrintable(m_kind), qPrintable(m_pdf));
+        Out() << "Printed " << m_kind << " to " << m_pdf << Qt::endl;
         return 0;
     }
 
@@ -155,9 +156,9 @@ private:
     }
 
     // Read before the file is begun, so that an unknown user writes nothing.
-    int printStatements(const SchemeYear &at)
+    int printStatements(Tdm &dm, const SchemeYear &at)
     {
-        const Statements statements = ReadStatements(*dm, at.SchemeId, at.YearIndex,
+        const Statements statements = ReadStatements(dm, at.SchemeId, at.YearIndex,
                                                      m_oneUser ? std::optional<QString>(m_user)
                                                                : std::nullopt);
         const int pages = int(statements.Users.size());
@@ -170,8 +171,8 @@ private:
         PrintPdfFile(m_pdf, [&](QPrinter &printer) {
             PrintOrderPages(printer, pages, StatementPages(statements));
         });
-        std::printf("Printed %d statement%s to %s\n", pages, pages == 1 ? "" : "s",
-                    qPrintable(m_pdf));
+        Out() << "Printed " << pages << " statement" << (pages == 1 ? "" : "s") << " to " << m_pdf
+              << Qt::endl;
         return 0;
     }
 

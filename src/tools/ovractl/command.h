@@ -94,6 +94,9 @@ public:
     const QString name;
     const QString summary; // one line: what it does
     const Needs needs;
+    // Draws a PDF with fonts: it runs in Qt's GUI application, which every
+    // other command does without (its platform, fonts and their memory).
+    bool paints = false;
 
     // Refuses wrong arguments (throws a Refusal) before a database is opened.
     virtual void check(const Arguments &) {}

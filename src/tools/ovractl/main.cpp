@@ -10,6 +10,8 @@
 #include "platform/os/terminal.h"
 
 #include <QGuiApplication>
+
+#include <memory>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -173,7 +175,7 @@ int main(int argc, char **argv)
 {
     fbsql::UseOwnLockFolder();
     // Printing needs fonts and a paint engine, never a screen: without a
-    // platform of the caller's choice, ovractl runs offscreen.
+    // platform of the caller's choice, ovractl prints offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Its start-up notes a missing desktop session (XDG_RUNTIME_DIR) on stderr,
@@ -183,10 +185,18 @@ int main(int argc, char **argv)
             if (type == QtCriticalMsg || type == QtFatalMsg)
                 fprintf(stderr, "%s\n", qPrintable(message));
         });
-    QGuiApplication app(argc, argv);
-    qInstallMessageHandler(standard);
-    QStringList args = app.arguments().mid(1);
     const std::vector<std::unique_ptr<Command>> all = AllCommands();
+    const auto paints = [&] {
+        for (const auto &c : all)
+            if (argc > 1 && c->name == QLatin1String(argv[1]))
+                return c->paints;
+        return false;
+    };
+    const std::unique_ptr<QCoreApplication> app =
+        paints() ? std::make_unique<QGuiApplication>(argc, argv)
+                 : std::make_unique<QCoreApplication>(argc, argv);
+    qInstallMessageHandler(standard);
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help")
         || args.first() == QLatin1String("-h")) {
         Out() << ProgramHelp(all) << Qt::endl;

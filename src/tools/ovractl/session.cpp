@@ -35,7 +35,6 @@ Session::Session(const QString &database, const QString &command)
     : m_database(database), m_command(command)
 {
     m_dm.SetConnectionParams(DatabaseParams());
-    dm = &m_dm;
 }
 
 Session::~Session()
@@ -52,7 +51,6 @@ Session::~Session()
     } catch (const std::exception &e) {
         Fail(QString::fromUtf8(e.what()));
     }
-    dm = nullptr;
 }
 
 namespace {
@@ -136,22 +134,23 @@ std::optional<int> yearIndex(const QString &descr)
     return Tdm::YearFromDescr(descr);
 }
 
-QString chooseSchemeAndYear(const QString &schemeText, const QString &yearText, SchemeYear &at)
+QString chooseSchemeAndYear(Tdm &dm, const QString &schemeText, const QString &yearText,
+                            SchemeYear &at)
 {
-    const QString scheme = schemeText.isEmpty() ? dm->GetLookupStrDescr(QStringLiteral("SCHEME"),
-                                                                        QStringLiteral("DEFSCHEME"))
+    const QString scheme = schemeText.isEmpty() ? dm.GetLookupStrDescr(QStringLiteral("SCHEME"),
+                                                                       QStringLiteral("DEFSCHEME"))
                                                 : schemeText;
     bool ok = false;
     at.SchemeId = scheme.toInt(&ok);
     if (!ok || at.SchemeId <= 0 || at.SchemeId > 32767)
         return QStringLiteral("'%1' is not a scheme id").arg(scheme);
-    if (!dm->LoadScheme(at.SchemeId))
+    if (!dm.LoadScheme(at.SchemeId))
         return QStringLiteral("scheme %1 does not exist").arg(at.SchemeId);
-    at.SchemeName = dm->SchemeRec().NAME;
+    at.SchemeName = dm.SchemeRec().NAME;
 
     if (yearText.isEmpty()) {
-        const QString index = dm->GetLookupStrDescr(QStringLiteral("SCHEME"),
-                                                    QStringLiteral("DEFYEAR"));
+        const QString index = dm.GetLookupStrDescr(QStringLiteral("SCHEME"),
+                                                   QStringLiteral("DEFYEAR"));
         at.YearIndex = index.toInt(&ok);
         if (!ok)
             return QStringLiteral("the database has no default water year; give --year");
@@ -176,5 +175,5 @@ QString Session::openFor(const QString &schemeText, const QString &yearText)
 {
     if (!open())
         return openFailure();
-    return chooseSchemeAndYear(schemeText, yearText, m_at);
+    return chooseSchemeAndYear(m_dm, schemeText, yearText, m_at);
 }

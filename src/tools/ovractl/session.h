@@ -26,8 +26,8 @@ QString AdministratorsWork(const QString &command, const std::exception &e);
 // Prints "ovractl: <reason>" on standard error and returns 1.
 int Fail(const QString &reason);
 
-// The data module of one run of a command on a database; it is the global
-// dm while it lives. A command that succeeded commits; any other end of the
+// The data module of one run of a command on a database, handed to the
+// logic it runs. A command that succeeded commits; any other end of the
 // session rolls back before closing.
 class Session {
 public:
@@ -43,6 +43,8 @@ public:
     // line, or nothing. Choosing reads the database, so it may throw as any
     // statement does.
     QString openFor(const QString &schemeText, const QString &yearText);
+    // The run's one connection and transaction.
+    Tdm &data() { return m_dm; }
     // What openFor chose.
     const ovra::SchemeYear &at() const { return m_at; }
     // The program directory, with its trailing separator.
