@@ -30,7 +30,8 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     {
         wchar_t self[MAX_PATH * 2];
         const DWORD length = ::GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
-        const QString programDir = QFileInfo(QString::fromWCharArray(self, int(length))).absolutePath();
+        const QString programDir =
+            QFileInfo(QString::fromWCharArray(self, int(length))).absolutePath();
         QDir::setCurrent(folders::WorkingFolder(programDir, QDir::currentPath()));
     }
 #endif

@@ -37,8 +37,9 @@ QString withSeparator(const QString &dir)
 QString userBase(QStandardPaths::StandardLocation location)
 {
 #ifdef Q_OS_WIN
-    const QString named = qEnvironmentVariable(
-        location == QStandardPaths::GenericConfigLocation ? "APPDATA" : "LOCALAPPDATA");
+    const QString named = qEnvironmentVariable(location == QStandardPaths::GenericConfigLocation
+                                                   ? "APPDATA"
+                                                   : "LOCALAPPDATA");
     if (!named.isEmpty())
         return QDir::fromNativeSeparators(named);
 #endif

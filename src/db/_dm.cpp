@@ -119,13 +119,15 @@ bool Tdm::OpenDatabase(const QString &fileName, bool acceptOlder)
 }
 
 // The months come with the standard lookups at the end of a creation, and
-// no window changes them.
+// no window changes them; a file with a scheme but no lookups was made by
+// hand or by an old tool, and is worked on as before.
 bool Tdm::HasStandardLookups()
 {
     fbsql::Query q(IBDatabase1, IBTransaction1);
-    q.add(QStringLiteral("SELECT COUNT(*) FROM T_LOOKUP WHERE GRP = 'MONTHS'"));
+    q.add(QStringLiteral("SELECT IIF(EXISTS(SELECT 1 FROM T_LOOKUP WHERE GRP = 'MONTHS') OR "
+                         "EXISTS(SELECT 1 FROM T_SCHEME), 1, 0) FROM RDB$DATABASE"));
     q.open();
-    return q.value(0, 0).asInt() > 0;
+    return q.value(0, 0).asInt() == 1;
 }
 
 void Tdm::BeginOpenDatabase(const QString &fileName)

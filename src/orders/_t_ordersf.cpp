@@ -507,7 +507,7 @@ void Tt_ordersf::TakeOldKeyFromCurrentRow()
 
 std::optional<TBrowseForm::EditedRow> Tt_ordersf::RowEdited() const
 {
-    const QStringList titles = HalfDayTitles(dm->SchemeRec().STARTDAY != 0);
+    const QStringList titles = HalfDayTitles(DataModule().SchemeRec().STARTDAY != 0);
     QStringList columns{QStringLiteral("OPENTIME")};
     QStringList words{tr("the open time")};
     for (int k = 0; k < SlotCount; ++k) {

@@ -702,7 +702,7 @@ void TBrowseForm::checkFilledFromRow()
 {
     if (m_filledFrom.empty())
         return;
-    const RowSince since = ReadRowSince(*dm, m_filledFrom);
+    const RowSince since = ReadRowSince(DataModule(), m_filledFrom);
     if (since.unchanged())
         return;
     if (since.gone)

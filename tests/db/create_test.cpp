@@ -59,7 +59,9 @@ TEST(CreateDatabase, AFileWithoutTheStandardLookupsIsRefusedNamingTheCommand)
         db.open(file);
         fbsql::Transaction tr(db);
         tr.start();
+        // As a creation stopped before the lookups and the demo rows leaves it.
         db.runStatement(QStringLiteral("DELETE FROM T_LOOKUP"), tr);
+        db.runStatement(QStringLiteral("DELETE FROM T_SCHEME"), tr);
         tr.commit();
         db.close();
     }

@@ -66,10 +66,9 @@ struct CApi {
 // A set-up that fails after the functions were found leaves no functions to call.
 TEST(LateLibrary, ASetUpThatFailsLeavesNoApi)
 {
-    const platform::LateApi<CApi> good(kLibrary, kVersion,
-                                       [](platform::LateLibrary &lib, CApi &a) {
-                                           lib.resolve(kCompare, a.compare);
-                                       });
+    const platform::LateApi<CApi> good(kLibrary, kVersion, [](platform::LateLibrary &lib, CApi &a) {
+        lib.resolve(kCompare, a.compare);
+    });
     ASSERT_NE(good.get(), nullptr);
     EXPECT_FALSE(same(good.get()->compare, "day", "night"));
 

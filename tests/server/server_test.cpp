@@ -641,10 +641,24 @@ TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
     const QString note =
         QStringLiteral("SELECT NOTE FROM T_ORDERS WHERE USERID = 'A001' AND WEEKNO = 5");
     EXPECT_EQ(Scalar(m_dm, note).asString(), QStringLiteral("first"));
-    // Once saved there, the order is free for the next edit here.
+    // Once saved there, the order is free for the next edit here. The window
+    // still shows the row from before that save: the first Update names the
+    // change, the second writes what was typed.
     messages.clear();
-    editNote(QStringLiteral("third"), false);
-    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+        d->NoteBox->setText(QStringLiteral("third"));
+        WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) {
+            EXPECT_EQ(again->NoteBox->text(), QStringLiteral("third"));
+            again->OkBtn->click();
+        });
+        d->OkBtn->click();
+    });
+    w.EditBtn->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(
+        QStringLiteral("A001's order for week 5 was changed on another computer since you "
+                       "opened it: the note is first now (it was new).")))
+        << messages.texts()[0].toStdString();
     m_dm.CommitAll();
     EXPECT_EQ(Scalar(*other, note).asString(), QStringLiteral("third"));
 }

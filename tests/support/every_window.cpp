@@ -29,6 +29,7 @@
 #include "orders/_weekdemandf.h"
 #include "orders/_weeklookupf.h"
 #include "ui/_PassWord.h"
+#include "ui/data_module.h"
 
 using namespace ovra;
 
@@ -51,7 +52,7 @@ struct EveryWindow::Parts {
     DatabaseOrderWriter &Writer()
     {
         if (!writer)
-            writer = std::make_unique<DatabaseOrderWriter>(*dm);
+            writer = std::make_unique<DatabaseOrderWriter>(DataModule());
         return *writer;
     }
 };
