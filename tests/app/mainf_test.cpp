@@ -313,7 +313,8 @@ TEST_F(MainfTest, RowsThatKeepAnUpgradeBackAreCorrectedOnTheFileAsItIs)
 TEST_F(MainfTest, ANewerFileIsRefusedWithBothVersionsAndNoOffer)
 {
     testschema::Run(m_file, {QStringLiteral("INSERT INTO T_SCHEMA_VERSION (VERSION, APPLIED) "
-                                            "VALUES (7, CURRENT_TIMESTAMP)")});
+                                            "VALUES (%1, CURRENT_TIMESTAMP)")
+                                 .arg(schema::CurrentVersion() + 1)});
     Tmainf w;
     w.show();
     ASSERT_EQ(m_messages.texts().size(), 1);
@@ -321,7 +322,8 @@ TEST_F(MainfTest, ANewerFileIsRefusedWithBothVersionsAndNoOffer)
     EXPECT_EQ(m_messages.texts()[0].section(u'\n', 0, 0),
               QStringLiteral("Could not open ZivuVedura database!"));
     EXPECT_TRUE(m_messages.texts()[0].contains(
-        QStringLiteral("holds version 7 of the schema, newer than version %1")
+        QStringLiteral("holds version %1 of the schema, newer than version %2")
+            .arg(schema::CurrentVersion() + 1)
             .arg(schema::CurrentVersion())))
         << m_messages.texts()[0].toStdString();
     EXPECT_FALSE(w.SchemesBtn->isEnabled());

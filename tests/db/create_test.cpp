@@ -28,12 +28,12 @@ TEST(CreateDatabase, AKilledCreationLeavesNoDatabaseAndTheNextOneSucceeds)
     QProcess creating;
     creating.start(testprog::OvractlPath(), args);
     ASSERT_TRUE(creating.waitForStarted());
-    // Killed once its file is on disk, in the middle of its work.
+    // Killed as soon as its file is on disk, in the middle of its work.
     const QDeadlineTimer deadline(60000);
     while (!QFileInfo::exists(file + QStringLiteral(".creating")) && !deadline.hasExpired()
            && creating.state() == QProcess::Running)
         QThread::msleep(2);
-    QThread::msleep(50);
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".creating")));
     creating.kill();
     creating.waitForFinished();
     EXPECT_FALSE(QFileInfo::exists(file));

@@ -243,10 +243,12 @@ TEST_F(OfficeUserTest, EveryOvractlCommandWorksOrNamesTheAdministrator)
         const testprog::Run run = finish(startOvractl(args));
         const std::string said = (run.out + run.err).toStdString();
         EXPECT_EQ(run.exitCode, c.exitCode) << said;
-        if (c.exitCode == 0 && !c.output.isEmpty())
+        if (c.exitCode == 0 && !c.output.isEmpty()) {
             EXPECT_GT(QFileInfo(c.output).size(), 0) << said;
-        if (c.exitCode != 0)
+        }
+        if (c.exitCode != 0) {
             EXPECT_TRUE(run.err.contains(c.output)) << said;
+        }
     }
     QFile::remove(fbk);
     // The imports were kept.
