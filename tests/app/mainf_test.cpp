@@ -312,9 +312,10 @@ TEST_F(MainfTest, RowsThatKeepAnUpgradeBackAreCorrectedOnTheFileAsItIs)
 
 TEST_F(MainfTest, ANewerFileIsRefusedWithBothVersionsAndNoOffer)
 {
+    const int newer = schema::CurrentVersion() + 1;
     testschema::Run(m_file, {QStringLiteral("INSERT INTO T_SCHEMA_VERSION (VERSION, APPLIED) "
                                             "VALUES (%1, CURRENT_TIMESTAMP)")
-                                 .arg(schema::CurrentVersion() + 1)});
+                                 .arg(newer)});
     Tmainf w;
     w.show();
     ASSERT_EQ(m_messages.texts().size(), 1);
@@ -323,7 +324,7 @@ TEST_F(MainfTest, ANewerFileIsRefusedWithBothVersionsAndNoOffer)
               QStringLiteral("Could not open ZivuVedura database!"));
     EXPECT_TRUE(m_messages.texts()[0].contains(
         QStringLiteral("holds version %1 of the schema, newer than version %2")
-            .arg(schema::CurrentVersion() + 1)
+            .arg(newer)
             .arg(schema::CurrentVersion())))
         << m_messages.texts()[0].toStdString();
     EXPECT_FALSE(w.SchemesBtn->isEnabled());

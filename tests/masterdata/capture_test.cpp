@@ -273,7 +273,7 @@ TEST_F(CaptureDialogs, HelpWithoutAnyPdfViewerSaysSoAndNamesTheDocument)
 {
     NoViewer desktop;
     ReplaceHook help(UiHooks().HelpLauncher, &desktop);
-    State.AppDir = m_dir.path() + QDir::separator();
+    State.AppDir = QDir::toNativeSeparators(m_dir.path()) + QDir::separator();
     TT_SCHEMEF w;
     w.show();
     QTest::mouseClick(w.HelpBtn, Qt::LeftButton);

@@ -29,7 +29,13 @@ int main(int argc, char **argv)
     if (!file.open(QIODevice::WriteOnly) || file.write(screen) < 0)
         return 2;
     file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+#ifdef Q_OS_WIN
+    // The platform's options are split at colons: no drive letter in the path.
+    const QByteArray configName = QFile::encodeName(QDir::current().relativeFilePath(config));
+#else
+    const QByteArray configName = QFile::encodeName(config);
+#endif
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configName);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     testdb::PublishDataModule = &SetDataModule;

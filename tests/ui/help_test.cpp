@@ -43,7 +43,9 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         ResetProgramState();
         // A program folder with a blank in its name, as under "Program Files".
-        m_appDir = m_dir.filePath(QStringLiteral("Ovra client")) + QDir::separator();
+        // In the system's own spelling, as the program folder is given.
+        m_appDir = QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("Ovra client")))
+                   + QDir::separator();
         ASSERT_TRUE(QDir().mkpath(m_appDir));
     }
     void TearDown() override { ResetProgramState(); }
@@ -134,7 +136,7 @@ TEST_F(Help, AppDirWithoutTrailingSeparatorStillGivesTheDocsFolder)
 {
     State.AppDir = QStringLiteral("/opt/ovra");
     EXPECT_EQ(HelpDocumentPath(QStringLiteral("a.pdf")),
-              "/opt/ovra" + sep + "docs" + sep + "a.pdf");
+              QDir::toNativeSeparators("/opt/ovra") + sep + "docs" + sep + "a.pdf");
 }
 
 #ifdef Q_OS_UNIX
