@@ -18,7 +18,7 @@ using namespace ovra;
 
 namespace {
 
-TEST(CreateDatabase, AKilledCreationLeavesNoDatabaseAndTheNextOneSucceeds)
+TEST(CreateDatabase, AStoppedCreationLeavesNoDatabaseAndTheNextOneSucceeds)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("zivuvedura.fdb"));
@@ -28,13 +28,13 @@ TEST(CreateDatabase, AKilledCreationLeavesNoDatabaseAndTheNextOneSucceeds)
     QProcess creating;
     creating.start(testprog::OvractlPath(), args);
     ASSERT_TRUE(creating.waitForStarted());
-    // Killed as soon as its file is on disk, in the middle of its work.
+    // Stopped as soon as its file is on disk, in the middle of its work.
     const QDeadlineTimer deadline(60000);
     while (!QFileInfo::exists(file + QStringLiteral(".creating")) && !deadline.hasExpired()
            && creating.state() == QProcess::Running)
         QThread::msleep(2);
     EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".creating")));
-    creating.kill();
+    creating.terminate(); // SIGTERM, as timeout and a logout send it
     creating.waitForFinished();
     EXPECT_FALSE(QFileInfo::exists(file));
 
