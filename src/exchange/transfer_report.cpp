@@ -18,6 +18,8 @@ void writeLine(FILE *stream, const QString &line)
 
 // How long a complete line may wait for the step's write.
 constexpr qint64 HoldMs = 100;
+// How long a transfer may go on without a line on the stream.
+constexpr qint64 ProgressEveryMs = 10000;
 
 } // namespace
 
@@ -58,9 +60,17 @@ void TextReport::ReplaceLastLine(const QString &line)
     }
     m_lines.last() = line;
     m_all.last() = line;
-    if (!m_pending) {
-        // Already written: the stream gets the new state as a line of its own.
-        m_pending = true;
+    // Already written or not: the stream gets the new state as a line of its own.
+    m_pending = true;
+    if (!m_out || m_maximum <= 0)
+        return;
+    const int step = int(qBound<qint64>(0, m_position, m_maximum) * 20 / m_maximum);
+    if (step > m_printedStep || m_sincePrinted.hasExpired(ProgressEveryMs)) {
+        m_printedStep = step;
+        m_sincePrinted.start();
+        Hold(line);
+        WriteHeld();
+        m_pending = false;
     }
 }
 
@@ -71,6 +81,8 @@ void TextReport::StartProgress(qint64 maximum)
     WriteHeld();
     m_maximum = maximum;
     m_position = 0;
+    m_printedStep = 0;
+    m_sincePrinted.start();
 }
 
 void TextReport::ShowError(const QString &text)

@@ -36,11 +36,10 @@ public:
 QString TransferLine(qint64 position, qint64 maximum);
 
 // Keeps the log as lines. Copy the lines to a stream (ovractl's standard
-// output) as each line is complete: the transfer line only once it stops
-// changing, so a stream gets the same lines as the window, without the
-// intermediate percentages. The stream gets them in one write per step (a
-// transfer starting, an error, the end) or at most every 100 ms, not one
-// a line: a week's upload logs a line for each of thousands of orders.
+// output) as each line is complete; the transfer line each time it passes
+// another 5 % or 10 seconds after the last, and once it stops changing. The stream gets them in one
+// write per step (a transfer starting, an error, the end) or at most every 100 ms, not one a line:
+// a week's upload logs a line for each of thousands of orders.
 class TextReport : public TransferReport {
 public:
     TextReport() = default;
@@ -80,6 +79,9 @@ private:
     QStringList m_errorTexts;
     qint64 m_position = 0;
     qint64 m_maximum = 0;
+    // A long transfer's line goes to the stream every 5 % or 10 seconds.
+    int m_printedStep = 0;
+    QElapsedTimer m_sincePrinted;
 };
 
 } // namespace ovra

@@ -60,6 +60,7 @@ public:
     QToolButton *UploadBtn = nullptr;
     QToolButton *DownloadBtn = nullptr;
     QToolButton *WeekDemandBtn = nullptr;
+    QToolButton *CanalWeekBtn = nullptr;
     QAction *Currentrecord1 = nullptr;
     QAction *Range1 = nullptr;
     QAction *Waterorders1 = nullptr;
@@ -90,6 +91,9 @@ public:
     void WeekTimeTableBtnClick();
     void UploadBtnClick();
     void DownloadBtnClick();
+    void CanalWeekBtnClick(); // the week by canal of the week filter (or week 1)
+    // A restricted order's dialog names its rates as ordered.
+    void ShowRestriction(Tcapt_ordersf *d, const ovra::DayNightOrder &o);
     void WeekDemandBtnClick(); // the week demand of the week filter (or week 1)
     void Waterorders1Click();
     void Upload1Click();
@@ -124,6 +128,7 @@ public:
     static QStringList DayTitles(bool weekStartsMonday);
     // Texts of the filters as the list reads them.
     QString WeekFilter() const;
+    bool WeekBoxHoldsAWeek();
     QString UserFilter() const;
     QString OrderTypeFilter() const;
     // The filters the list is read for (the upload's too).
@@ -139,7 +144,7 @@ protected:
     std::optional<EditedRow> RowEdited() const override;
     QString RowWords() const override;
     QString HelpDocument() const override;
-    bool ReadsDialogAgainOnBadInput() const override { return true; }
+    bool CheckBeforeClosing(QDialog *dialog, std::function<void()> check) override;
     void FormShow() override;
     void FormClose() override;
 
@@ -147,6 +152,7 @@ private:
     std::vector<GridColumn> m_columns;
     // Filter texts of the last refresh that a filter change started.
     QString m_shownFilter;
+    QString m_shownWeek = QStringLiteral("*ALL*"); // the week filter of the list shown
     // The table's statements, kept prepared while a BulkWrite lives.
     bool m_bulk = false;
     std::unique_ptr<ovra::OrdersTable> m_kept;

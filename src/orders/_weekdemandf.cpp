@@ -25,13 +25,6 @@
 
 using namespace ovra;
 
-namespace {
-
-// Volume columns and the week's row in the computed colour, as the order grids show totals.
-constexpr int FirstVolumeColumn = 6;
-
-} // namespace
-
 Tweekdemandf::Tweekdemandf(int week, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("weekdemandf"));
@@ -136,13 +129,15 @@ void Tweekdemandf::showTable()
     rows << WeekDemandTotalRow(m_demand, DemandText::Display);
     QFont bold = DemandGrid->font();
     bold.setBold(true);
+    // Volume columns and the week's row in the computed colour, as the order grids show totals.
+    const QStringList titles = WeekDemandColumnTitles();
     for (int r = 0; r < rows.size(); ++r) {
         const bool weekRow = r == SlotCount;
         for (int c = 0; c < rows[r].size(); ++c) {
             auto *item = new QTableWidgetItem(rows[r][c]);
             item->setTextAlignment(c < 2 ? Qt::AlignLeft | Qt::AlignVCenter
                                          : Qt::AlignRight | Qt::AlignVCenter);
-            if (c >= FirstVolumeColumn || weekRow)
+            if (titles.value(c).endsWith(QLatin1String("(m3)")) || weekRow)
                 item->setBackground(orders::kComputedColor);
             if (weekRow)
                 item->setFont(bold);

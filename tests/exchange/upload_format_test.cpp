@@ -294,7 +294,9 @@ TEST(TransferLog, AStepsLinesGoToTheStreamTogether)
         }
         report.Log(QStringLiteral("Uploading complete."));
     }
-    expected += "Transferring file . . .100 %\nUploading complete.\n";
+    // A long transfer's line every 5 %, as ovractl prints its progress.
+    expected += "Transferring file . . .10 %\nTransferring file . . .50 %\n"
+                "Transferring file . . .100 %\nUploading complete.\n";
     EXPECT_EQ(w.bytes, expected);
     std::fclose(stream);
 }

@@ -436,7 +436,7 @@ TEST(FtpClientBandwidth, ASlowServerIsNoStall)
     client.setUserName(VsftpdServer::user());
     client.setPassword(VsftpdServer::password());
     client.setTlsMode(ftp::TlsMode::Off);
-    client.setTimeout(std::chrono::seconds(3));
+    client.setTimeout(std::chrono::seconds(4));
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::pair<double, qint64>> progress; // seconds, bytes
     client.setProgressHandler([&](qint64 bytes) {

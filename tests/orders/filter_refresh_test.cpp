@@ -7,10 +7,13 @@
 #include "ui/ui_support.h"
 #include "orders/_t_ordersf.h"
 #include "orders/_t_qhf.h"
+#include "db/list_queries.h"
+#include "orders/orders_hooks.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -133,6 +136,45 @@ TEST_F(FilterRefresh, TypingFiltersAtOnceAndWaitsForAWeek)
         EXPECT_EQ(third.window->Model().rowCount(), 0);
         EXPECT_TRUE(m_messages.texts(Kind::Error).isEmpty());
     }
+}
+
+// A half-typed week leaves the list as it was, and the buttons act on the
+// list's week: while the box holds no week they say so and do nothing.
+TEST_F(FilterRefresh, TheButtonsActOnTheWeekTheListShows)
+{
+    State.DefWeek = QStringLiteral("*ALL*");
+    Tt_ordersf w;
+    w.show();
+    QStringList uploaded;
+    int printed = 0;
+    const OrdersWindowHooks before = OrdersHooks();
+    OrdersHooks().Upload = [&uploaded](Tt_ordersf &window) {
+        uploaded << window.ListFilter().Week;
+    };
+    OrdersHooks().Print = [&printed](Tt_ordersf &) { ++printed; };
+    w.WEEKNOBox->lineEdit()->selectAll();
+    QTest::keyClicks(w.WEEKNOBox->lineEdit(), QStringLiteral("19"));
+    QTest::keyClicks(w.WEEKNOBox->lineEdit(), QStringLiteral("x"));
+    ASSERT_EQ(Weeks(w), QStringList{"19"});
+    EXPECT_EQ(w.ListFilter().Week, "19");
+
+    for (QToolButton *button : {w.UploadBtn, w.PrintBtn, w.CopyBtn, w.WeekDemandBtn}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        m_messages.clear();
+        button->click();
+        EXPECT_EQ(m_messages.texts(Kind::Information),
+                  QStringList{QStringLiteral("The week box holds \"19x\", which is not a week: "
+                                             "type a week from 1 to 53, or *ALL*.")});
+    }
+    EXPECT_TRUE(uploaded.isEmpty());
+    EXPECT_EQ(printed, 0);
+
+    QTest::keyClick(w.WEEKNOBox->lineEdit(), Qt::Key_Backspace);
+    m_messages.clear();
+    w.UploadBtn->click();
+    EXPECT_EQ(uploaded, QStringList{"19"});
+    EXPECT_TRUE(m_messages.texts().isEmpty());
+    OrdersHooks() = before;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 #ifdef __linux__
 #include <linux/sockios.h>
@@ -144,8 +145,8 @@ QString certificateFingerprint(CURL *easy)
 }
 
 // Of a sending socket: the bytes handed to it that the peer has not yet
-// acknowledged, and the receive window the peer last offered; -1 where the
-// system does not tell.
+// acknowledged, and the receive window the peer last offered (it opens
+// again as the peer's program reads); -1 where the system does not tell.
 struct SendState {
     qint64 queued = -1;
     qint64 window = -1;
@@ -322,12 +323,6 @@ public:
         m_source = source;
         set(CURLOPT_UPLOAD, 1L);
         set(CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
-#ifdef __linux__
-        // The server confirms only once it has read what its side of the
-        // connection holds; the stall watch, which sees it read, ends a wait
-        // without signs of life.
-        set(CURLOPT_SERVER_RESPONSE_TIMEOUT, 3600L);
-#endif
         set(CURLOPT_READFUNCTION, &Transfer::onRead);
         set(CURLOPT_READDATA, this);
     }
@@ -363,37 +358,16 @@ public:
     }
 
     // The server's last reply was a refusal.
-    bool refused() const
-    {
-        return m_lastReply.startsWith(u'4') || m_lastReply.startsWith(u'5');
-    }
-    int replyCode() const
-    {
-        return m_lastReply.left(3).toInt();
-    }
-    const QString &lastReply() const
-    {
-        return m_lastReply;
-    }
-    qint64 moved() const
-    {
-        return m_moved;
-    }
+    bool refused() const { return m_lastReply.startsWith(u'4') || m_lastReply.startsWith(u'5'); }
+    int replyCode() const { return m_lastReply.left(3).toInt(); }
+    const QString &lastReply() const { return m_lastReply; }
+    qint64 moved() const { return m_moved; }
     // The server took AUTH TLS (234) in this transfer.
-    bool tookTls() const
-    {
-        return m_tookTls;
-    }
+    bool tookTls() const { return m_tookTls; }
     // The data passed the download limit.
-    bool overLimit() const
-    {
-        return m_overLimit;
-    }
+    bool overLimit() const { return m_overLimit; }
 
-    std::exception_ptr pendingException() const
-    {
-        return m_exception;
-    }
+    std::exception_ptr pendingException() const { return m_exception; }
 
     // A stall: neither a reply nor a byte of data for the whole timeout.
     // libcurl's own speed check averages over several seconds and so ends
@@ -404,10 +378,7 @@ public:
             m_stalled = true;
         return m_stalled;
     }
-    bool stalled() const
-    {
-        return m_stalled;
-    }
+    bool stalled() const { return m_stalled; }
     void restartWatch()
     {
         m_lastSign = Clock::now();
@@ -416,10 +387,7 @@ public:
     // Counts the replies and blocks of data so far: a change within one
     // round of libcurl's work may have moved it on to a step that waits on
     // nothing yet.
-    quint64 signs() const
-    {
-        return m_signs;
-    }
+    quint64 signs() const { return m_signs; }
 
 private:
     template <typename T>
@@ -446,10 +414,7 @@ private:
         }
     }
 
-    bool stopRequested() const
-    {
-        return m_client.m_cancelRequested || m_exception || m_stalled;
-    }
+    bool stopRequested() const { return m_client.m_cancelRequested || m_exception || m_stalled; }
 
     void moved(qint64 bytes)
     {
@@ -460,21 +425,26 @@ private:
 
     // An upload counts what the server has taken: the bytes handed over
     // less those still waiting in the socket (the kernel's send queue,
-    // where it tells it).
+    // where it tells it) and those the server's side holds unread.
     void reportProgress()
     {
         qint64 taken = m_moved;
         if (m_source) {
-            const curl_socket_t socket = m_keptSocket != CURL_SOCKET_BAD ? m_keptSocket
-                                                                         : m_dataSocket;
-            const SendState state = sendState(socket);
+            const SendState state = sendState(m_dataSocket);
             if (state.queued != m_lastSend.queued || state.window != m_lastSend.window) {
                 m_lastSend = state;
+                m_widestWindow = qMax(m_widestWindow, state.window);
                 restartWatch(); // the server took some, or read some
             }
-            taken = qMax<qint64>(0, m_moved - qMax<qint64>(state.queued, 0));
+            // Less what waits on the server's side unread: the window it
+            // offers is that much narrower than its widest.
+            const qint64 unread = state.window >= 0 ? qMax<qint64>(0, m_widestWindow - state.window)
+                                                    : 0;
+            taken = qMax<qint64>(0, m_moved - qMax<qint64>(state.queued, 0) - unread);
         }
-        if (taken == m_reported)
+        // What the server took never shrinks; a block queued behind others
+        // leaves the count as it was.
+        if (taken <= m_reported)
             return;
         m_reported = taken;
         if (m_client.m_progress)
@@ -482,34 +452,35 @@ private:
     }
 
 public:
-    // libcurl closes an upload's data connection once it has handed over the
-    // last byte, then waits for the server's reply. The connection is only
-    // half closed (its end of file goes after the data) and kept until the
-    // transfer ends: what the server takes from it, and the window it opens
-    // as it reads, are the signs of life of that wait.
-    bool keepOpen(curl_socket_t socket)
+    // Before libcurl closes an upload's data connection and waits for the
+    // server's reply, the bytes still queued go out: the server confirms a
+    // store only once it has read them all, and the wait for its reply is
+    // limited. Meanwhile the window lives and a stall is a stall.
+    void drainBeforeClose(curl_socket_t socket)
     {
-        if (!m_source || socket != m_dataSocket || m_keptSocket != CURL_SOCKET_BAD)
-            return false;
-#ifdef __linux__
-        if (::shutdown(socket, SHUT_WR) != 0)
-            return false;
-        m_keptSocket = socket;
-        return true;
-#else
-        return false;
-#endif
-    }
-
-    ~Transfer()
-    {
-#ifdef __linux__
-        if (m_keptSocket != CURL_SOCKET_BAD)
-            ::close(m_keptSocket);
-#endif
+        if (socket != m_dataSocket)
+            return;
+        // Until the server has acknowledged every byte and read at least
+        // half of what its side holds: a receiver announces its window again
+        // once it has doubled, so the last announcement is more than half the
+        // largest.
+        const auto pending = [this, socket] {
+            const SendState state = sendState(socket);
+            return state.queued > 0 || (state.window >= 0 && 2 * state.window < m_widestWindow);
+        };
+        while (m_source && !stopRequested() && pending()) {
+            reportProgress();
+            guarded([this] { m_client.beatIfDue(); });
+            checkStalled();
+            waitBriefly();
+        }
+        reportProgress();
+        m_dataSocket = CURL_SOCKET_BAD;
     }
 
 private:
+    static void waitBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
     static int onSocket(void *data, curl_socket_t socket, curlsocktype)
     {
         // The latest socket of a transfer is its data connection.
@@ -551,10 +522,7 @@ private:
         return self->stopRequested() ? 0 : size_t(length);
     }
 
-    static size_t discard(char *, size_t size, size_t count, void *)
-    {
-        return size * count;
-    }
+    static size_t discard(char *, size_t size, size_t count, void *) { return size * count; }
 
     static size_t onReply(char *buffer, size_t size, size_t count, void *data)
     {
@@ -601,8 +569,8 @@ private:
     Clock::time_point m_lastSign = Clock::now();
     quint64 m_signs = 0;
     curl_socket_t m_dataSocket = CURL_SOCKET_BAD;
-    curl_socket_t m_keptSocket = CURL_SOCKET_BAD;
     SendState m_lastSend{};
+    qint64 m_widestWindow = -1;
     qint64 m_reported = 0;
     curl_off_t m_seenDown = 0;
     curl_off_t m_seenUp = 0;
@@ -614,8 +582,8 @@ private:
 int SocketCallbacks::onClose(void *data, curl_socket_t socket)
 {
     auto *client = static_cast<FtpClient *>(data);
-    if (client->m_transfer && client->m_transfer->keepOpen(socket))
-        return 0;
+    if (client->m_transfer)
+        client->m_transfer->drainBeforeClose(socket);
 #ifdef _WIN32
     return ::closesocket(socket);
 #else
