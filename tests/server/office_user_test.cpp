@@ -79,7 +79,9 @@ TEST_F(OfficeUserTest, TheRoleRunsEveryFunctionAndProcedureOfTheSchema)
                                 "RDB$RELATION_NAME = :NAME AND RDB$OBJECT_TYPE = :KIND"));
     for (int row = 0; row < q->rowCount(); ++row) {
         const QString name = q->value(row, 0).asString();
-        if (HistoryInternals.contains(name))
+        if (HistoryInternals.contains(name)
+            || (name.startsWith(QLatin1String("T_"))
+                && name.endsWith(QLatin1String("_HISTORY_ROW"))))
             continue;
         SCOPED_TRACE(name.toStdString());
         granted->setText(QStringLiteral("NAME"), name);
@@ -205,6 +207,11 @@ TEST_F(OfficeUserTest, EveryOvractlCommandWorksOrNamesTheAdministrator)
         {{"export", "flowrate", "--csv", file("flowrate.csv")}, 0, file("flowrate.csv")},
         {{"demand", "5", "--csv", file("demand.csv")}, 0, file("demand.csv")},
         {{"history", "--csv", file("history.csv")}, 0, file("history.csv")},
+        {{"canal-week", "--week", "5", "--csv", file("canals.csv")}, 0, file("canals.csv")},
+        {{"schedule", "--week", "5", "--csv", file("schedule.csv")}, 0, file("schedule.csv")},
+        // These two need a canal of the scheme, which the demo file has not.
+        {{"restrict"}, -1, {}},
+        {{"lift-restriction"}, -1, {}},
         // The uploads before the download replaces the year's orders.
         {{"upload", "--kind", "daynight", "--week", "5"}, 0, {}},
         {{"upload", "--kind", "flowrate", "--week", "5"}, 0, {}},
