@@ -1,5 +1,7 @@
 #include "core/csv.h"
 
+#include "platform/os/whole_file.h"
+
 #include "core/formats.h"
 
 #include <QFileInfo>
@@ -185,6 +187,7 @@ void Writer::flush()
 {
     if (!m_failed && m_file.write(m_buffer) != m_buffer.size())
         m_failed = true;
+    m_written += m_buffer.size();
     m_buffer.clear();
 }
 
@@ -195,9 +198,7 @@ bool Writer::commit(QString *error)
     QString why = m_failed ? m_file.errorString() : QString();
     if (m_failed)
         m_file.cancelWriting();
-    if (!m_file.commit()) {
-        if (why.isEmpty())
-            why = m_file.errorString();
+    if (m_failed || !platform::CommitWhole(m_file, m_written, &why)) {
         if (error)
             *error = Reason(m_file.fileName(), why);
         return false;

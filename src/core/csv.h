@@ -66,6 +66,7 @@ private:
     QString m_line;
     bool m_firstField = true;
     bool m_failed = false;
+    qint64 m_written = 0; // bytes handed to the file
     void flush();
 };
 

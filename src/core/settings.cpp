@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include "platform/os/whole_file.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -82,13 +84,17 @@ QString SettingFromText(const QByteArray &content, const QString &key, const QSt
 
 bool WriteSettingsFile(const QByteArray &content, QString *errorText)
 {
+    // The old file stays unless the new one reached the disk whole.
     QSaveFile file(settingsPath());
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
-                    && file.commit();
-    if (!ok && errorText) {
-        *errorText = QStringLiteral("Could not write the settings file %1: %2")
-                         .arg(settingsPath(), file.errorString());
-    }
+    QString why;
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    if (!ok)
+        why = file.errorString();
+    else
+        ok = platform::CommitWhole(file, content.size(), &why);
+    if (!ok && errorText)
+        *errorText =
+            QStringLiteral("Could not write the settings file %1: %2").arg(settingsPath(), why);
     return ok;
 }
 

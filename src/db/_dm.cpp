@@ -91,11 +91,19 @@ bool Tdm::OpenDatabase(const QString &fileName, bool acceptOlder)
         // A file of another schema version is not worked on: an older one
         // lacks rules the windows rely on, a newer one has rules they do not know.
         m_schema = schema::ReadVersion(IBDatabase1, IBTransaction1);
-        if (m_schema.version == 0 || m_schema.isCurrent() || (acceptOlder && m_schema.isOlder())) {
+        const bool versionOk = m_schema.version == 0 || m_schema.isCurrent()
+                               || (acceptOlder && m_schema.isOlder());
+        if (versionOk && !m_acceptWithoutLookups && !HasStandardLookups()) {
+            m_openError = QStringLiteral("%1 lacks the standard lookups: its creation was "
+                                         "stopped before the end. Make it again with 'ovractl "
+                                         "create-database %1', or restore a backup.")
+                              .arg(fileName);
+        } else if (versionOk) {
             TellWhoWorks(IBDatabase1, IBTransaction1, QCoreApplication::applicationName());
             return IBDatabase1.isOpen();
+        } else {
+            m_openError = VersionMismatchMessage(fileName, m_schema);
         }
-        m_openError = VersionMismatchMessage(fileName, m_schema);
         IBTransaction1.rollback();
     } catch (const fbsql::DatabaseError &e) {
         m_openError = fbsql::OpenFailureMessage(e, fileName);
@@ -108,6 +116,18 @@ bool Tdm::OpenDatabase(const QString &fileName, bool acceptOlder)
     } catch (...) {
     }
     return false;
+}
+
+// The months come with the standard lookups at the end of a creation, and
+// no window changes them; a file with a scheme but no lookups was made by
+// hand or by an old tool, and is worked on as before.
+bool Tdm::HasStandardLookups()
+{
+    fbsql::Query q(IBDatabase1, IBTransaction1);
+    q.add(QStringLiteral("SELECT IIF(EXISTS(SELECT 1 FROM T_LOOKUP WHERE GRP = 'MONTHS') OR "
+                         "EXISTS(SELECT 1 FROM T_SCHEME), 1, 0) FROM RDB$DATABASE"));
+    q.open();
+    return q.value(0, 0).asInt() == 1;
 }
 
 void Tdm::BeginOpenDatabase(const QString &fileName)

@@ -91,7 +91,11 @@ public:
     // Never raises. A file of another schema version is refused, but for an
     // older one when acceptOlder is set: an office corrects there the rows
     // that keep its upgrade back.
+    // A file without the standard lookups (a creation stopped before its
+    // end) is refused too, naming ovractl create-database.
     bool OpenDatabase(const QString &fileName, bool acceptOlder = false);
+    // Database creation opens its new file before the lookups are in it.
+    void AcceptFileWithoutLookups() { m_acceptWithoutLookups = true; }
     // Starts attaching the file while the program builds its windows; the
     // next OpenDatabase of the same file takes that attachment.
     void BeginOpenDatabase(const QString &fileName);
@@ -136,7 +140,9 @@ public:
 private:
     TSchemeRec m_schemeRec;
     std::optional<int> m_schemeToLoad;
+    bool HasStandardLookups();
     QString m_openError;
+    bool m_acceptWithoutLookups = false;
     ovra::schema::Found m_schema;
     std::map<QString, std::unique_ptr<fbsql::StoredProc>> m_procs;
     void RequireOpen() const;

@@ -5,6 +5,7 @@
 #include "db/schema_version.h"
 #include "db/schemes_table.h"
 #include "db/users_table.h"
+#include "platform/fbsql/fbservice.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,10 +118,18 @@ void CreateDatabaseFile(const QString &file, const fbsql::Database::Params &para
     if (QFileInfo::exists(file))
         throw std::runtime_error(
             QStringLiteral("%1 already exists; it is not overwritten").arg(file).toStdString());
+    // A file of this computer is made under another name and takes its own
+    // only when whole, so a creation stopped halfway leaves nothing that
+    // looks like a database. Through a server it is made in place; opening
+    // refuses it until it has the standard lookups.
+    const bool local = !fbsql::SplitConnection(file).remote();
+    const QString making = local ? file + QStringLiteral(".creating") : file;
+    if (local)
+        QFile::remove(making); // left by a creation that was stopped
     try {
         fbsql::Database db;
         db.setParams(params);
-        db.create(file);
+        db.create(making);
         try {
             schema::BuildNewSchema(db);
         } catch (...) {
@@ -134,19 +143,31 @@ void CreateDatabaseFile(const QString &file, const fbsql::Database::Params &para
         db.close();
     } catch (...) {
         // A half-made database is worse than none.
-        QFile::remove(file);
+        QFile::remove(making);
         throw;
     }
-    Tdm local;
-    local.SetConnectionParams(params);
-    const bool opened = local.OpenDatabase(file);
-    if (!opened)
+    try {
+        Tdm made;
+        made.SetConnectionParams(params);
+        made.AcceptFileWithoutLookups();
+        if (!made.OpenDatabase(making))
+            throw std::runtime_error(QStringLiteral("cannot open %1 after creating it: %2")
+                                         .arg(making, made.OpenError())
+                                         .toStdString());
+        LookupsTable(made).Init(nullptr);
+        if (demo)
+            writeDemo(made, today);
+        made.CloseDatabase();
+    } catch (...) {
+        if (local)
+            QFile::remove(making);
+        throw;
+    }
+    if (local && !QFile::rename(making, file)) {
+        QFile::remove(making);
         throw std::runtime_error(
-            QStringLiteral("cannot open %1 after creating it").arg(file).toStdString());
-    LookupsTable(local).Init(nullptr);
-    if (demo)
-        writeDemo(local, today);
-    local.CloseDatabase();
+            QStringLiteral("cannot name the new database %1").arg(file).toStdString());
+    }
 }
 
 } // namespace ovra

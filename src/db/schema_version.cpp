@@ -17,6 +17,7 @@ QString SchemaStep6Sql();
 QString SchemaStep7Sql();
 QString SchemaStep8Sql();
 QString SchemaStep9Sql();
+QString SchemaStep10Sql();
 
 namespace schema {
 
@@ -91,6 +92,7 @@ const std::vector<Step> &steps()
          {openTimeRule("T_ORDERS"), openTimeRule("T_SCHEME")},
          SchemaStep8Sql},
         {9, "canals, turnouts and restrictions", {}, SchemaStep9Sql},
+        {10, "the desktops' role runs the functions", {}, SchemaStep10Sql},
     };
     return all;
 }

@@ -1,5 +1,7 @@
 #include "db/setup_scripts.h"
 
+#include "platform/os/whole_file.h"
+
 #include "db/_dm.h"
 
 #include <QDir>
@@ -45,11 +47,18 @@ void RunSetupScripts(Tdm &dm, const QString &dir,
             if (trimmedLine(line).isEmpty())
                 continue;
             dm.ExecSql(line); // a failure leaves this line and the rest in the file
+            // The lines still to run replace the script only when whole; a
+            // script whose progress cannot be kept stops here.
             QSaveFile rest(info.absoluteFilePath());
-            if (rest.open(QIODevice::WriteOnly)) {
-                rest.write(lines.mid(i + 1).join(QLatin1Char('\n')).toUtf8());
-                rest.commit();
-            }
+            const QByteArray left = lines.mid(i + 1).join(QLatin1Char('\n')).toUtf8();
+            QString why;
+            if (!rest.open(QIODevice::WriteOnly) || rest.write(left) != left.size())
+                why = rest.errorString();
+            if (!why.isEmpty() || !platform::CommitWhole(rest, left.size(), &why))
+                throw std::runtime_error(QStringLiteral("Cannot keep the rest of setup script "
+                                                        "%1: %2")
+                                             .arg(info.fileName(), why)
+                                             .toStdString());
         }
         if (!QFile::remove(info.absoluteFilePath())) {
             const QString done = info.absoluteFilePath() + QStringLiteral(".done");

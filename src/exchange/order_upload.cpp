@@ -1,5 +1,7 @@
 #include "exchange/order_upload.h"
 
+#include "platform/os/whole_file.h"
+
 #include "db/_dm.h"
 #include "db/history.h"
 #include "db/list_queries.h"
@@ -296,9 +298,12 @@ qint64 OrderUpload::WriteLocalFile(fbsql::Query &list)
             ++m_sent[{list.field(QStringLiteral("USERID")).asString(),
                       list.field(QStringLiteral("WEEKNO")).asInt()}];
     }
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    QString why;
+    if (file.write(bytes) != bytes.size())
+        why = file.errorString();
+    if (!why.isEmpty() || !platform::CommitWhole(file, bytes.size(), &why))
         throw ExchangeFileError(
-            QStringLiteral("Cannot write the file %1: %2").arg(m_localPath, file.errorString()));
+            QStringLiteral("Cannot write the file %1: %2").arg(m_localPath, why));
     return bytes.size();
 }
 

@@ -93,6 +93,21 @@ std::vector<Value> Tlookupstrf::KeyValues() const
     return {Value::text(m_row.GRP), Value::text(m_row.IDSTR)};
 }
 
+std::optional<TBrowseForm::EditedRow> Tlookupstrf::RowEdited() const
+{
+    return EditedRow{QStringLiteral("T_LOOKUPSTR"),
+                     {QStringLiteral("GRP"), QStringLiteral("IDSTR")},
+                     {QStringLiteral("DESCR")},
+                     {tr("the description")}};
+}
+
+QString Tlookupstrf::RowWords() const
+{
+    return tr("The lookup %1 of %2")
+        .arg(m_list->field(QStringLiteral("IDSTR")).asString(),
+             m_list->field(QStringLiteral("GRP")).asString());
+}
+
 void Tlookupstrf::TakeOldKeyFromCurrentRow()
 {
     m_row.OLDGRP = m_list->field(QStringLiteral("GRP")).asString();

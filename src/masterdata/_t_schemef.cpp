@@ -84,6 +84,24 @@ std::unique_ptr<QDialog> TT_SCHEMEF::CreateDialog()
     return std::make_unique<Tcapt_schemef>(this);
 }
 
+std::optional<TBrowseForm::EditedRow> TT_SCHEMEF::RowEdited() const
+{
+    return EditedRow{QStringLiteral("T_SCHEME"),
+                     {QStringLiteral("SCHEME")},
+                     {QStringLiteral("NAME"), QStringLiteral("TELNR"), QStringLiteral("FAXNR"),
+                      QStringLiteral("EMAIL"), QStringLiteral("STARTMNTH"),
+                      QStringLiteral("STARTDAY"), QStringLiteral("OPENTIME"),
+                      QStringLiteral("FTPREMOTEPATH")},
+                     {tr("the scheme name"), tr("the tel no"), tr("the fax no"), tr("the e-mail"),
+                      tr("the start month"), tr("the start day"), tr("the open time"),
+                      tr("the FTP remote path")}};
+}
+
+QString TT_SCHEMEF::RowWords() const
+{
+    return tr("Scheme %1").arg(m_list->field(QStringLiteral("SCHEME")).asString());
+}
+
 void TT_SCHEMEF::TakeOldKeyFromCurrentRow()
 {
     m_row.OLDSCHEME = List().field(QStringLiteral("SCHEME")).asInt();

@@ -260,6 +260,22 @@ std::unique_ptr<QDialog> Tt_usersf::CreateDialog()
     return std::make_unique<Tcapt_usersf>(this);
 }
 
+std::optional<TBrowseForm::EditedRow> Tt_usersf::RowEdited() const
+{
+    return EditedRow{
+        QStringLiteral("T_USERS"),
+        {QStringLiteral("SCHEME"), QStringLiteral("YR"), QStringLiteral("USERID")},
+        {QStringLiteral("NAME"), QStringLiteral("AREA"), QStringLiteral("QUOTA"),
+         QStringLiteral("INDQUOTAVOL"), QStringLiteral("EXTRAVOL"), QStringLiteral("FLEXYVOL")},
+        {tr("the name"), tr("the scheduled area (ha)"), tr("the quota (m3/ha)"),
+         tr("the industrial volume (m3)"), tr("the extra water (m3)"), tr("the flexy water (m3)")}};
+}
+
+QString Tt_usersf::RowWords() const
+{
+    return tr("User %1").arg(m_list->field(QStringLiteral("USERID")).asString());
+}
+
 void Tt_usersf::TakeOldKeyFromCurrentRow()
 {
     const fbsql::Query &q = List();

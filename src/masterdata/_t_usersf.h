@@ -61,6 +61,8 @@ protected:
     QStringList KeyFields() const override;
     std::vector<fbsql::Value> KeyValues() const override;
     void TakeOldKeyFromCurrentRow() override;
+    std::optional<EditedRow> RowEdited() const override;
+    QString RowWords() const override;
     void TakeKeyFromCurrentRow() override;
     std::optional<ovra::HistoryFilter> RowHistory(QString &title) override;
     void PrintReport() override;

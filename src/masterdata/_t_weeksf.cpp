@@ -164,6 +164,21 @@ std::unique_ptr<QDialog> Tt_weeksf::CreateDialog()
     return std::make_unique<Tcapt_weeksf>(this);
 }
 
+std::optional<TBrowseForm::EditedRow> Tt_weeksf::RowEdited() const
+{
+    return EditedRow{QStringLiteral("T_WEEKS"),
+                     {QStringLiteral("SKEMA"), QStringLiteral("JAAR"), QStringLiteral("PERIODE")},
+                     {QStringLiteral("FROMDTE"), QStringLiteral("TODTE"), QStringLiteral("NOTE"),
+                      QStringLiteral("POSTDTE"), QStringLiteral("MNTH"), QStringLiteral("YR")},
+                     {tr("the from date"), tr("the to date"), tr("the note"), tr("the post date"),
+                      tr("the month"), tr("the year")}};
+}
+
+QString Tt_weeksf::RowWords() const
+{
+    return tr("Week %1").arg(m_list->field(QStringLiteral("PERIODE")).asString());
+}
+
 void Tt_weeksf::TakeOldKeyFromCurrentRow()
 {
     const fbsql::Query &q = List();

@@ -45,6 +45,8 @@ protected:
     QStringList KeyFields() const override;
     std::vector<fbsql::Value> KeyValues() const override;
     void TakeOldKeyFromCurrentRow() override;
+    std::optional<EditedRow> RowEdited() const override;
+    QString RowWords() const override;
     void TakeKeyFromCurrentRow() override;
     void PrintReport() override;
     QString HelpDocument() const override;

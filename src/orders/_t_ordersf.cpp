@@ -527,6 +527,31 @@ void Tt_ordersf::TakeOldKeyFromCurrentRow()
     Buffer.OLDWATERTYPE = o.WATERTYPE;
 }
 
+std::optional<TBrowseForm::EditedRow> Tt_ordersf::RowEdited() const
+{
+    const QStringList titles = HalfDayTitles(DataModule().SchemeRec().STARTDAY != 0);
+    QStringList columns{QStringLiteral("OPENTIME")};
+    QStringList words{tr("the open time")};
+    for (int k = 0; k < SlotCount; ++k) {
+        columns << SlotColumnNames[size_t(k)].Q << SlotColumnNames[size_t(k)].H;
+        words << titles[k] << tr("the hours of %1").arg(titles[k]);
+    }
+    columns << QStringLiteral("TOTALQ") << QStringLiteral("TOTALH") << QStringLiteral("NOTE");
+    words << tr("the total m3") << tr("the total hours") << tr("the note");
+    return EditedRow{QStringLiteral("T_ORDERS"),
+                     {QStringLiteral("SCHEME"), QStringLiteral("YR"), QStringLiteral("USERID"),
+                      QStringLiteral("WEEKNO"), QStringLiteral("ORDERTYPE"),
+                      QStringLiteral("WATERTYPE")},
+                     columns,
+                     words};
+}
+
+QString Tt_ordersf::RowWords() const
+{
+    const DayNightOrder o = CurrentOrder();
+    return tr("%1's order for week %2").arg(o.USERID).arg(o.WEEKNO);
+}
+
 void Tt_ordersf::TakeKeyFromCurrentRow()
 {
     const DayNightOrder o = CurrentOrder();

@@ -141,6 +141,8 @@ protected:
     void TakeOldKeyFromCurrentRow() override;
     void TakeKeyFromCurrentRow() override;
     std::optional<ovra::HistoryFilter> RowHistory(QString &title) override;
+    std::optional<EditedRow> RowEdited() const override;
+    QString RowWords() const override;
     QString HelpDocument() const override;
     bool CheckBeforeClosing(QDialog *dialog, std::function<void()> check) override;
     void FormShow() override;

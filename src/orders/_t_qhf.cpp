@@ -272,6 +272,24 @@ std::vector<fbsql::Value> Tt_qhf::KeyValues() const
             fbsql::Value::text(m_row.ORDERTYPE)};
 }
 
+std::optional<TBrowseForm::EditedRow> Tt_qhf::RowEdited() const
+{
+    return EditedRow{QStringLiteral("T_QH"),
+                     {QStringLiteral("SCHEME"), QStringLiteral("YR"), QStringLiteral("USERID"),
+                      QStringLiteral("WEEKNO"), QStringLiteral("ORDERTYPE"),
+                      QStringLiteral("WATERTYPE")},
+                     {QStringLiteral("Q"), QStringLiteral("H")},
+                     {tr("the flow rate (m3/hour)"), tr("the hours")}};
+}
+
+QString Tt_qhf::RowWords() const
+{
+    const fbsql::Query &row = *m_list;
+    return tr("%1's flow rate order for week %2")
+        .arg(row.field(QStringLiteral("USERID")).asString(),
+             row.field(QStringLiteral("WEEKNO")).asString());
+}
+
 void Tt_qhf::TakeOldKeyFromCurrentRow()
 {
     const fbsql::Query &row = List();

@@ -679,6 +679,7 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
         if (auto *c = qobject_cast<CaptureDialog *>(dialog.get()))
             c->okButton()->setText(tr("&Update"));
         TakeOldKeyFromCurrentRow();
+        takeFilledFromRow();
     }
     FillDialog(dialog.get(), mode);
     // Bad input, and a write the database refuses (a duplicate order), are
@@ -686,7 +687,11 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
     // of a refused write stays.
     const auto readAndWrite = [this, mode](QDialog *d) {
         ReadDialog(d);
-        WriteAndCommit([&] { WriteRecord(mode); });
+        WriteAndCommit([&] {
+            if (mode == wmUpdate)
+                checkFilledFromRow();
+            WriteRecord(mode);
+        });
     };
     // The dialog stays where it is, open, through a refusal.
     QDialog *d = dialog.get();
@@ -699,6 +704,53 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
         readAndWrite(dialog.get());
     }
     Refresh();
+}
+
+void TBrowseForm::takeFilledFromRow()
+{
+    m_filledFrom = {};
+    const std::optional<EditedRow> edited = RowEdited();
+    if (!edited || !m_list->isOpen() || m_list->isEmpty())
+        return;
+    m_filledFrom.table = edited->table;
+    m_filledFrom.keyColumns = edited->keyColumns;
+    m_filledFrom.columns = edited->columns;
+    for (const QString &column : edited->keyColumns)
+        m_filledFrom.key.push_back(m_list->field(column));
+    for (const QString &column : edited->columns)
+        m_filledFrom.values.push_back(m_list->field(column));
+    m_filledFromWords = RowWords();
+    m_filledFromColumnWords = edited->words;
+}
+
+void TBrowseForm::checkFilledFromRow()
+{
+    if (m_filledFrom.empty())
+        return;
+    const RowSince since = ReadRowSince(DataModule(), m_filledFrom);
+    if (since.unchanged())
+        return;
+    if (since.gone)
+        throw InputError(nullptr, tr("%1 was deleted on another computer since you opened it, "
+                                     "so your entries were not saved. Cancel closes the "
+                                     "dialog.")
+                                      .arg(m_filledFromWords));
+    const auto words = [](const fbsql::Value &v) {
+        return v.isNull() || v.asString().isEmpty() ? tr("empty") : v.asString();
+    };
+    QStringList changes;
+    for (const QString &column : since.changed) {
+        const auto at = size_t(m_filledFrom.columns.indexOf(column));
+        changes << tr("%1 is %2 now (it was %3)")
+                       .arg(m_filledFromColumnWords.value(int(at), column), words(since.now[at]),
+                            words(m_filledFrom.values[at]));
+    }
+    // The clerk has seen the stored row now: Update again saves the entries over it.
+    m_filledFrom.values = since.now;
+    throw InputError(nullptr, tr("%1 was changed on another computer since you opened it: %2. "
+                                 "Your entries are kept: Update saves them over that change, "
+                                 "Cancel keeps it.")
+                                  .arg(m_filledFromWords, changes.join(QStringLiteral("; "))));
 }
 
 bool TBrowseForm::CheckBeforeClosing(QDialog *dialog, std::function<void()> check)

@@ -5,6 +5,7 @@
 
 #include "db/history.h"
 #include "db/list_columns.h"
+#include "db/row_check.h"
 #include "db/write_mode.h"
 #include "platform/fbsql/fbsql.h"
 
@@ -234,6 +235,20 @@ protected:
         return std::nullopt;
     }
 
+    // The table row that Edit fills its dialog from: the table, its key
+    // columns and the columns the dialog shows, named as the list names them.
+    // An update is refused when the stored row differs from what the dialog
+    // showed, or went away, so no other desktop's change is overwritten.
+    struct EditedRow {
+        QString table;
+        QStringList keyColumns;
+        QStringList columns;
+        QStringList words; // each column as the dialog names it
+    };
+    virtual std::optional<EditedRow> RowEdited() const { return std::nullopt; }
+    // The current row in words ("A001's order for week 1").
+    virtual QString RowWords() const { return tr("The row"); }
+
     // Sets up the grid's columns.
     void SetColumns(std::vector<GridColumn> columns);
     // Adds a widget to the filter bar (after the sort box).
@@ -275,6 +290,11 @@ private:
     bool m_closed = false;
     bool m_editMode = false;
     bool m_editSwitch = false;
+    ovra::RowSnapshot m_filledFrom; // what an Edit's dialog showed
+    QString m_filledFromWords;
+    QStringList m_filledFromColumnWords;
     void buildNavigator();
     void runClose();
+    void takeFilledFromRow();
+    void checkFilledFromRow();
 };

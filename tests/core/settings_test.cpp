@@ -1,6 +1,8 @@
 #include "core/State.h"
 #include "core/settings.h"
 
+#include "small_disk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -152,6 +154,36 @@ TEST_F(SettingsFile, FailedWriteIsReportedAndLeavesNoFile)
     EXPECT_FALSE(WriteSettings(&error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(missingDir));
+}
+
+// On a full disk the settings file is not replaced by an empty or short
+// one: the old file stays whole, and the reason is given.
+TEST_F(SettingsFile, AFullDiskKeepsTheOldFileWhole)
+{
+    const testdisk::SmallDisk small(QStringLiteral("64k"));
+    if (!small.available())
+        GTEST_SKIP() << small.why();
+    const QString file = small.filePath(QStringLiteral("zivuvedura.cfg"));
+    SetSettingsFilePath(file);
+    State.DBFileName = QStringLiteral("zivuvedura.fdb");
+    ASSERT_TRUE(WriteSettings(nullptr));
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray whole = before.readAll();
+    before.close();
+    ASSERT_TRUE(whole.contains("DBFileName,zivuvedura.fdb"));
+
+    small.fill();
+    State.DBFileName = QStringLiteral("another.fdb");
+    QString error;
+    EXPECT_FALSE(WriteSettings(&error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Could not write the settings file ") + file))
+        << error.toStdString();
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), whole);
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("filler"), QStringLiteral("zivuvedura.cfg")}));
 }
 
 } // namespace

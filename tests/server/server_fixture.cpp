@@ -6,10 +6,14 @@
 #include "ui/data_module.h"
 #include "core/install_settings.h"
 #include "core/settings.h"
+#include "db/create_database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
+
+#include <zip.h>
 
 using namespace ovra;
 
@@ -100,6 +104,18 @@ fbsql::Database::Params Params()
     return testdb::Params();
 }
 
+fbsql::Database::Params OfficeParams()
+{
+    fbsql::Database::Params office;
+    office.user = QStringLiteral("OFFICE");
+    office.role = QStringLiteral("ADMIN");
+    QFile passwordFile(
+        QDir(Server::instance().folder()).filePath(QStringLiteral("office-password")));
+    if (passwordFile.open(QIODevice::ReadOnly))
+        office.password = QString::fromUtf8(passwordFile.readAll()).trimmed();
+    return office;
+}
+
 void ServerDbTest::SetUp()
 {
     if (!server().running())
@@ -116,7 +132,10 @@ void ServerDbTest::SetUp()
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                     | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
     m_conn = server().connection(m_name);
-    m_dm.SetConnectionParams(Params());
+    const fbsql::Database::Params desktop = DesktopParams();
+    if (desktop.user != Params().user)
+        GrantOfficeRole(m_conn, Params(), desktop.user);
+    m_dm.SetConnectionParams(desktop);
     ASSERT_TRUE(m_dm.OpenDatabase(m_conn)) << m_dm.OpenError().toStdString();
     SetDataModule(&m_dm);
     State.SchemeId = testdb::DemoScheme;
@@ -143,7 +162,7 @@ std::unique_ptr<Tdm> ServerDbTest::OpenDesktop()
 {
     const QString keep = State.DBFileName;
     auto desktop = std::make_unique<Tdm>();
-    desktop->SetConnectionParams(Params());
+    desktop->SetConnectionParams(DesktopParams());
     EXPECT_TRUE(desktop->OpenDatabase(m_conn)) << desktop->OpenError().toStdString();
     State.DBFileName = keep;
     return desktop;
@@ -173,6 +192,63 @@ fbsql::Value ServerDbTest::Scalar(Tdm &desktop, const QString &sql)
     q->add(sql);
     q->open();
     return q->value(0, 0);
+}
+
+void ServerExchangeTest::SetUp()
+{
+    ServerDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_appDir.isValid());
+    ASSERT_TRUE(m_ftp.start()) << m_ftp.errorString().toStdString();
+    QDir(m_ftp.root()).mkpath(QStringLiteral("demo/orders"));
+    QDir(m_ftp.root()).mkpath(QStringLiteral("demo/orders_qh"));
+    QSettings ini(m_appDir.filePath(QStringLiteral("ovraclient.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("ftp/host"), m_ftp.address());
+    ini.setValue(QStringLiteral("ftp/user"), m_ftp.options().user);
+    ini.setValue(QStringLiteral("ftp/password"), m_ftp.options().password);
+    ini.setValue(QStringLiteral("ftp/tls"), QStringLiteral("off"));
+    ini.setValue(QStringLiteral("ftp/timeout"), 5);
+    const fbsql::Database::Params desktop = DesktopParams();
+    if (desktop.user != Params().user) {
+        ini.setValue(QStringLiteral("database/user"), desktop.user);
+        ini.setValue(QStringLiteral("database/password"), desktop.password);
+        ini.setValue(QStringLiteral("database/role"), desktop.role);
+    }
+    ini.sync();
+    ASSERT_TRUE(QFile::copy(testprog::OvractlPath(), m_appDir.filePath(QStringLiteral("ovractl"))));
+}
+
+QProcess *ServerExchangeTest::startOvractl(QStringList args)
+{
+    args << QStringLiteral("--database") << m_conn << QStringLiteral("--settings")
+         << m_appDir.filePath(QStringLiteral("ovraclient.ini"));
+    auto *p = new QProcess;
+    m_processes.emplace_back(p);
+    p->start(m_appDir.filePath(QStringLiteral("ovractl")), args);
+    return p;
+}
+
+void ServerExchangeTest::PutOrderFile(const QByteArray &lines)
+{
+    const QString zipPath = m_ftp.localPath(QStringLiteral("demo/orders/wo_1_20262027.zip"));
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
+                          &error);
+    ASSERT_NE(zip, nullptr);
+    zip_source_t *source = zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()), 0);
+    ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+testprog::Run ServerExchangeTest::finish(QProcess *p)
+{
+    testprog::Run run;
+    if (p->waitForFinished(120000))
+        run.exitCode = p->exitCode();
+    run.out = QString::fromLocal8Bit(p->readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(p->readAllStandardError());
+    return run;
 }
 
 } // namespace servertest

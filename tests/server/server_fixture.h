@@ -4,14 +4,20 @@
 // after the last. Where it cannot start, every server test is skipped with
 // the reason.
 
+#include "ftp_server.h"
+#include "programs.h"
+
 #include "app/main_hooks.h"
 #include "db/_dm.h"
 #include "platform/fbsql/fbsql.h"
 
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace ovra;
 
@@ -42,6 +48,9 @@ private:
 };
 
 fbsql::Database::Params Params();
+// The office user the desktops log in as (OFFICE with the role ADMIN), and
+// the password scripts/firebird-server made up for it.
+fbsql::Database::Params OfficeParams();
 
 // A copy of the demo database in the server's folder, opened through the
 // server by the data module of this desktop (the windows' one).
@@ -51,6 +60,9 @@ protected:
     void TearDown() override;
 
     Server &server() { return Server::instance(); }
+    // The user this desktop logs in as: SYSDBA, or the office user (who is
+    // given the role on the test's copy of the database first).
+    virtual fbsql::Database::Params DesktopParams() const { return Params(); }
     // Another desktop on the same database.
     std::unique_ptr<Tdm> OpenDesktop();
     // The main window's program folder and settings in programDir, and the
@@ -63,6 +75,22 @@ protected:
     QString m_conn;
     Tdm m_dm;
     MainWindowHooks m_main = MainHooks(); // given back after each test
+};
+
+// ovractl exchange commands from their own program directory, against a real
+// FTP server and the database through the server, as this desktop's user.
+class ServerExchangeTest : public ServerDbTest {
+protected:
+    void SetUp() override;
+
+    QProcess *startOvractl(QStringList args);
+    // The year's order archive on the FTP server, holding these lines.
+    void PutOrderFile(const QByteArray &lines);
+    static testprog::Run finish(QProcess *p);
+
+    QTemporaryDir m_appDir;
+    FtpServer m_ftp;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
 } // namespace servertest

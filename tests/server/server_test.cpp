@@ -498,6 +498,108 @@ TEST_F(ServerDbTest, TheClientWorksThroughTheServerAndNamesItForAPlainFile)
 // Desktop A edits an order and has not saved yet; desktop B's edit of the
 // same order in its orders window fails at once, in plain words, and A's edit
 // is what is kept.
+// Two clerks edit the same order: the second save is refused in plain words
+// with the first one's change named, keeps what was typed, and writes
+// nothing; saved again, it is the clerk's choice. An order that went away
+// under an open dialog is never written back.
+TEST_F(ServerDbTest, AnEditSavesOnlyOverTheRowItWasFilledFrom)
+{
+    Exec(m_dm, QString::fromLatin1(OrderInsert)
+                   .arg(QStringLiteral("A001"))
+                   .arg(1)
+                   .arg(QStringLiteral("both")));
+    m_dm.CommitAll();
+    std::unique_ptr<Tdm> other = OpenDesktop();
+    const QString stored =
+        QStringLiteral("SELECT COALESCE((SELECT SOD1Q || '/' || COALESCE(SON1Q, 0) FROM T_ORDERS "
+                       "WHERE USERID = 'A001' AND WEEKNO = 1), '') FROM RDB$DATABASE");
+    RecordingMessages messages;
+    Tt_ordersf w;
+    w.show();
+    w.SetCurrentRow(0);
+
+    struct Case {
+        const char *name;
+        const char *elsewhere; // what the other desktop does while the dialog is open
+        QString message;       // the start of the refusal; empty: saved
+        QString after;         // SOD1Q/SON1Q stored afterwards
+    };
+    const Case cases[] = {
+        {"nothing elsewhere", "", QString(), QStringLiteral("100/62")},
+        {"the other desktop saved Sun D",
+         "UPDATE T_ORDERS SET SOD1Q = 61 WHERE USERID = 'A001' AND WEEKNO = 1",
+         QStringLiteral("A001's order for week 1 was changed on another computer since you "
+                        "opened it: Sun D is 61 now (it was 100)."),
+         QStringLiteral("61/62")},
+        {"the other desktop deleted it",
+         "DELETE FROM T_ORDERS WHERE USERID = 'A001' AND WEEKNO = 1",
+         QStringLiteral("A001's order for week 1 was deleted on another computer since you "
+                        "opened it"),
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        w.Refresh();
+        w.SetCurrentRow(0);
+        QString typedOnReturn;
+        WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+            d->QBox[1]->setText(QStringLiteral("62"));
+            d->HBox[1]->setText(QStringLiteral("10"));
+            if (*c.elsewhere) {
+                Exec(*other, QLatin1String(c.elsewhere));
+                other->CommitAll();
+            }
+            if (!c.message.isEmpty()) {
+                WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) {
+                    typedOnReturn = again->QBox[1]->text();
+                    again->CancelBtn->click();
+                });
+            }
+            d->OkBtn->click();
+        });
+        w.EditBtn->click();
+        m_dm.CommitAll();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(messages.texts().size(), 1);
+            EXPECT_TRUE(messages.texts()[0].startsWith(c.message))
+                << messages.texts()[0].toStdString();
+            EXPECT_EQ(typedOnReturn, QStringLiteral("62"));
+        }
+        EXPECT_EQ(Scalar(m_dm, stored).asString(), c.after);
+        if (*c.elsewhere)
+            Exec(m_dm, QStringLiteral("UPDATE T_ORDERS SET SON1Q = NULL, SON1H = NULL WHERE "
+                                      "USERID = 'A001' AND WEEKNO = 1"));
+        m_dm.CommitAll();
+    }
+
+    // Told of the change, the clerk saves again: the entries are written.
+    Exec(m_dm, QString::fromLatin1(OrderInsert)
+                   .arg(QStringLiteral("A001"))
+                   .arg(1)
+                   .arg(QStringLiteral("again")));
+    m_dm.CommitAll();
+    w.Refresh();
+    w.SetCurrentRow(0);
+    messages.clear();
+    WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+        d->QBox[1]->setText(QStringLiteral("62"));
+        d->HBox[1]->setText(QStringLiteral("10"));
+        Exec(*other, QStringLiteral("UPDATE T_ORDERS SET SOD1Q = 61 WHERE USERID = 'A001' AND "
+                                    "WEEKNO = 1"));
+        other->CommitAll();
+        WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) { again->OkBtn->click(); });
+        d->OkBtn->click();
+    });
+    w.EditBtn->click();
+    m_dm.CommitAll();
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(Scalar(m_dm, stored).asString(), QStringLiteral("100/62"));
+    w.close();
+}
+
 TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
 {
     Exec(m_dm, QString::fromLatin1(OrderInsert)
@@ -538,76 +640,27 @@ TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
     const QString note =
         QStringLiteral("SELECT NOTE FROM T_ORDERS WHERE USERID = 'A001' AND WEEKNO = 5");
     EXPECT_EQ(Scalar(m_dm, note).asString(), QStringLiteral("first"));
-    // Once saved there, the order is free for the next edit here.
+    // Once saved there, the order is free for the next edit here. The window
+    // still shows the row from before that save: the first Update names the
+    // change, the second writes what was typed.
     messages.clear();
-    editNote(QStringLiteral("third"), false);
-    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+        d->NoteBox->setText(QStringLiteral("third"));
+        WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) {
+            EXPECT_EQ(again->NoteBox->text(), QStringLiteral("third"));
+            again->OkBtn->click();
+        });
+        d->OkBtn->click();
+    });
+    w.EditBtn->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(
+        QStringLiteral("A001's order for week 5 was changed on another computer since you "
+                       "opened it: the note is first now (it was new).")))
+        << messages.texts()[0].toStdString();
     m_dm.CommitAll();
     EXPECT_EQ(Scalar(*other, note).asString(), QStringLiteral("third"));
 }
-
-// ovractl exchange commands from their own program directory, against a real
-// FTP server and the database through the server.
-class ServerExchangeTest : public ServerDbTest {
-protected:
-    void SetUp() override
-    {
-        ServerDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_appDir.isValid());
-        ASSERT_TRUE(m_ftp.start()) << m_ftp.errorString().toStdString();
-        QDir(m_ftp.root()).mkpath(QStringLiteral("demo/orders"));
-        QDir(m_ftp.root()).mkpath(QStringLiteral("demo/orders_qh"));
-        QSettings ini(m_appDir.filePath(QStringLiteral("ovraclient.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("ftp/host"), m_ftp.address());
-        ini.setValue(QStringLiteral("ftp/user"), m_ftp.options().user);
-        ini.setValue(QStringLiteral("ftp/password"), m_ftp.options().password);
-        ini.setValue(QStringLiteral("ftp/tls"), QStringLiteral("off"));
-        ini.setValue(QStringLiteral("ftp/timeout"), 5);
-        ini.sync();
-        ASSERT_TRUE(QFile::copy(testprog::OvractlPath(),
-                                m_appDir.filePath(QStringLiteral("ovractl"))));
-    }
-
-    QProcess *startOvractl(QStringList args)
-    {
-        args << QStringLiteral("--database") << m_conn << QStringLiteral("--settings")
-             << m_appDir.filePath(QStringLiteral("ovraclient.ini"));
-        auto *p = new QProcess;
-        m_processes.emplace_back(p);
-        p->start(m_appDir.filePath(QStringLiteral("ovractl")), args);
-        return p;
-    }
-
-    // The year's order archive on the FTP server, holding these lines.
-    void PutOrderFile(const QByteArray &lines)
-    {
-        const QString zipPath = m_ftp.localPath(QStringLiteral("demo/orders/wo_1_20262027.zip"));
-        int error = 0;
-        zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
-                              &error);
-        ASSERT_NE(zip, nullptr);
-        zip_source_t *source = zip_source_buffer(zip, lines.constData(), zip_uint64_t(lines.size()),
-                                                 0);
-        ASSERT_GE(zip_file_add(zip, "wo_1_20262027.txt", source, ZIP_FL_ENC_UTF_8), 0);
-        ASSERT_EQ(zip_close(zip), 0);
-    }
-
-    static testprog::Run finish(QProcess *p)
-    {
-        testprog::Run run;
-        if (p->waitForFinished(120000))
-            run.exitCode = p->exitCode();
-        run.out = QString::fromLocal8Bit(p->readAllStandardOutput());
-        run.err = QString::fromLocal8Bit(p->readAllStandardError());
-        return run;
-    }
-
-    QTemporaryDir m_appDir;
-    FtpServer m_ftp;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
 
 TEST_F(ServerExchangeTest, TwoUploadsAtOnceGetDistinctCounters)
 {

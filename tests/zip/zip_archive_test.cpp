@@ -1,5 +1,7 @@
 #include "platform/zip/ziparchive.h"
 
+#include "small_disk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -280,6 +282,47 @@ TEST(ZipArchive, BytesBeyondTheStatedSizeAreCounted)
         EXPECT_EQ(error.message(), path + QStringLiteral(" expands to more than 1000 bytes"));
     }
     EXPECT_EQ(everyFileBelow(orders), QStringList());
+}
+
+
+// A real disk that fills during the extraction (a tmpfs of 256 KiB): the
+// entry is refused with the reason and the file from before stays whole, at
+// every size around the point where the disk is full.
+TEST(ZipArchive, AnEntryCutShortByAFullDiskIsRefused)
+{
+    const testdisk::SmallDisk small(QStringLiteral("256k"));
+    if (!small.available())
+        GTEST_SKIP() << small.why();
+    QTemporaryDir dir;
+    const QString disk = small.path();
+    const QString name = QStringLiteral("wo_3_20132014.txt");
+    const QString target = QDir(disk).filePath(name);
+    for (const QByteArray &before : {QByteArray(), QByteArray(1000, 'b')}) {
+        for (int size = 240000; size <= 300000; size += 1500) {
+            SCOPED_TRACE(size);
+            QFile::remove(target);
+            if (!before.isEmpty())
+                writeFile(target, before);
+            QByteArray lines;
+            while (lines.size() < size)
+                lines += orderLines;
+            const QString path = dir.filePath(QStringLiteral("orders.zip"));
+            makeArchive(path, {{name, lines}});
+            const archive::ExtractReport report = archive::ZipArchive(path).extractAll(disk,
+                                                                                       1 << 24);
+            ASSERT_EQ(report.entries.size(), 1);
+            const archive::ExtractedEntry &entry = report.entries[0];
+            if (entry.written) {
+                // What fitted is whole.
+                EXPECT_EQ(readFile(target).size(), lines.size());
+                continue;
+            }
+            EXPECT_TRUE(entry.reason.startsWith(QStringLiteral("Cannot write ")))
+                << entry.reason.toStdString();
+            EXPECT_EQ(readFile(target), before);
+            EXPECT_EQ(everyFileBelow(disk), before.isEmpty() ? QStringList() : QStringList{name});
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/zip/ziparchive.h"
 
+#include "platform/os/whole_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -208,6 +210,7 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
             report.entries << entry;
             continue;
         }
+        qint64 entryBytes = 0;
         for (;;) {
             const zip_int64_t got = Zip()->fread(file.get(), buffer.data(), buffer.size());
             if (got < 0) {
@@ -217,6 +220,7 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
             if (got == 0)
                 break;
             written += got;
+            entryBytes += got;
             if (written > maxTotalBytes) {
                 out.cancelWriting();
                 throw tooLarge;
@@ -226,8 +230,20 @@ ExtractReport ZipArchive::extractAll(const QString &folder, qint64 maxTotalBytes
                 break;
             }
         }
-        if (entry.reason.isEmpty() && !out.commit())
-            entry.reason = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
+        // The file must hold every byte read, and as many as the archive
+        // says the entry has, before it replaces anything.
+        zip_stat_t stat;
+        const bool stated = Zip()->stat_index(zip, zip_uint64_t(index), 0, &stat) == 0
+                            && (stat.valid & ZIP_STAT_SIZE);
+        if (entry.reason.isEmpty() && stated && zip_uint64_t(entryBytes) != stat.size)
+            entry.reason = QStringLiteral("Cannot extract %1: it holds %2 bytes, the archive "
+                                          "says %3")
+                               .arg(entry.name)
+                               .arg(entryBytes)
+                               .arg(qint64(stat.size));
+        QString why;
+        if (entry.reason.isEmpty() && !platform::CommitWhole(out, entryBytes, &why))
+            entry.reason = QStringLiteral("Cannot write %1: %2").arg(target, why);
         if (!entry.reason.isEmpty())
             out.cancelWriting();
         entry.written = entry.reason.isEmpty();

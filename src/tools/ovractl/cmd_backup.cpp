@@ -35,8 +35,10 @@ void noQuestions()
 }
 
 // The engine's own words, on one line.
-Refusal serviceFailure(const std::exception &e)
+Refusal serviceFailure(const QString &command, const std::exception &e)
 {
+    if (const QString work = AdministratorsWork(command, e); !work.isEmpty())
+        return Refusal(work);
     if (const auto *db = dynamic_cast<const fbsql::DatabaseError *>(&e))
         return Refusal(OneLine(fbsql::PlainMessage(*db)));
     return Refusal(OneLine(QString::fromUtf8(e.what())));
@@ -63,7 +65,7 @@ public:
         try {
             fbsql::BackupDatabase(args.database(), file, DatabaseParams(), printProgress);
         } catch (const std::exception &e) {
-            throw serviceFailure(e);
+            throw serviceFailure(name, e);
         }
         Out() << "Backed up " << args.database() << " to " << file << Qt::endl;
         return 0;
@@ -157,7 +159,7 @@ public:
                 try {
                     fbsql::ShutDownDatabase(target, DatabaseParams());
                 } catch (const std::exception &e) {
-                    throw serviceFailure(e);
+                    throw serviceFailure(name, e);
                 }
                 shutDown = true;
                 Out() << "Shut down " << target << " for " << holders.size() << " other program(s)"
@@ -174,7 +176,7 @@ public:
                     // The restore's error is the one to report.
                 }
             }
-            throw serviceFailure(e);
+            throw serviceFailure(name, e);
         }
         Out() << "Restored " << file << " to " << target << Qt::endl;
         return 0;
@@ -214,7 +216,7 @@ public:
             if (outcome.ok() && fbsql::SplitConnection(database).remote())
                 GrantOfficeRole(database, DatabaseParams(), officeUser);
         } catch (const std::exception &e) {
-            throw serviceFailure(e);
+            throw serviceFailure(name, e);
         }
         if (!outcome.ok())
             throw Refusal{outcome.summary, outcome.result == UpgradeOutcome::Failed ? 1 : Refused,
@@ -245,7 +247,7 @@ public:
         try {
             outcome = CheckDatabase(args.database(), DatabaseParams());
         } catch (const std::exception &e) {
-            throw serviceFailure(e);
+            throw serviceFailure(name, e);
         }
         for (const QString &line : outcome.report)
             Out() << line << "\n";

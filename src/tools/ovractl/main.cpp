@@ -68,10 +68,16 @@ public:
             throw Refusal{QStringLiteral("create-database takes one FILE")};
         const QString &file = files.first();
         const bool served = fbsql::SplitConnection(file).remote();
-        CreateDatabaseFile(file, DatabaseParams(), demo);
-        // Through a server, desktops log in as the office user.
-        if (served)
-            GrantOfficeRole(file, DatabaseParams(), officeUser);
+        try {
+            CreateDatabaseFile(file, DatabaseParams(), demo);
+            // Through a server, desktops log in as the office user.
+            if (served)
+                GrantOfficeRole(file, DatabaseParams(), officeUser);
+        } catch (const std::exception &e) {
+            if (const QString work = AdministratorsWork(name, e); !work.isEmpty())
+                throw Refusal{work};
+            throw;
+        }
         Out() << "Created " << file << (demo ? " with demo data" : "") << Qt::endl;
         if (served)
             Out() << "Granted the role ADMIN to " << officeUser.toUpper() << Qt::endl;

@@ -1,6 +1,5 @@
 #include "session.h"
 
-
 #include "core/install_settings.h"
 #include "platform/fbsql/fbexplain.h"
 #include "platform/os/signals.h"
@@ -8,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+
+#include <ibase.h>
 
 #include <cstdio>
 #include <optional>
@@ -107,6 +108,18 @@ QString OneLine(const QString &text)
         joined += line;
     }
     return joined;
+}
+
+QString AdministratorsWork(const QString &command, const std::exception &e)
+{
+    const auto *db = dynamic_cast<const fbsql::DatabaseError *>(&e);
+    if (!db
+        || !(db->hasCode(isc_no_priv) || db->hasCode(isc_adm_task_denied)
+             || db->hasCode(isc_dyn_no_grant_admin_opt)))
+        return {};
+    return QStringLiteral("%1 is the server administrator's work, and the database refused it "
+                          "to %2 (%3); run it on the server's machine as SYSDBA")
+        .arg(command, DatabaseParams().user.toUpper(), OneLine(db->message()));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 // User, password and role of the installation settings.
@@ -16,6 +17,11 @@ fbsql::Database::Params DatabaseParams();
 
 // A message of several lines on one line, for a command's one-line reason.
 QString OneLine(const QString &text);
+
+// When the database refused a command of the server's administrator (create,
+// back up, restore, upgrade, check) to this login for lack of rights: the
+// reason in plain words, naming who may run it. Empty for any other failure.
+QString AdministratorsWork(const QString &command, const std::exception &e);
 
 // Prints "ovractl: <reason>" on standard error and returns 1.
 int Fail(const QString &reason);
