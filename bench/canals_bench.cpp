@@ -67,8 +67,9 @@ QString OrdersOf(int w, const char *orderType, const char *which, int filled)
     QString cols;
     QString vals;
     for (int k = 0; k < SlotCount; ++k) {
-        cols += QStringLiteral(", %1, %2").arg(QLatin1String(SlotColumnNames[size_t(k)].Q),
-                                               QLatin1String(SlotColumnNames[size_t(k)].H));
+        cols += QStringLiteral(", %1, %2")
+                    .arg(QLatin1String(SlotColumnNames[size_t(k)].Q),
+                         QLatin1String(SlotColumnNames[size_t(k)].H));
         if (k < filled)
             vals += QStringLiteral(", 10 * MOD(N * %1 + %2, 17), IIF(MOD(N + %1, 5) = 0, 0, 12)")
                         .arg(k + 3)
@@ -185,10 +186,15 @@ double Seconds(F &&f)
     return t.nsecsElapsed() / 1e9;
 }
 
-// The program: the week by canal and the schedule of every canal.
-Sums Program(Tdm &data)
+// The program: the week by canal and the schedule of every canal; adds the
+// seconds the week by canal alone took to weekSeconds.
+Sums Program(Tdm &data, double *weekSeconds = nullptr)
 {
+    QElapsedTimer t;
+    t.start();
     const WeekByCanal w = ReadWeekByCanal(data, testdb::DemoScheme, testdb::DemoYear, Week);
+    if (weekSeconds)
+        *weekSeconds += t.nsecsElapsed() / 1e9;
     const QList<GateChange> schedule = ReadGateSchedule(w);
     benchmark::DoNotOptimize(schedule.size());
     Sums sums;
@@ -265,11 +271,14 @@ bool SameSums = false; // the two sides compared once before the runs
 
 void WeekByCanalBench(benchmark::State &state, Tdm *data)
 {
+    double week = 0;
     const auto [program, plain] = benchrun::Alternate(
-        state, [&] { return Seconds([&] { benchmark::DoNotOptimize(Program(*data)); }); },
+        state, [&] { return Seconds([&] { benchmark::DoNotOptimize(Program(*data, &week)); }); },
         [&] { return Seconds([&] { benchmark::DoNotOptimize(Plain(*data)); }); });
     state.counters["program_ms"] = program * 1e3;
     state.counters["plain_ms"] = plain * 1e3;
+    // Of the program's time, the week by canal alone (the rest is the schedule).
+    state.counters["week_ms"] = week / double(state.iterations()) * 1e3;
     state.counters["ratio"] = plain > 0 ? program / plain : 0;
     state.counters["same_sums"] = SameSums ? 1 : 0;
 }
