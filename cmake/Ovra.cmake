@@ -11,8 +11,11 @@ endfunction()
 # DEPS name the layer under test and a test main from tests/support, nothing more.
 # LINUX_ONLY gives the reason a test cannot run in the Windows build (under
 # Wine): there it is listed as skipped, with that reason, and not built.
+# WINE_SKIP names the cases (GoogleTest patterns) that the Windows build leaves
+# out, for the reason WINE_SKIP_REASON: they are listed as a skipped test.
 function(ovra_test name)
-  cmake_parse_arguments(A "" "TIMEOUT;LINUX_ONLY" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;LINUX_ONLY;WINE_SKIP_REASON" "SOURCES;DEPS;WINE_SKIP"
+    ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -32,7 +35,15 @@ function(ovra_test name)
   else()
     target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/qt_printers.h)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  if(WIN32 AND A_WINE_SKIP)
+    list(JOIN A_WINE_SKIP ":" skipped)
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${skipped})
+    add_test(NAME ${name}_cases_left_out COMMAND sh -c
+      "echo 'Skipped in the Windows build: ${skipped}: ${A_WINE_SKIP_REASON}'; exit 77")
+    set_tests_properties(${name}_cases_left_out PROPERTIES SKIP_RETURN_CODE 77)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   # Each test program keeps its own embedded-engine lock folder: its database
   # files are its own, and no other process can hold it up.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fblock/${name})

@@ -1,10 +1,10 @@
 ; The setup program of the OVRA client for Windows (NSIS). scripts/windows-package
 ; passes VERSION, STAGE (the folder to install) and OUTFILE.
-Unicode true
+; A 64-bit setup program for 64-bit programs.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 Name "OVRA client ${VERSION}"
 OutFile "${OUTFILE}"
@@ -23,12 +23,7 @@ BrandingText "OVRA client ${VERSION}"
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
-  ${If} ${RunningX64}
-    SetRegView 64
-  ${Else}
-    MessageBox MB_ICONSTOP "The OVRA client needs 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
+  SetRegView 64
 FunctionEnd
 
 Section "OVRA client" main

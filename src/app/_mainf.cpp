@@ -176,7 +176,7 @@ Tmainf::Tmainf(QWidget *parent) : QMainWindow(parent)
     connect(lookups, &QAction::triggered, this, Guarded([this] { Lookups1Click(); }));
     connect(empty, &QAction::triggered, this, Guarded([this] { MenuItem2Click(); }));
     PopupMenu1->addSeparator();
-    QAction *canals = PopupMenu1->addAction(tr("&Canals"));
+    QAction *canals = PopupMenu1->addAction(tr("Canals"));
     canals->setObjectName(QStringLiteral("Canals1"));
     connect(canals, &QAction::triggered, this, Guarded([this] { Canals1Click(); }));
     QAction *demand = PopupMenu1->addAction(tr("Week demand"));

@@ -45,7 +45,6 @@ void CanalsTable::Write(const CanalRow &row, WriteMode mode)
                               "VALUES (:SCHEME, :CANAL, :NAME, :CAPACITY, :NOTE)"));
         break;
     case wmUpdate:
-        // A canal's new id reaches its users (ON UPDATE CASCADE).
         q->add(QStringLiteral("UPDATE T_CANALS SET CANAL = :CANAL, NAME = :NAME, "
                               "CAPACITY = :CAPACITY, NOTE = :NOTE "
                               "WHERE SCHEME = :SCHEME AND CANAL = :OLDCANAL"));
@@ -64,6 +63,19 @@ void CanalsTable::Write(const CanalRow &row, WriteMode mode)
         q->setText(QStringLiteral("NOTE"), row.NOTE);
     }
     q->execute();
+    if (mode == wmUpdate && row.OLDCANAL != row.CANAL) {
+        // The users of every year on the canal, and its restrictions, follow its new id.
+        for (const char *table : {"T_USERS", "T_RESTRICTIONS"}) {
+            auto follow = m_dm.NewQuery();
+            follow->add(QStringLiteral("UPDATE %1 SET CANAL = :CANAL WHERE SCHEME = :SCHEME "
+                                       "AND CANAL = :OLDCANAL")
+                            .arg(QLatin1String(table)));
+            follow->setInt(QStringLiteral("SCHEME"), row.SCHEME);
+            follow->setText(QStringLiteral("CANAL"), row.CANAL);
+            follow->setText(QStringLiteral("OLDCANAL"), row.OLDCANAL);
+            follow->execute();
+        }
+    }
 }
 
 namespace {

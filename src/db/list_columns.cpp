@@ -81,7 +81,7 @@ ListColumns users()
     };
     return {
         printed(c("USERID", "User id", {}, Shade::White, 60), "User id", "", 10, {}, true),
-        printed(c("NAME", "Name", {}, Shade::White, 170), "Name", "", 35, {}, true),
+        printed(c("NAME", "Name", {}, Shade::White, 170), "Name", "", 28, {}, true),
         p(totalled(c("AREA", "Area(ha)", area, Shade::Button, 70), "SUM_AREA", area), "Area",
           "(ha)", 10, "0.000"),
         p(c("QUOTA", "Quota(m3/ha)", {}, Shade::Button, 80), "Quota", "(m3/ha)", 10),
@@ -111,9 +111,9 @@ ListColumns users()
                    "SUM_FLEXYAVAIL"),
           "Flexy avail", "(m3)", 12),
         // Where the water goes: the canal, the gate and the bailiff's round.
-        printed(c("CANAL", "Canal", {}, Shade::White, 60), "Canal", "", 8, {}, true),
-        printed(c("TURNOUT", "Turnout", {}, Shade::White, 60), "Turnout", "", 8, {}, true),
-        p(c("ROUTEPOS", "Route", {}, Shade::White, 45), "Route", "", 6),
+        printed(c("CANAL", "Canal", {}, Shade::White, 60), "Canal", "", 6, {}, true),
+        printed(c("TURNOUT", "Turnout", {}, Shade::White, 60), "Turnout", "", 7, {}, true),
+        p(c("ROUTEPOS", "Route", {}, Shade::White, 45), "Route", "", 5),
     };
 }
 

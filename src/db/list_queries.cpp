@@ -138,8 +138,9 @@ qint64 FlowRateOrderTotal(fbsql::Query &q, int scheme, const QString &yearDescr,
                           const OrderListFilter &filter)
 {
     q.clear();
-    q.add(QStringLiteral(
-        "SELECT SUM(VOLUME) AS TOTALVOL FROM V_QH WHERE SCHEME = :SCHEME AND YRDESCR = :YRDESCR"));
+    // A cancel order gives its volume back, as it does in the balance.
+    q.add(QStringLiteral("SELECT SUM(IIF(ORDERTYPE = 'K', -ABS(VOLUME), VOLUME)) AS TOTALVOL"));
+    q.add(QStringLiteral("FROM V_QH WHERE SCHEME = :SCHEME AND YRDESCR = :YRDESCR"));
     AddOrderFilter(q, scheme, yearDescr, filter);
     q.prepare();
     q.open();

@@ -89,6 +89,19 @@ void UsersTable::SetQuotaOfAll(int scheme, int yr, int quota)
     q->close();
 }
 
+std::pair<int, int> UsersTable::OtherQuotaCount(int scheme, int yr, int quota)
+{
+    auto q = m_dm.NewQuery();
+    q->add(QStringLiteral("SELECT COUNT(*) AS USERS,"));
+    q->add(QStringLiteral("  COALESCE(SUM(IIF(QUOTA IS DISTINCT FROM :QUOTA, 1, 0)), 0) AS OTHER"));
+    q->add(QStringLiteral("FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
+    q->setInt(QStringLiteral("QUOTA"), quota);
+    q->setInt(QStringLiteral("SCHEME"), scheme);
+    q->setInt(QStringLiteral("YR"), yr);
+    q->open();
+    return {q->field(QStringLiteral("OTHER")).asInt(), q->field(QStringLiteral("USERS")).asInt()};
+}
+
 void UsersTable::CopyYear(int scheme, int fromYr, int toYr)
 {
     m_dm.CallProc(QStringLiteral("COPY_USERS"), {{QStringLiteral("SCHEME"), Value::int32(scheme)},

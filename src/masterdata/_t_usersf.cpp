@@ -9,6 +9,7 @@
 
 #include "core/State.h"
 #include "core/formats.h"
+#include "db/orders_table.h"
 #include "ui/capture_checks.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
@@ -323,6 +324,7 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
     };
     // Everything is checked first, so a refused box leaves the row buffer as it was.
     const QString userId = RequiredText(d->USERIDBox, tr("User id"));
+    m_userBox = d->USERIDBox;
     const double area = d->AREABox->text().trimmed().isEmpty()
                             ? 0
                             : fbsql::toDouble(d->AREABox->text());
@@ -349,7 +351,16 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
 
 void Tt_usersf::WriteRecord(WriteMode mode)
 {
-    UsersTable(DataModule()).Write(m_row, mode);
+    try {
+        UsersTable(DataModule()).Write(m_row, mode);
+    } catch (const fbsql::DatabaseError &e) {
+        // In the clerk's words, with the cursor in the user id.
+        if (mode == wmDelete || !IsDuplicateKey(e) || !m_userBox)
+            throw;
+        throw InputError(
+            m_userBox,
+            tr("User %1 already exists in %2").arg(m_row.USERID, Tdm::YearToDescr(m_row.YR)));
+    }
 
     DataModule().UpdateWaterUsed(m_row.SCHEME, m_row.YR, m_row.USERID);
     // A renamed user leaves its old id behind; bring that one up to date too.
@@ -363,6 +374,16 @@ void Tt_usersf::QuotaBtnClick()
 {
     Tcapquotaf dialog(this);
     if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Each user's own quota is overwritten: asked first, No by default.
+    const auto [other, users] =
+        UsersTable(DataModule()).OtherQuotaCount(State.SchemeId, State.YearIndex, dialog.Quota());
+    if (other > 0
+        && !Messages().confirm(tr("%1 of the %2 users of %3 have another quota. Set the quota of "
+                                  "every user to %4 m3/ha?")
+                                   .arg(other)
+                                   .arg(users)
+                                   .arg(State.YearDescr, FormatWhole(dialog.Quota()))))
         return;
     {
         HourglassCursor hourglass;
@@ -384,8 +405,10 @@ void Tt_usersf::CopyBtnClick()
         return;
     const QString fromText = dialog.FromYearBox->currentText();
     const QString toText = dialog.ToYearBox->currentText();
+    // Yes goes on with what Copy asked for; the copy adds users and replaces nothing.
     if (!Messages().confirm(tr("Copy the users of %1 to %2?").arg(fromText, toText) + u'\n'
-                            + tr("All water orders for ") + toText + tr(" will be deleted?")))
+                                + tr("All water orders for ") + toText + tr(" will be deleted?"),
+                            MessageBoxes::Default::Yes))
         return;
     const int fromYr = Tdm::YearFromDescr(fromText);
     const int toYr = Tdm::YearFromDescr(toText);

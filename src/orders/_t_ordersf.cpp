@@ -271,7 +271,7 @@ void Tt_ordersf::buildToolBar()
     ShowAllBtn = AddToolButton(QStringLiteral("ShowAllBtn"), tr("Show all"),
                                style()->standardIcon(QStyle::SP_BrowserReload));
     ShowAllBtn->setToolTip(tr("Show all records"));
-    UserBtn = AddToolButton(QStringLiteral("UserBtn"), tr("Users"),
+    UserBtn = AddToolButton(QStringLiteral("UserBtn"), tr("U&sers"),
                             style()->standardIcon(QStyle::SP_DirHomeIcon));
     CopyBtn = AddToolButton(QStringLiteral("CopyBtn"), tr("Copy"),
                             style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -344,7 +344,7 @@ void Tt_ordersf::buildFilterBar()
 
     AddFilter(tr("Week"), WEEKNOBox);
     AddFilter(QString(), WeekTimeTableBtn);
-    AddFilter(tr("User id"), USERIDBox);
+    AddFilter(tr("&User id"), USERIDBox);
     AddFilter(tr("Order type"), ORDERTYPEBox);
 
     connectFilter(WEEKNOBox);
@@ -573,6 +573,12 @@ std::unique_ptr<QDialog> Tt_ordersf::CreateDialog()
     return std::make_unique<Tcapt_ordersf>(this);
 }
 
+bool Tt_ordersf::CheckBeforeClosing(QDialog *dialog, std::function<void()> check)
+{
+    static_cast<Tcapt_ordersf *>(dialog)->setCheck(std::move(check));
+    return true;
+}
+
 void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
 {
     auto *d = static_cast<Tcapt_ordersf *>(dialog);
@@ -644,6 +650,17 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
         d->SetEditedOrder(o.USERID, o.WATERTYPEDESCR, o.TOTALQ);
         ShowRestriction(d, o);
     }
+    d->setRepeatSource([](const QString &userId, int week, const QString &orderTypeDescr,
+                          const QString &waterTypeDescr) -> std::optional<DayNightOrder> {
+        Tdm &data = DataModule();
+        const OrderKey key{State.SchemeId,
+                           State.YearIndex,
+                           userId,
+                           week,
+                           data.GetLookupStrId(QStringLiteral("ORDERTYPES"), orderTypeDescr),
+                           data.GetLookupStrId(QStringLiteral("WATERTYPES"), waterTypeDescr)};
+        return OrdersTable(data).Find(key);
+    });
     d->ORDERTYPEBoxChange();
     d->WEEKNOBoxChange();
     // From the moment the dialog opens, whatever the filters filled in.
@@ -660,7 +677,8 @@ void Tt_ordersf::ShowRestriction(Tcapt_ordersf *d, const DayNightOrder &o)
     QStringList halves;
     QStringList ids;
     for (const RestrictedSlot &s : cut) {
-        halves << tr("%1 %2 to %3").arg(halfDays.value(s.slot - 1)).arg(s.ordered).arg(s.restricted);
+        halves
+            << tr("%1 %2 to %3").arg(halfDays.value(s.slot - 1)).arg(s.ordered).arg(s.restricted);
         if (!ids.contains(QString::number(s.restriction)))
             ids << QString::number(s.restriction);
     }
@@ -682,7 +700,7 @@ void Tt_ordersf::ReadDialog(QDialog *dialog)
                                                    d->ORDERTYPEBox->currentText());
     Buffer.WATERTYPE = DataModule().GetLookupStrId(QStringLiteral("WATERTYPES"),
                                                    d->WaterTypeBox->currentText());
-    Buffer.OPENTIME = d->OPENTIMEBox->text();
+    Buffer.OPENTIME = d->OPENTIMEBox->text().trimmed();
     for (int k = 0; k < SlotCount; ++k) {
         OrderSlot &s = Buffer.Slots[size_t(k)];
         const QString q = d->QBox[size_t(k)]->text().trimmed();

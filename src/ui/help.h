@@ -25,6 +25,9 @@ inline constexpr char Canals[] = "zivuvedura_canals.pdf";
 // either, an information box names the document and says so. Both are started
 // through UiHooks().HelpLauncher.
 void ShowHelpDocument(const QString &name);
+// What a desktop without a PDF viewer is told: the document, what to install
+// and the PDFReader setting that names a viewer.
+QString NoPdfViewerText(const QString &document);
 
 // The full path of a document as ShowHelpDocument builds it.
 QString HelpDocumentPath(const QString &name);

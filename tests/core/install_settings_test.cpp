@@ -157,9 +157,12 @@ TEST_F(InstallSettings, SecretWithoutKeychainGoesToOwnerOnlyIni)
     ASSERT_TRUE(StoreSecret(Secret::DatabasePassword, QStringLiteral("fb pass"), &error));
     const auto perms = QFile::permissions(iniPath());
     EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+#ifndef Q_OS_WIN
+    // (Windows has no such rights: a user's %APPDATA% is theirs by its access list.)
     EXPECT_FALSE(perms
                  & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
                     | QFileDevice::WriteOther | QFileDevice::ExeOwner));
+#endif
     EXPECT_EQ(ReadFtpSettings().password, "s3cret,with;marks");
     EXPECT_EQ(ReadFtpSettings().host, "ftp.scheme.example");
     EXPECT_EQ(ReadDatabaseLogin().password, "fb pass");
@@ -169,8 +172,10 @@ TEST_F(InstallSettings, SecretInNewIniIsOwnerOnlyFromTheStart)
 {
     ASSERT_FALSE(QFile::exists(iniPath()));
     ASSERT_TRUE(StoreSecret(Secret::DatabasePassword, QStringLiteral("fresh")));
+#ifndef Q_OS_WIN
     const auto perms = QFile::permissions(iniPath());
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+#endif
     EXPECT_EQ(ReadDatabaseLogin().password, "fresh");
 }
 

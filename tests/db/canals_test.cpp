@@ -242,4 +242,8 @@ TEST_F(CanalsTest, NothingOverCapacityWritesNothingAndBadRequestsAreNamed)
     EXPECT_THROW(Restrict(m_dm, r), std::runtime_error);
     EXPECT_THROW(CanalsTable(m_dm).Write({testdb::DemoScheme, "C1", {}, {}, {}, {}}, wmDelete),
                  std::runtime_error);
+    // A new id for the canal takes its users along.
+    CanalsTable(m_dm).Write({testdb::DemoScheme, "MAIN", "Main canal", 300, {}, "C1"}, wmUpdate);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_USERS WHERE CANAL = 'MAIN'").asInt(), 3);
+    EXPECT_EQ(CanalsTable(m_dm).UsersOn(testdb::DemoScheme, "C1"), 0);
 }

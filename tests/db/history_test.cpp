@@ -3,6 +3,7 @@
 // read back in the windows' words, exported by ovractl, and removed only
 // once its water year is over.
 #include "db_fixture.h"
+#include "linux_tools.h"
 #include "programs.h"
 
 #include "core/install_settings.h"
@@ -164,7 +165,7 @@ TEST_F(HistoryTest, IsqlChangesAreRecorded)
     script.write("UPDATE T_USERS SET NAME = 'Changed by hand' WHERE USERID = 'A002';\nCOMMIT;\n");
     script.close();
     const testprog::Run run = testprog::RunProgram(
-        QStringLiteral("isql-fb"),
+        testtool::Program(QStringLiteral("isql-fb")),
         {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
          QStringLiteral("masterkey"), m_file, QStringLiteral("-i"), script.fileName()});
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();

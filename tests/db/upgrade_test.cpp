@@ -68,7 +68,7 @@ protected:
     }
 
     // The rows of every table but the version table, in the shape of the
-    // tables before version 8.
+    // tables before version 9.
     QString rowsWithoutVersions(const QString &file)
     {
         const QString copy = path(QStringLiteral("rows.fdb"));
@@ -90,10 +90,15 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         QFile::remove(backupName());
         QStringList undo;
-        if (version < 6)
-            undo << handWrittenRowProcedures();
+        // Version 9's columns go first: the procedures written from the
+        // tables' columns are put back as written by hand, so that nothing
+        // holds the columns, and the later steps write them anew.
+        if (version < 9)
+            undo << handWrittenRowProcedures() << undoCanals();
         if (version < 8)
-            undo << undoCanals();
+            undo << QStringLiteral("DROP PROCEDURE HISTORY_UPLOAD")
+                 << QStringLiteral("ALTER TABLE T_ORDERS DROP CONSTRAINT CK_T_ORDERS_OPENTIME")
+                 << QStringLiteral("ALTER TABLE T_SCHEME DROP CONSTRAINT CK_T_SCHEME_OPENTIME");
         if (version < 5) {
             for (const char *table : {"T_ORDERS", "T_QH", "T_USERS", "T_SCHEME", "T_WEEKS"})
                 undo << QStringLiteral("DROP TRIGGER %1_HISTORY").arg(QLatin1String(table))
@@ -146,7 +151,7 @@ protected:
         return statements;
     }
 
-    // What version 8 adds, taken out again: the canals, the restrictions and
+    // What version 9 adds, taken out again: the canals, the restrictions and
     // the users' canal, turnout and route position.
     static QStringList undoCanals()
     {
@@ -187,6 +192,8 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
         {QStringLiteral("3"), "version 3"},
         {QStringLiteral("4"), "version 4"},
         {QStringLiteral("5"), "version 5"},
+        {QStringLiteral("7"), "version 7"},
+        {QStringLiteral("8"), "version 8"},
     };
     for (const auto &[fixture, found] : versions) {
         SCOPED_TRACE(found);
@@ -364,14 +371,23 @@ TEST_F(UpgradeTest, RowsThatANewRuleRefusesAreListedAndNothingIsChanged)
          QStringLiteral("INSERT INTO T_QH (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, Q, H) "
                         "VALUES (1, 33, 'Q1', 7, 'O', 'K', 80, 200)"),
          QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, 54)"),
-         QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, -3)")});
+         QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, -3)"),
+         QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, "
+                        "OPENTIME) VALUES (1, 33, 'T25', 5, 'O', 'K', '25:00')"),
+         QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, "
+                        "OPENTIME) VALUES (1, 33, 'T07', 5, 'O', 'K', '07:30')"),
+         QStringLiteral("UPDATE T_SCHEME SET OPENTIME = '8am' WHERE SCHEME = 1")});
     const QString schemaBefore = Metadata(file);
     const QString rowsBefore = TableDump(file);
 
     const testprog::Run run = ovractl({QStringLiteral("upgrade-database")}, file);
     EXPECT_EQ(run.exitCode, 2) << run.out.toStdString() << run.err.toStdString();
     const char *const listed[] = {
-        "holds 7 row(s) that the new schema refuses; nothing was changed",
+        "holds 9 row(s) that the new schema refuses; nothing was changed",
+        "T_ORDERS scheme 1, year 2026/2027, user T25, week 5, order type O, water type K: "
+        "the open time is '25:00'; it must be empty or hh:mm, from 00:00 to 23:59",
+        "T_SCHEME scheme 1: the open time is '8am'; it must be empty or hh:mm, from 00:00 to "
+        "23:59",
         "T_ORDERS scheme 1, year 2026/2027, user H99, week 14, order type O, water type K: "
         "the number of hours of half-day 1 is 99; it must be from 0 to 12",
         "user H99, week 14, order type O, water type K: the number of hours of half-day 3 is -5; "
@@ -393,7 +409,8 @@ TEST_F(UpgradeTest, RowsThatANewRuleRefusesAreListedAndNothingIsChanged)
     // The check lists the same rows.
     const testprog::Run check = ovractl({QStringLiteral("check-database")}, file);
     EXPECT_EQ(check.exitCode, 2);
-    EXPECT_TRUE(check.err.contains(QLatin1String(listed[6]))) << check.err.toStdString();
+    EXPECT_TRUE(check.err.contains(QLatin1String(listed[8]))) << check.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QLatin1String("T07"))) << run.err.toStdString();
 }
 
 TEST_F(UpgradeTest, AStepThatFailsLeavesTheFileAtTheLastCompleteVersion)

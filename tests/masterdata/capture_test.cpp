@@ -273,13 +273,16 @@ TEST_F(CaptureDialogs, HelpWithoutAnyPdfViewerSaysSoAndNamesTheDocument)
 {
     NoViewer desktop;
     ReplaceHook help(UiHooks().HelpLauncher, &desktop);
-    State.AppDir = m_dir.path() + QDir::separator();
+    State.AppDir = QDir::toNativeSeparators(m_dir.path()) + QDir::separator();
     TT_SCHEMEF w;
     w.show();
     QTest::mouseClick(w.HelpBtn, Qt::LeftButton);
     EXPECT_EQ(m_boxes.texts(Kind::Information),
               QStringList{"No PDF viewer was found to show the help document:\n" + State.AppDir
-                          + "docs" + QDir::separator() + "zivuvedura_schemesetup_form.pdf"});
+                          + "docs" + QDir::separator() + "zivuvedura_schemesetup_form.pdf"
+                          + "\n\nInstall a PDF viewer (on Debian: apt install mupdf), or name one "
+                            "as PDFReader in zivuvedura.cfg (now: '"
+                          + State.PDFReader + "')."});
 }
 
 TEST_F(CaptureDialogs, SchemeGridShowsWholeEmailAddresses)

@@ -1,6 +1,7 @@
 // The allocation charts of the users window, offscreen against known orders;
 // pictures of the window go to screenshots/ in the build folder for review.
 #include "chart_series.h"
+#include "linux_tools.h"
 #include "screenshots.h"
 #include "window_support.h"
 
@@ -213,7 +214,8 @@ TEST_F(AllocationCharts, ALargeSchemeIsSplitOverPagesAndPictures)
     QFile::remove(ScreenshotPath(QStringLiteral("allocation_charts_large.pdf")));
     QFile::copy(pdf, ScreenshotPath(QStringLiteral("allocation_charts_large.pdf")));
     QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    text.start(testtool::Program(QStringLiteral("pdftotext")),
+               {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
     const QStringList sheets = QString::fromUtf8(text.readAllStandardOutput()).split(QChar(0x0c));
     ASSERT_GE(sheets.size(), pages + 1);
@@ -223,8 +225,9 @@ TEST_F(AllocationCharts, ALargeSchemeIsSplitOverPagesAndPictures)
     EXPECT_TRUE(sheets[2].contains(w.ChartUsers().last())) << sheets[2].toStdString();
     EXPECT_TRUE(sheets[3].contains("ordered volume per week")) << sheets[3].toStdString();
     QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                           QStringLiteral("-l"), QStringLiteral("4"), pdf});
+    info.start(testtool::Program(QStringLiteral("pdfinfo")),
+               {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                QStringLiteral("4"), pdf});
     ASSERT_TRUE(info.waitForFinished(30000));
     const QString sizes = QString::fromUtf8(info.readAllStandardOutput());
     // The bars upright, the line across.
@@ -263,8 +266,13 @@ TEST_F(AllocationCharts, WithoutTheChartLibraryTheWindowSaysWhyAndSavesNothing)
         ASSERT_NE(why, nullptr);
         EXPECT_TRUE(why->text().startsWith("The chart cannot be drawn: Cannot load "))
             << why->text().toStdString();
-        EXPECT_TRUE(
-            why->text().contains(QDir(elsewhere.path()).filePath("libovra_plot_charts.so")));
+#ifdef Q_OS_WIN
+        const char *file = "libovra_plot_charts.dll";
+#else
+        const char *file = "libovra_plot_charts.so";
+#endif
+        EXPECT_TRUE(why->text().contains(QDir(elsewhere.path()).filePath(file)))
+            << why->text().toStdString();
     }
     EXPECT_EQ(w.OverUsers(), QStringList{"A001"});
     EXPECT_FALSE(w.SavePngBtn->isEnabled());

@@ -93,58 +93,80 @@ TEST_F(CanalWeekWindowTest, ShowsTheCanalOverCapacityRestrictsAndLifts)
     ReplaceHook pdfFile(OrdersHooks().WeekDemandPdfFile,
                         [&](QWidget *, const QString &) { return pdf; });
 
-    QStringList firstRow;
-    QString over;
-    bool red = false;
-    QStringList cutRow;
-    QStringList liftedRow;
-    WhenModal<Tcanalweekf>([&](Tcanalweekf *w) {
-        w->resize(1200, 400);
-        for (int c = 0; c < w->CanalGrid->columnCount(); ++c)
-            firstRow << w->CanalGrid->item(0, c)->text();
-        over = w->OverLbl->text();
-        red = w->CanalGrid->item(0, 4)->background().color() != QColor(Qt::white)
-              && w->CanalGrid->item(0, 4)->background().style() != Qt::NoBrush;
-        testui::SaveScreenshot(w->grab().toImage(), "week-by-canal.png");
-        // By area: 66, 133 and 100 of the 300 m3/h.
-        WhenModal<Trestrictf>([](Trestrictf *d) {
-            EXPECT_EQ(d->CapacityBox->text(), "300");
-            d->MethodBox->setCurrentIndex(1);
-            d->accept();
+    // Of the 300 m3/h, A001, A002 and A003 get 133, 100, 66 prorata and
+    // 66, 133, 100 by their areas of 10, 20 and 30 ha.
+    struct Case {
+        int method;
+        const char *name;
+        QList<qint64> cut;
+        int orders;
+    };
+    for (const Case &c :
+         {Case{0, "prorata", {133, 100, 66}, 3}, Case{1, "area", {66, 133, 100}, 2}}) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        QStringList firstRow;
+        QString over;
+        bool red = false;
+        QStringList cutRow;
+        QList<qint64> cutRates;
+        QStringList liftedRow;
+        WhenModal<Tcanalweekf>([&](Tcanalweekf *w) {
+            w->resize(1200, 400);
+            for (int col = 0; col < w->CanalGrid->columnCount(); ++col)
+                firstRow << w->CanalGrid->item(0, col)->text();
+            over = w->OverLbl->text();
+            red = w->CanalGrid->item(0, 4)->background().color() != QColor(Qt::white)
+                  && w->CanalGrid->item(0, 4)->background().style() != Qt::NoBrush;
+            testui::SaveScreenshot(w->grab().toImage(), "week-by-canal.png");
+            WhenModal<Trestrictf>([&](Trestrictf *d) {
+                EXPECT_EQ(d->CapacityBox->text(), "300");
+                d->MethodBox->setCurrentIndex(c.method);
+                d->accept();
+            });
+            w->RestrictBtn->click();
+            for (int col = 0; col < w->CanalGrid->columnCount(); ++col)
+                cutRow << w->CanalGrid->item(0, col)->text();
+            for (const char *user : {"A001", "A002", "A003"})
+                cutRates << Scalar(QStringLiteral("SELECT MADQ FROM T_ORDERS WHERE WEEKNO = 3 "
+                                                  "AND USERID = '%1'")
+                                       .arg(QLatin1String(user)))
+                                .asInt64();
+            w->SchedulePdfBtn->click();
+            m_messages.answerNext(true);
+            w->LiftBtn->click();
+            for (int col = 0; col < w->CanalGrid->columnCount(); ++col)
+                liftedRow << w->CanalGrid->item(0, col)->text();
+            w->CloseBtn->click();
         });
-        w->RestrictBtn->click();
-        for (int c = 0; c < w->CanalGrid->columnCount(); ++c)
-            cutRow << w->CanalGrid->item(0, c)->text();
-        w->SchedulePdfBtn->click();
-        m_messages.answerNext(true);
-        w->LiftBtn->click();
-        for (int c = 0; c < w->CanalGrid->columnCount(); ++c)
-            liftedRow << w->CanalGrid->item(0, c)->text();
-        w->CloseBtn->click();
-    });
-    orders.CanalWeekBtn->click();
+        orders.CanalWeekBtn->click();
 
-    ASSERT_EQ(firstRow.size(), 19);
-    EXPECT_EQ(firstRow.mid(0, 6), (QStringList{"C1", "Main canal", "0", "0", "450", "450"}));
-    EXPECT_EQ(firstRow.last(), "300");
-    EXPECT_TRUE(red);
-    EXPECT_EQ(over, "Over capacity: C1 (Mon D, Mon N)");
-    EXPECT_EQ(cutRow.mid(4, 2), (QStringList{"299", "299"}));
-    EXPECT_EQ(liftedRow, firstRow);
-    EXPECT_EQ(Rows(), before); // every column as it was ordered
-    const QStringList infos = m_messages.texts(RecordingMessages::Kind::Information);
-    ASSERT_EQ(infos.size(), 2);
-    EXPECT_TRUE(infos[0].startsWith("Restriction 1: 2 orders of canal C1 cut to 300 m3/h in Mon D, "
-                                    "Mon N"))
-        << infos[0].toStdString();
-    EXPECT_EQ(infos[1], "4 half-days of canal C1 are back as ordered.");
-    EXPECT_TRUE(m_messages.texts(RecordingMessages::Kind::Error).isEmpty());
+        ASSERT_EQ(firstRow.size(), 19);
+        EXPECT_EQ(firstRow.mid(0, 6), (QStringList{"C1", "Main canal", "0", "0", "450", "450"}));
+        EXPECT_EQ(firstRow.last(), "300");
+        EXPECT_TRUE(red);
+        EXPECT_EQ(over, "Over capacity: C1 (Mon D, Mon N)");
+        EXPECT_EQ(cutRow.mid(4, 2), (QStringList{"299", "299"}));
+        EXPECT_EQ(cutRates, c.cut);
+        EXPECT_EQ(liftedRow, firstRow);
+        EXPECT_EQ(Rows(), before); // every column as it was ordered
+        const QStringList infos = m_messages.texts(RecordingMessages::Kind::Information);
+        ASSERT_EQ(infos.size(), 2);
+        EXPECT_TRUE(infos[0].contains(QStringLiteral(": %1 orders of canal C1 cut to 300 m3/h in "
+                                                     "Mon D, Mon N")
+                                          .arg(c.orders)))
+            << infos[0].toStdString();
+        EXPECT_EQ(
+            infos[1],
+            QStringLiteral("%1 half-days of canal C1 are back as ordered.").arg(2 * c.orders));
+        EXPECT_TRUE(m_messages.texts(RecordingMessages::Kind::Error).isEmpty());
 
-    testpdf::Keep(pdf);
-    const QString text = testpdf::PdfText(pdf);
-    for (const char *expected :
-         {"Gate changes", "Canal C1 Main canal, capacity 300 m3/h", "T-A001", "T-A003"})
-        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << text.toStdString();
+        testpdf::Keep(pdf);
+        const QString text = testpdf::PdfText(pdf);
+        for (const char *expected :
+             {"Gate changes", "Canal C1 Main canal, capacity 300 m3/h", "T-A001", "T-A003"})
+            EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << text.toStdString();
+    }
 }
 
 TEST_F(CanalWeekWindowTest, CanalsWindowRefusesToDeleteACanalUsersAreOn)

@@ -30,6 +30,11 @@ bool haveConsole()
     return have;
 }
 
+bool underWine()
+{
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 bool waitFor(const std::atomic<bool> &done, int ms = 5000)
 {
     QElapsedTimer timer;
@@ -86,7 +91,10 @@ TEST(EndSignals, ConsoleEventsReachTheEventLoopAndAHeldOneWaitsForTheRelease)
     for (DWORD event : {DWORD(CTRL_C_EVENT), DWORD(CTRL_BREAK_EVENT)}) {
         SCOPED_TRACE(event);
         arrived = false;
-        ASSERT_TRUE(::GenerateConsoleCtrlEvent(event, 0));
+        const bool raised = ::GenerateConsoleCtrlEvent(event, 0);
+        if (!raised && event == CTRL_BREAK_EVENT && underWine())
+            continue; // Wine raises Ctrl+Break at a process group only
+        ASSERT_TRUE(raised);
         EXPECT_TRUE(waitFor(arrived));
     }
     arrived = false;
@@ -123,7 +131,7 @@ TEST(FileHolder, TheProgramThatHoldsAFileIsNamed)
     held.write("x");
     held.flush();
     const fbsql::FileHolder holder = fbsql::HolderOf(path);
-    if (!holder.held() && ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+    if (!holder.held() && underWine())
         GTEST_SKIP() << "Wine's Restart Manager names no process (RmGetList is a stub there)";
     EXPECT_EQ(holder.pid, qint64(::GetCurrentProcessId()));
     EXPECT_EQ(holder.program,

@@ -1,6 +1,8 @@
 #pragma once
 // PDF output of the printing tests and reading it back as a user would see it.
 
+#include "linux_tools.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -46,7 +48,8 @@ inline void KeepImage(const QImage &image, const QString &name)
 inline QString PdfText(const QString &path, const QStringList &extra = {"-layout"})
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), extra + QStringList{path, QStringLiteral("-")});
+    p.start(testtool::Program(QStringLiteral("pdftotext")),
+            extra + QStringList{path, QStringLiteral("-")});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -55,7 +58,7 @@ inline QString PdfText(const QString &path, const QStringList &extra = {"-layout
 inline QString PdfInfo(const QString &path)
 {
     QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
+    p.start(testtool::Program(QStringLiteral("pdfinfo")), {path});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }

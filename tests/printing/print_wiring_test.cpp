@@ -5,6 +5,7 @@
 #include "core/install_settings.h"
 #include "db_fixture.h"
 #include "modal.h"
+#include "programs.h"
 #include "ui/browse.h"
 #include "masterdata/_t_usersf.h"
 #include "order_rules/DayNightOrder.h"
@@ -111,8 +112,9 @@ QList<double> WordHeights(const QString &path, const QString &word)
 QString PageSizes(const QString &path, int last)
 {
     QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                        QStringLiteral("-l"), QString::number(last), path});
+    p.start(testtool::Program(QStringLiteral("pdfinfo")),
+            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QString::number(last),
+             path});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -246,14 +248,11 @@ protected:
         m_dm.CloseDatabase();
         args << QStringLiteral("--database") << m_file << QStringLiteral("--settings")
              << install::InstallSettingsPath();
-        QProcess process;
-        process.start(qEnvironmentVariable("OVRA_TEST_BINARY") + QStringLiteral("/bin/ovractl"),
-                      args);
+        const testprog::Run ran = testprog::RunProgram(testprog::OvractlPath(), args, 120000);
         Run run;
-        if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit)
-            run.exitCode = process.exitCode();
-        run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        run.err = QString::fromLocal8Bit(process.readAllStandardError());
+        run.exitCode = ran.exitCode;
+        run.out = ran.out;
+        run.err = ran.err;
         EXPECT_TRUE(m_dm.OpenDatabase(m_file));
         return run;
     }

@@ -1,5 +1,7 @@
 #include "programs.h"
 
+#include "linux_tools.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +34,11 @@ Run RunProgram(const QString &program, const QStringList &args, int timeoutMs)
         process.kill();
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
+#ifdef Q_OS_WIN
+    // A Windows console program ends its lines with CR LF; the lines are the same.
+    run.out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    run.err.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
     return run;
 }
 
@@ -56,7 +63,8 @@ QList<QStringList> ReadCsvWithPython(const QString &path, QString *error)
         QStringLiteral("import csv, json, sys\n"
                        "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
                        "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n");
-    const Run run = RunProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
+    const Run run = RunProgram(testtool::Program(QStringLiteral("python3")),
+                               {QStringLiteral("-c"), script, path});
     QList<QStringList> rows;
     if (run.exitCode != 0) {
         if (error)
@@ -78,7 +86,7 @@ namespace {
 Run isql(const QString &connection, const QString &password, const QString &sql)
 {
     QProcess process;
-    process.start(QStringLiteral("isql-fb"),
+    process.start(testtool::Program(QStringLiteral("isql-fb")),
                   {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"),
                    QStringLiteral("SYSDBA"), QStringLiteral("-password"), password, connection});
     process.write(sql.toUtf8());
@@ -219,6 +227,7 @@ int Background::signalAndWait(int signo, int withinMs)
         return -1;
 #ifdef Q_OS_WIN
     Q_UNUSED(signo);
+    Q_UNUSED(withinMs);
     return -1; // no signals to send
 #else
     ::kill(static_cast<pid_t>(m_process->processId()), signo);

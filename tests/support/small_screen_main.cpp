@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "ui/accelerators.h"
 #include "ui/data_module.h"
 
 #include <QApplication>
@@ -29,8 +30,15 @@ int main(int argc, char **argv)
     if (!file.open(QIODevice::WriteOnly) || file.write(screen) < 0)
         return 2;
     file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+#ifdef Q_OS_WIN
+    // The platform's options are split at colons: no drive letter in the path.
+    const QByteArray configName = QFile::encodeName(QDir::current().relativeFilePath(config));
+#else
+    const QByteArray configName = QFile::encodeName(config);
+#endif
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configName);
     QApplication app(argc, argv);
+    InstallAccelerators();
     ::testing::InitGoogleTest(&argc, argv);
     testdb::PublishDataModule = &SetDataModule;
     return RUN_ALL_TESTS();

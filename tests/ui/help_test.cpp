@@ -43,7 +43,9 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         ResetProgramState();
         // A program folder with a blank in its name, as under "Program Files".
-        m_appDir = m_dir.filePath(QStringLiteral("Ovra client")) + QDir::separator();
+        // In the system's own spelling, as the program folder is given.
+        m_appDir = QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("Ovra client")))
+                   + QDir::separator();
         ASSERT_TRUE(QDir().mkpath(m_appDir));
     }
     void TearDown() override { ResetProgramState(); }
@@ -114,7 +116,10 @@ TEST_F(Help, NoViewerAtAllNamesTheDocumentInAnInformationBox)
     ShowHelpDocument(QString::fromLatin1(HelpDoc::Users));
     EXPECT_EQ(boxes.texts(RecordingMessages::Kind::Information),
               QStringList{"No PDF viewer was found to show the help document:\n" + m_appDir + "docs"
-                          + sep + "zivuvedura_users.pdf"});
+                          + sep + "zivuvedura_users.pdf"
+                          + "\n\nInstall a PDF viewer (on Debian: apt install mupdf), or name one "
+                            "as PDFReader in zivuvedura.cfg (now: '"
+                          + State.PDFReader + "')."});
 }
 
 TEST_F(Help, EmptyAppDirGivesPathsRelativeToTheCurrentDirectory)
@@ -134,7 +139,7 @@ TEST_F(Help, AppDirWithoutTrailingSeparatorStillGivesTheDocsFolder)
 {
     State.AppDir = QStringLiteral("/opt/ovra");
     EXPECT_EQ(HelpDocumentPath(QStringLiteral("a.pdf")),
-              "/opt/ovra" + sep + "docs" + sep + "a.pdf");
+              QDir::toNativeSeparators("/opt/ovra") + sep + "docs" + sep + "a.pdf");
 }
 
 #ifdef Q_OS_UNIX

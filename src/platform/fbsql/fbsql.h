@@ -43,6 +43,13 @@ private:
     std::vector<intptr_t> m_codes;
 };
 
+// Ends the engine's threads while its libraries are still loaded. A program
+// that used the embedded engine calls it last, before it returns from main:
+// left to the libraries' own exit handlers, an engine thread could still run
+// in a library already unloaded, and the program end on a crash after its
+// work was done.
+void ShutdownEngine();
+
 // The text of an error on one line, for logs and one-line reasons: a database
 // error's lines that say what failed, joined by ": " (its SQL code line left out).
 QString ErrorLine(const std::exception &error);
@@ -105,6 +112,9 @@ private:
     template <typename Held>
     static Value make(Type type, Held v); // what every factory does
 };
+
+// Below zero, zero or above as a comes before, with or after b in a sorted list.
+int CompareValues(const Value &a, const Value &b);
 
 class Transaction;
 
@@ -264,6 +274,11 @@ public:
     Value field(QLatin1StringView name) const;
     // A cell of the rows in memory; row and column must be in range.
     Value value(int row, int col) const;
+
+    // Puts the rows in memory in the order of column col (NULL first, numbers
+    // and dates by value, texts without regard to case; equal ones keep their
+    // order); the cursor stays on its row.
+    void sortRows(int col, bool descending);
 
     // Moves to the first row whose columns equal the values exactly; false leaves the cursor.
     bool locate(const QStringList &fields, const std::vector<Value> &values);
