@@ -143,7 +143,9 @@ bool Open(Tdm &data)
     const QString folder = QDir::temp().filePath(QStringLiteral("ovra-bench-canals"));
     QDir().mkpath(folder);
     const QString kept = QDir(folder).filePath(QStringLiteral("%1-users.fdb").arg(Users));
-    if (QFile::exists(kept) && !data.OpenDatabase(kept)) {
+    // A file of another schema version is not opened: it is built anew.
+    if (QFile::exists(kept) && !data.OpenDatabase(kept)
+        && (data.SchemaFound().version == 0 || data.SchemaFound().isCurrent())) {
         // Most likely another run holds it.
         std::fprintf(stderr, "cannot open %s\n", qPrintable(kept));
         return false;
