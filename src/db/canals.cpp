@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace ovra {
 
@@ -157,16 +158,23 @@ void readRates(Tdm &dm, int scheme, int yr, int week, bool lastOnly,
     q->setInt(QStringLiteral("YR"), yr);
     q->setInt(QStringLiteral("WEEKNO"), week);
     q->open();
-    for (; !q->eof(); q->next()) {
-        UserRates &u = users[q->field(QStringLiteral("USERID")).asString()];
+    // The columns found once, not by name for each of thousands of users.
+    const int userAt = q->fieldIndex(QStringLiteral("USERID"));
+    const int openAt = q->fieldIndex(QStringLiteral("OPENTIME"));
+    std::array<int, SlotCount> rateAt{};
+    for (int k = lastOnly ? SlotCount - 1 : 0; k < SlotCount; ++k)
+        rateAt[size_t(k)] = q->fieldIndex(QStringLiteral("R%1").arg(k + 1));
+    users.reserve(users.size() + q->rowCount());
+    for (int row = 0; row < q->rowCount(); ++row) {
+        UserRates &u = users[q->value(row, userAt).asString()];
         if (lastOnly) {
-            u.before += q->field(QStringLiteral("R%1").arg(SlotCount)).asInt64();
+            u.before += q->value(row, rateAt[SlotCount - 1]).asInt64();
             continue;
         }
         u.orders = true;
-        u.openTime = q->field(QStringLiteral("OPENTIME")).asString();
+        u.openTime = q->value(row, openAt).asString();
         for (int k = 0; k < SlotCount; ++k)
-            u.rate[size_t(k)] += q->field(QStringLiteral("R%1").arg(k + 1)).asInt64();
+            u.rate[size_t(k)] += q->value(row, rateAt[size_t(k)]).asInt64();
     }
     // A flow rate order runs its one rate through every slot of its week.
     auto f = dm.NewQuery();
@@ -284,13 +292,17 @@ WeekByCanal ReadWeekByCanal(Tdm &dm, int scheme, int yr, int week, const QString
         t.RateBefore = u.before;
         load->Turnouts << t;
     };
-    for (; !q->eof(); q->next()) {
-        const QString userId = q->field(QStringLiteral("USERID")).asString();
+    const int userAt = q->fieldIndex(QStringLiteral("USERID"));
+    const int nameAt = q->fieldIndex(QStringLiteral("NAME"));
+    const int canalAt = q->fieldIndex(QStringLiteral("CANAL"));
+    const int turnoutAt = q->fieldIndex(QStringLiteral("TURNOUT"));
+    const int routeAt = q->fieldIndex(QStringLiteral("ROUTEPOS"));
+    placed.reserve(q->rowCount());
+    for (int row = 0; row < q->rowCount(); ++row) {
+        const QString userId = q->value(row, userAt).asString();
         placed.insert(userId);
-        place(userId, q->field(QStringLiteral("NAME")).asString(),
-              q->field(QStringLiteral("CANAL")).asString(),
-              q->field(QStringLiteral("TURNOUT")).asString(),
-              q->field(QStringLiteral("ROUTEPOS")).asInt());
+        place(userId, q->value(row, nameAt).asString(), q->value(row, canalAt).asString(),
+              q->value(row, turnoutAt).asString(), q->value(row, routeAt).asInt());
     }
     // Orders of a user id that is no user of the year (an import may bring them).
     for (auto it = rates.constBegin(); it != rates.constEnd(); ++it)

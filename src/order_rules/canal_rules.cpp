@@ -31,8 +31,10 @@ QDateTime SlotStart(const QDate &firstDate, int slot, const QTime &openTime)
 {
     if (!firstDate.isValid() || slot < 1 || slot > SlotCount)
         return {};
+    // The time on the scheme's clock: kept as UTC, so that no time zone is
+    // looked up for each of a week's thousands of changes.
     const QDateTime dayStart(firstDate.addDays((slot - 1) / 2),
-                             openTime.isValid() ? openTime : QTime(0, 0));
+                             openTime.isValid() ? openTime : QTime(0, 0), Qt::UTC);
     return slot % 2 == 0 ? dayStart.addSecs(qint64(HalfDayHours) * 3600) : dayStart;
 }
 

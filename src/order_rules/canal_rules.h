@@ -45,7 +45,8 @@ struct CanalWeek {
 SlotRates SumRates(const QList<TurnoutWeek> &turnouts);
 
 // When a slot (1 to 16) opens: the day slot of day d at the opening time,
-// the night slot 12 hours later.
+// the night slot 12 hours later; the date and time of the scheme's clock,
+// held as UTC.
 QDateTime SlotStart(const QDate &firstDate, int slot, const QTime &openTime);
 
 // One line of the bailiffs' schedule.

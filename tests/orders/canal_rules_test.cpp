@@ -49,13 +49,13 @@ TEST(GateScheduleTest, ListsOnlyTheChangesInTimeOrder)
     EXPECT_EQ(s[0].From, 0);
     EXPECT_EQ(s[0].To, 80);
     EXPECT_EQ(s[0].CanalTotal, 80);
-    EXPECT_EQ(s[0].Due, QDateTime(first, QTime(6, 0)));
+    EXPECT_EQ(s[0].Due, QDateTime(first, QTime(6, 0), Qt::UTC));
     EXPECT_FALSE(s[0].Night);
     EXPECT_EQ(s[1].USERID, QStringLiteral("A"));
     EXPECT_EQ(s[1].Slot, 3);
     EXPECT_EQ(s[1].To, 50);
     EXPECT_EQ(s[1].CanalTotal, 130);
-    EXPECT_EQ(s[1].Due, QDateTime(first.addDays(1), QTime(6, 0)));
+    EXPECT_EQ(s[1].Due, QDateTime(first.addDays(1), QTime(6, 0), Qt::UTC));
     EXPECT_EQ(s[2].USERID, QStringLiteral("A"));
     EXPECT_EQ(s[2].Slot, 7);
     EXPECT_EQ(s[2].From, 50);
@@ -78,7 +78,7 @@ TEST(GateScheduleTest, StartsFromTheWeekBeforeAndBreaksTiesByRoute)
     EXPECT_EQ(s[0].CanalTotal, 50);
     EXPECT_EQ(s[1].USERID, QStringLiteral("Z"));
     EXPECT_TRUE(s[1].Night);
-    EXPECT_EQ(s[1].Due, QDateTime(QDate(2026, 10, 4), QTime(18, 0)));
+    EXPECT_EQ(s[1].Due, QDateTime(QDate(2026, 10, 4), QTime(18, 0), Qt::UTC));
     EXPECT_EQ(s[1].CanalTotal, 70);
     EXPECT_EQ(s[2].USERID, QStringLiteral("Y"));
     EXPECT_EQ(s[2].CanalTotal, 60);
