@@ -31,11 +31,11 @@ int main(int argc, char **argv)
     file.close();
 #ifdef Q_OS_WIN
     // The platform's options are split at colons: no drive letter in the path.
-    const QByteArray file = QFile::encodeName(QDir::current().relativeFilePath(config));
+    const QByteArray configArg = QFile::encodeName(QDir::current().relativeFilePath(config));
 #else
-    const QByteArray file = QFile::encodeName(config);
+    const QByteArray configArg = QFile::encodeName(config);
 #endif
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file);
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configArg);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     testdb::PublishDataModule = &SetDataModule;
