@@ -49,6 +49,7 @@
 
 #include "core/State.h"
 #include "db/_dm.h"
+#include "ui/data_module.h"
 #include "db/history.h"
 #include "db/list_queries.h"
 #include "db/schema_version.h"
@@ -1273,6 +1274,7 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    SetDataModule(nullptr);
     for (Size &size : sizes)
         for (Scheme *s : {size.year.get(), size.weekOnly.get(), size.imports.get()})
             s->data.CloseDatabase();

@@ -24,6 +24,7 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -55,7 +56,7 @@ public:
             const auto n = static_cast<unsigned short>(std::min<size_t>(texts[i].size(),
                                                                         in->getLength(&m_st, i)));
             std::memcpy(p, &n, 2);
-            std::memcpy(p + 2, texts[i].data(), n);
+            std::copy_n(texts[i].data(), n, p + 2);
             std::memset(inBuf.data() + in->getNullOffset(&m_st, i), 0, 2);
         }
         std::string first;

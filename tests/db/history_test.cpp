@@ -167,8 +167,7 @@ TEST_F(HistoryTest, IsqlChangesAreRecorded)
     const testprog::Run run = testprog::RunProgram(
         testtool::Program(QStringLiteral("isql-fb")),
         {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
-         QStringLiteral("masterkey"), m_file, QStringLiteral("-i"),
-         script.fileName()});
+         QStringLiteral("masterkey"), m_file, QStringLiteral("-i"), script.fileName()});
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     ASSERT_TRUE(m_dm.OpenDatabase(m_file));
     const HistoryEntry e = newest();

@@ -701,8 +701,7 @@ TEST_P(ExchangeFailure, IsLoggedAndKeepsLocalData)
     ExchangeOutcome outcome = ExchangeOutcome::Finished;
     switch (c.exchange) {
     case Exchange::Upload: {
-        UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context,
-                                         WeekOnly(50));
+        UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(50));
         OrderUpload upload(m_dm, UploadKind::DayNightOrders, context, report, client);
         outcome = upload.Run(week);
         // Written only once logged in; kept whatever the transfer did.

@@ -226,8 +226,8 @@ TEST_F(AllocationCharts, ALargeSchemeIsSplitOverPagesAndPictures)
     EXPECT_TRUE(sheets[3].contains("ordered volume per week")) << sheets[3].toStdString();
     QProcess info;
     info.start(testtool::Program(QStringLiteral("pdfinfo")),
-               {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("4"),
-                pdf});
+               {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                QStringLiteral("4"), pdf});
     ASSERT_TRUE(info.waitForFinished(30000));
     const QString sizes = QString::fromUtf8(info.readAllStandardOutput());
     // The bars upright, the line across.

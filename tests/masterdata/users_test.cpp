@@ -152,15 +152,19 @@ TEST_F(UsersWindow, QuotaForAllUsersRefusesTextAndFillsTheTotals)
     Tt_usersf w;
     w.show();
     // Totals lined up under the list: same widths, titles only over the sums.
-    for (int c = 0; c < 16; ++c)
+    ASSERT_EQ(w.TotalsModel().columnCount(), w.Model().columnCount());
+    for (int c = 0; c < w.Model().columnCount(); ++c)
         EXPECT_EQ(w.DBGrid2->columnWidth(c), w.DBGrid1->columnWidth(c)) << c;
-    const auto title = [&w](int c) {
-        return w.TotalsModel().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    // The title of the sum under a field's column.
+    const auto title = [&w](const char *field) {
+        return w.TotalsModel()
+            .headerData(w.Model().columnOf(QLatin1String(field)), Qt::Horizontal, Qt::DisplayRole)
+            .toString();
     };
-    for (int c : {0, 1, 3, 8, 9})
-        EXPECT_TRUE(title(c).isEmpty()) << c;
-    EXPECT_EQ(title(2), "Area(ha)");
-    EXPECT_EQ(title(15), "Flexy avail (m3)");
+    for (const char *unsummed : {"USERID", "NAME", "QUOTA", "QPERCENTUSED", "QPERCENTAVAIL"})
+        EXPECT_TRUE(title(unsummed).isEmpty()) << unsummed;
+    EXPECT_EQ(title("AREA"), "Area(ha)");
+    EXPECT_EQ(title("FLEXYAVAIL"), "Flexy avail (m3)");
     EXPECT_EQ(Totals(w, "AREA"), "123.750");
     EXPECT_EQ(Totals(w, "EXTRAVOL"), "35 000");
 

@@ -646,14 +646,16 @@ TEST_F(OrdersWindowTest, AWeekThatStartsOnMondayRenamesTheDaysOnly)
     AddOrder("A001", 2, "O", "K", {70});
     Tt_ordersf w;
     w.show();
-    const auto title = [&](int c) {
+    // The title over a slot's flow rate column, slot 1 to 16.
+    const auto title = [&](int slot) {
+        const int c = w.Model().columnOf(QString(SlotColumnNames[size_t(slot - 1)].Q));
         return w.Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     };
-    EXPECT_EQ(title(5), "Mon D");
-    EXPECT_EQ(title(7), "Mon N");
-    EXPECT_EQ(title(25), "Sat D");
-    EXPECT_EQ(title(33), "Mon D");
-    EXPECT_EQ(title(35), "Mon N");
+    EXPECT_EQ(title(1), "Mon D");
+    EXPECT_EQ(title(2), "Mon N");
+    EXPECT_EQ(title(11), "Sat D");
+    EXPECT_EQ(title(15), "Mon D");
+    EXPECT_EQ(title(16), "Mon N");
     EXPECT_EQ(w.Model().cellText(0, "SOD1Q"), "70"); // slot 1 stays in the first day column
 
     WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {

@@ -88,8 +88,7 @@ Run isql(const QString &connection, const QString &password, const QString &sql)
     QProcess process;
     process.start(testtool::Program(QStringLiteral("isql-fb")),
                   {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"),
-                   QStringLiteral("SYSDBA"), QStringLiteral("-password"), password,
-                   connection});
+                   QStringLiteral("SYSDBA"), QStringLiteral("-password"), password, connection});
     process.write(sql.toUtf8());
     process.closeWriteChannel();
     Run run;

@@ -31,11 +31,11 @@ int main(int argc, char **argv)
     file.close();
 #ifdef Q_OS_WIN
     // The platform's options are split at colons: no drive letter in the path.
-    const QByteArray configArg = QFile::encodeName(QDir::current().relativeFilePath(config));
+    const QByteArray configName = QFile::encodeName(QDir::current().relativeFilePath(config));
 #else
-    const QByteArray configArg = QFile::encodeName(config);
+    const QByteArray configName = QFile::encodeName(config);
 #endif
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configArg);
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configName);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     testdb::PublishDataModule = &SetDataModule;

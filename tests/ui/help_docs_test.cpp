@@ -32,8 +32,7 @@ TEST(HelpDocuments, AllNineAreBuiltAndReadable)
         const QString pdf = binary + "/bin/docs/" + QString::fromLatin1(doc.name);
         ASSERT_TRUE(QFile::exists(pdf)) << doc.name;
         QProcess pdftotext;
-        pdftotext.start(testtool::Program(QStringLiteral("pdftotext")),
-                        {pdf, QStringLiteral("-")});
+        pdftotext.start(testtool::Program(QStringLiteral("pdftotext")), {pdf, QStringLiteral("-")});
         ASSERT_TRUE(pdftotext.waitForFinished(30000)) << doc.name;
         // A long title may wrap; compare with the blanks and line breaks collapsed.
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();

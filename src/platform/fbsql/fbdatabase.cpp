@@ -62,6 +62,18 @@ QByteArray Database::makeDpb(bool creating, int pageSize) const
     });
 }
 
+void ShutdownEngine()
+{
+    constexpr int appStopped = -3; // fb_shutrsn_app_stopped
+    try {
+        Status st;
+        Ref<IProvider> prov(Master()->getDispatcher());
+        prov->shutdown(&st, 0, appStopped);
+    } catch (const Firebird::FbException &) {
+        // Nothing is left to take back: the work was committed or rolled back.
+    }
+}
+
 IAttachment *Database::attach(const QString &conn) const
 {
     const QByteArray dpb = makeDpb(false, 0);

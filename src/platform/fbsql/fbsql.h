@@ -43,6 +43,13 @@ private:
     std::vector<intptr_t> m_codes;
 };
 
+// Ends the engine's threads while its libraries are still loaded. A program
+// that used the embedded engine calls it last, before it returns from main:
+// left to the libraries' own exit handlers, an engine thread could still run
+// in a library already unloaded, and the program end on a crash after its
+// work was done.
+void ShutdownEngine();
+
 // The text of an error on one line, for logs and one-line reasons: a database
 // error's lines that say what failed, joined by ": " (its SQL code line left out).
 QString ErrorLine(const std::exception &error);

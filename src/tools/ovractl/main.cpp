@@ -7,6 +7,7 @@
 #include "db/create_database.h"
 #include "platform/fbsql/fblock.h"
 #include "platform/fbsql/fbservice.h"
+#include "platform/fbsql/fbsql.h"
 #include "platform/os/terminal.h"
 
 #include <QGuiApplication>
@@ -198,8 +199,11 @@ int main(int argc, char **argv)
     }
     const QString name = args.takeFirst();
     for (const auto &c : all) {
-        if (c->name == name)
-            return RunCommand(*c, args);
+        if (c->name == name) {
+            const int status = RunCommand(*c, args);
+            fbsql::ShutdownEngine();
+            return status;
+        }
     }
     return Fail(QStringLiteral("unknown command '%1' (see ovractl --help)").arg(name));
 }

@@ -1,0 +1,2 @@
+/* mingw spells Windows headers in small letters */
+#include <winsock2.h>
