@@ -25,6 +25,7 @@
 #include "orders/_t_ordersf.h"
 #include "orders/_t_qhf.h"
 #include "orders/_weekdemandf.h"
+#include "masterdata/_t_canalsf.h"
 #include "order_rules/DayNightOrder.h"
 #include "platform/fbsql/fbexplain.h"
 #include "platform/fbsql/fbservice.h"
@@ -175,6 +176,9 @@ Tmainf::Tmainf(QWidget *parent) : QMainWindow(parent)
     connect(lookups, &QAction::triggered, this, Guarded([this] { Lookups1Click(); }));
     connect(empty, &QAction::triggered, this, Guarded([this] { MenuItem2Click(); }));
     PopupMenu1->addSeparator();
+    QAction *canals = PopupMenu1->addAction(tr("Canals"));
+    canals->setObjectName(QStringLiteral("Canals1"));
+    connect(canals, &QAction::triggered, this, Guarded([this] { Canals1Click(); }));
     QAction *demand = PopupMenu1->addAction(tr("Week demand"));
     demand->setObjectName(QStringLiteral("WeekDemand1"));
     connect(demand, &QAction::triggered, this, Guarded([this] { WeekDemand1Click(); }));
@@ -442,6 +446,11 @@ void Tmainf::Initialize1Click()
 void Tmainf::Lookups1Click()
 {
     ShowModalWindow<Tlookupstrf>(this);
+}
+
+void Tmainf::Canals1Click()
+{
+    OpenCanalsWindow(this);
 }
 
 void Tmainf::WeekDemand1Click()

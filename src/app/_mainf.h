@@ -49,6 +49,7 @@ public:
     // Saves the history of the current scheme's water year to a file and
     // removes it from the database, once the year is over.
     void RemoveYearHistory1Click();
+    void Canals1Click();
     void WeekDemand1Click(); // the week demand of the default week
 
     QString StatusText() const;

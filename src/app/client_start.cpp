@@ -10,6 +10,8 @@
 #include "db/_dm.h"
 #include "ui/data_module.h"
 
+#include "ui/accelerators.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +40,7 @@ int RunClient(int argc, char **argv, const std::function<void(Tmainf &)> &shown)
     LoadProgramState();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ovraclient"));
+    InstallAccelerators();
     // Dates and numbers with decimals are shown the program's way, whatever the desktop.
     QLocale::setDefault(QLocale::c());
     install::InitInstallSettings(QApplication::arguments());

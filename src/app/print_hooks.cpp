@@ -49,6 +49,11 @@ void InstallPrintHooks()
         print::PrinterCanvas printer(MainPrinter());
         PrintWeeksReport(printer, list, MainFont(), State.YearDescr, State.SchemeName);
     };
+    masterdata.CanalListReport = [](fbsql::Query &list) {
+        KeepCurrentRow keep(list);
+        print::PrinterCanvas printer(MainPrinter());
+        PrintCanalsReport(printer, list, MainFont(), State.SchemeName);
+    };
     masterdata.SchemeListReport = [](fbsql::Query &list) {
         KeepCurrentRow keep(list);
         print::PrinterCanvas printer(MainPrinter());

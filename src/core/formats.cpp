@@ -451,4 +451,9 @@ QString FormatDisplay(const QVariant &value, const QString &format)
     }
 }
 
+QString FormatWhole(qint64 value)
+{
+    return FormatFloat(QString::fromLatin1(kWholeFormat), value);
+}
+
 } // namespace ovra

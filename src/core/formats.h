@@ -32,6 +32,10 @@ void AppendNumber(QString &text, qint64 value);
 // digits after the point); -1 for no format.
 int FormatDecimals(const QString &format);
 QString FormatFloat(const QString &format, qint64 value);
+// The one style of whole numbers in the windows' texts and totals: grouped
+// in threes with a blank ("38 240", "-960").
+inline constexpr char kWholeFormat[] = "### ### ### ##0";
+QString FormatWhole(qint64 value);
 
 QString FormatDateTime(const QString &format, const QDateTime &value);
 QString FormatDateTime(const QString &format, const QDate &value);

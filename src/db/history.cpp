@@ -244,11 +244,17 @@ QString HistoryTableWords(const QString &table)
         return QStringLiteral("scheme");
     if (table == QLatin1String("T_WEEKS"))
         return QStringLiteral("week of the time table");
+    if (table == QLatin1String("T_CANALS"))
+        return QStringLiteral("canal");
     return table;
 }
 
 QString HistoryWhat(const HistoryEntry &e, bool weekStartsMonday)
 {
+    if (e.action == QLatin1String("S"))
+        return QStringLiteral("upload %1: sent %2 order(s) of week %3")
+            .arg(changeValue(e, QStringLiteral("FILE")), changeValue(e, QStringLiteral("SENT")),
+                 e.week ? QString::number(*e.week) : QString());
     if (e.action == QLatin1String("M")) {
         QString file = changeValue(e, QStringLiteral("FILE"));
         const QDateTime date =
@@ -392,6 +398,46 @@ void OrderImportHistory::ImportEntry(int scheme, int yr, const QString &userId, 
     sp.setParam(QStringLiteral("FILEDATE"),
                 fileDate.isValid() ? Value::timestamp(fileDate) : Value::null());
     sp.execute();
+}
+
+void RecordUpload(Tdm &dm, int scheme, int yr, const QString &userId, int week, int sent,
+                  const QString &fileName)
+{
+    fbsql::StoredProc sp(dm.IBDatabase1, dm.IBTransaction1, QStringLiteral("HISTORY_UPLOAD"));
+    sp.setParam(QStringLiteral("SCHEME"), Value::int16(qint16(scheme)));
+    sp.setParam(QStringLiteral("YR"), Value::int16(qint16(yr)));
+    sp.setParam(QStringLiteral("USERID"), Value::text(userId));
+    sp.setParam(QStringLiteral("WEEKNO"), Value::int16(qint16(week)));
+    sp.setParam(QStringLiteral("SENT"), Value::int32(sent));
+    sp.setParam(QStringLiteral("FILENAME"), Value::text(fileName.right(255)));
+    sp.execute();
+}
+
+QList<LocalChanges> OrdersChangedSinceUpload(Tdm &dm, int scheme, int yr)
+{
+    // A change counts until a later upload of its user's week, or a later
+    // download of its user's orders, took it along.
+    auto q = dm.NewQuery();
+    q->add(QStringLiteral("SELECT H.WEEKNO, COUNT(DISTINCT H.USERID || '/' || H.ORDERTYPE || '/' "
+                          "|| H.WATERTYPE) AS ORDERS"));
+    q->add(QStringLiteral("FROM T_HISTORY H"));
+    q->add(QStringLiteral("WHERE H.SCHEME = :SCHEME AND H.YR = :YR AND H.TABLENAME = 'T_ORDERS'"));
+    q->add(QStringLiteral("  AND H.ACTION IN ('I', 'U', 'D') AND NOT EXISTS ("));
+    q->add(QStringLiteral("    SELECT 1 FROM T_HISTORY L"));
+    q->add(QStringLiteral("     WHERE L.SCHEME = H.SCHEME AND L.YR = H.YR AND L.TABLENAME = "
+                          "'T_ORDERS'"));
+    q->add(QStringLiteral("       AND L.USERID = H.USERID AND L.ID > H.ID"));
+    q->add(QStringLiteral("       AND (L.ACTION = 'M' OR (L.ACTION = 'S' AND L.WEEKNO = "
+                          "H.WEEKNO)))"));
+    q->add(QStringLiteral("GROUP BY H.WEEKNO ORDER BY H.WEEKNO"));
+    q->setInt16(QStringLiteral("SCHEME"), qint16(scheme));
+    q->setInt16(QStringLiteral("YR"), qint16(yr));
+    q->open();
+    QList<LocalChanges> changes;
+    for (; !q->eof(); q->next())
+        changes.append({q->field(QLatin1String("WEEKNO")).asInt(),
+                        q->field(QLatin1String("ORDERS")).asInt()});
+    return changes;
 }
 
 namespace {

@@ -117,6 +117,21 @@ private:
     fbsql::StoredProc m_entry;
 };
 
+// The entry of an upload: `sent` day and night orders of the user for the
+// week went out in the file.
+void RecordUpload(Tdm &dm, int scheme, int yr, const QString &userId, int week, int sent,
+                  const QString &fileName);
+
+// The orders of a week that were changed here (added, changed or deleted)
+// since they were last uploaded or downloaded: what an order download would
+// replace unasked.
+struct LocalChanges {
+    int week = 0;
+    int orders = 0;
+};
+// By week, in week order; empty when every change went out or came in.
+QList<LocalChanges> OrdersChangedSinceUpload(Tdm &dm, int scheme, int yr);
+
 // A water year's history goes once the year is over; an error of the
 // database (HISTORY_YEAR_OPEN) while it is not. Returns the entries removed.
 int RemoveYearHistory(Tdm &dm, int scheme, int yr);

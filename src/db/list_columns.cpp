@@ -81,7 +81,7 @@ ListColumns users()
     };
     return {
         printed(c("USERID", "User id", {}, Shade::White, 60), "User id", "", 10, {}, true),
-        printed(c("NAME", "Name", {}, Shade::White, 170), "Name", "", 35, {}, true),
+        printed(c("NAME", "Name", {}, Shade::White, 170), "Name", "", 28, {}, true),
         p(totalled(c("AREA", "Area(ha)", area, Shade::Button, 70), "SUM_AREA", area), "Area",
           "(ha)", 10, "0.000"),
         p(c("QUOTA", "Quota(m3/ha)", {}, Shade::Button, 80), "Quota", "(m3/ha)", 10),
@@ -110,7 +110,22 @@ ListColumns users()
         p(totalled(c("FLEXYAVAIL", "Flexy avail (m3)", volume(), Shade::Flexy, 95),
                    "SUM_FLEXYAVAIL"),
           "Flexy avail", "(m3)", 12),
+        // Where the water goes: the canal, the gate and the bailiff's round.
+        printed(c("CANAL", "Canal", {}, Shade::White, 60), "Canal", "", 6, {}, true),
+        printed(c("TURNOUT", "Turnout", {}, Shade::White, 60), "Turnout", "", 7, {}, true),
+        p(c("ROUTEPOS", "Route", {}, Shade::White, 45), "Route", "", 5),
     };
+}
+
+ListColumns canals()
+{
+    const auto c = [](const char *field, const char *title, int width, int printedWidth,
+                      bool left) {
+        return printed(column(field, title, QString(), Shade::White, width), title, "",
+                       printedWidth, QString(), left);
+    };
+    return {c("CANAL", "Canal", 70, 10, true), c("NAME", "Name", 200, 35, true),
+            c("CAPACITY", "Capacity (m3/h)", 100, 12, false), c("NOTE", "Note", 300, 50, true)};
 }
 
 ListColumns weeks()
@@ -215,6 +230,8 @@ ListColumns ColumnsOf(ListKind kind, bool weekStartsMonday)
         return lookups();
     case ListKind::WeekPick:
         return weekPick();
+    case ListKind::Canals:
+        return canals();
     }
     return {};
 }

@@ -49,7 +49,7 @@ struct ListColumn {
 
 using ListColumns = std::vector<ListColumn>;
 
-enum class ListKind { Schemes, Users, Weeks, Orders, FlowRate, Lookups, WeekPick };
+enum class ListKind { Schemes, Users, Weeks, Orders, FlowRate, Lookups, WeekPick, Canals };
 
 // The columns of a list; the half-day titles of the orders follow the day
 // the scheme's week starts on.

@@ -46,6 +46,19 @@ void AddOrderFilter(fbsql::Query &q, int scheme, const QString &yearDescr, const
 
 } // namespace
 
+void OpenCanalList(fbsql::Query &q, int scheme, const QString &orderColumn)
+{
+    const QString column = orderColumn == QLatin1String("NAME") ? QStringLiteral("NAME, CANAL")
+                                                                : QStringLiteral("CANAL");
+    q.clear();
+    q.add(QStringLiteral("SELECT SCHEME, CANAL, NAME, CAPACITY, NOTE FROM T_CANALS "
+                         "WHERE SCHEME = :SCHEME ORDER BY ")
+          + column);
+    q.setInt(QStringLiteral("SCHEME"), scheme);
+    q.prepare();
+    q.open();
+}
+
 void OpenSchemeList(fbsql::Query &q, const QString &orderColumn)
 {
     const QString column = orderColumn == QLatin1String("NAME") ? QStringLiteral("NAME")
@@ -125,8 +138,9 @@ qint64 FlowRateOrderTotal(fbsql::Query &q, int scheme, const QString &yearDescr,
                           const OrderListFilter &filter)
 {
     q.clear();
-    q.add(QStringLiteral(
-        "SELECT SUM(VOLUME) AS TOTALVOL FROM V_QH WHERE SCHEME = :SCHEME AND YRDESCR = :YRDESCR"));
+    // A cancel order gives its volume back, as it does in the balance.
+    q.add(QStringLiteral("SELECT SUM(IIF(ORDERTYPE = 'K', -ABS(VOLUME), VOLUME)) AS TOTALVOL"));
+    q.add(QStringLiteral("FROM V_QH WHERE SCHEME = :SCHEME AND YRDESCR = :YRDESCR"));
     AddOrderFilter(q, scheme, yearDescr, filter);
     q.prepare();
     q.open();

@@ -13,6 +13,9 @@ namespace ovra {
 inline const QString ListAll = QStringLiteral("*ALL*");
 
 // Schemes by "SCHEME" or "NAME".
+// The canals of a scheme by id, or by name when orderColumn is "NAME".
+void OpenCanalList(fbsql::Query &q, int scheme, const QString &orderColumn);
+
 void OpenSchemeList(fbsql::Query &q, const QString &orderColumn);
 
 // Users of a water year ("2013/2014") by "USERID" or "NAME"; schemeName is

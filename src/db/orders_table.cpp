@@ -71,6 +71,19 @@ std::optional<int> optionalInt(const Value &v)
 
 } // namespace
 
+std::optional<DayNightOrder> OrdersTable::Find(const OrderKey &key)
+{
+    auto q = m_dm.NewQuery();
+    q->add(QStringLiteral("SELECT * FROM V_ORDERS WHERE SCHEME = :SCHEME AND YR = :YR AND "
+                          "USERID = :USERID AND WEEKNO = :WEEKNO AND ORDERTYPE = :ORDERTYPE AND "
+                          "WATERTYPE = :WATERTYPE"));
+    BindOrderKey(*q, key);
+    q->open();
+    if (q->isEmpty())
+        return std::nullopt;
+    return OrderRowReader(*q).current();
+}
+
 bool IsDuplicateKey(const fbsql::DatabaseError &error)
 {
     return error.hasCode(isc_unique_key_violation) || error.hasCode(isc_no_dup);

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Tdm;
 
@@ -76,6 +77,8 @@ public:
     // Replaces the order stored under oldKey; false when no order has that key.
     bool Update(const OrderKey &oldKey, const DayNightOrder &order);
     void Delete(const OrderKey &key);
+    // The order stored under key, with its type names; none when there is none.
+    std::optional<DayNightOrder> Find(const OrderKey &key);
     // Inserts the order, or replaces the one stored under its key. Any other
     // refusal of the database raises, naming the server's reason.
     void Store(const DayNightOrder &order);

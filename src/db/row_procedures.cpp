@@ -23,7 +23,18 @@ struct HistoryOf {
     std::array<const char *, 6> entry;
     // A row that UPDATE_WATER_USED stores afresh, unchanged, is no change.
     bool restoredRowsQuiet;
+    // A table a later step adds: the steps before it write no history for it.
+    bool laterTable = false;
 };
+
+bool tableExists(fbsql::Database &db, fbsql::Transaction &tr, const QString &table)
+{
+    fbsql::Query q(db, tr);
+    q.add(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T"));
+    q.setText(QStringLiteral("T"), table);
+    q.open();
+    return q.field(QLatin1String("N")).asInt() > 0;
+}
 
 // A water user's used volumes, each the sum of the user's orders of one
 // water type; UPDATE_WATER_USED keeps them.
@@ -62,6 +73,7 @@ std::vector<HistoryOf> histories()
         {"T_USERS", usedColumns(), {"SCHEME", "YR", "USERID", nullptr, nullptr, nullptr}, true},
         {"T_SCHEME", {}, {"SCHEME", nullptr, nullptr, nullptr, nullptr, nullptr}, false},
         {"T_WEEKS", {}, {"SKEMA", "JAAR", nullptr, "PERIODE", nullptr, nullptr}, false},
+        {"T_CANALS", {}, {"SCHEME", nullptr, nullptr, nullptr, nullptr, nullptr}, false, true},
     };
 }
 
@@ -225,7 +237,12 @@ QStringList historyStatements(const HistoryOf &h, const Columns &cols)
         + wrapped(prefixed(kept, QStringLiteral("OLD.")) + prefixed(kept, QStringLiteral("NEW.")),
                   QStringLiteral("      "))
         + QStringLiteral(");\nEND");
-    return {procedure, trigger};
+    // A table's first history needs its grants; later ones find them there.
+    return {procedure, trigger,
+            QStringLiteral("GRANT EXECUTE ON PROCEDURE HISTORY_ADD TO PROCEDURE %1_HISTORY_ROW")
+                .arg(table),
+            QStringLiteral("GRANT EXECUTE ON PROCEDURE %1_HISTORY_ROW TO TRIGGER %1_HISTORY")
+                .arg(table)};
 }
 
 QString waterUsed(const Columns &users)
@@ -384,7 +401,8 @@ QStringList RowProcedureStatements(fbsql::Database &db, fbsql::Transaction &tr)
                     columnsOf(db, tr, QStringLiteral("T_QH")),
                     {{QStringLiteral("TIMEVAL"), QString()}});
     for (const HistoryOf &h : histories())
-        out << historyStatements(h, columnsOf(db, tr, QLatin1String(h.table)));
+        if (!h.laterTable || tableExists(db, tr, QLatin1String(h.table)))
+            out << historyStatements(h, columnsOf(db, tr, QLatin1String(h.table)));
     return out;
 }
 

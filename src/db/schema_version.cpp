@@ -15,6 +15,8 @@ QString SchemaStep4Sql();
 QString SchemaStep5Sql();
 QString SchemaStep6Sql();
 QString SchemaStep7Sql();
+QString SchemaStep8Sql();
+QString SchemaStep9Sql();
 
 namespace schema {
 
@@ -23,15 +25,30 @@ namespace {
 using fbsql::Value;
 
 // A rule that a step adds to a table: the column holds a number from min to
-// max (or nothing). The step adds it as the constraint CK_<table>_<column>,
-// after the upgrade has found no row breaking it.
+// max, or a value that matches a pattern (or nothing). The step adds it as
+// the constraint CK_<table>_<column>, after the upgrade has found no row
+// breaking it.
 struct Rule {
     const char *table;
     const char *column;
     int min;
     int max;
-    QString what; // the column in words
+    QString what;         // the column in words
+    QString pattern = {}; // SIMILAR TO pattern of a text column; min and max unused
+    QString must = {};    // what the pattern asks for, in words
 };
+
+// An opening time: empty, or hh:mm from 00:00 to 23:59.
+Rule openTimeRule(const char *table)
+{
+    return {table,
+            "OPENTIME",
+            0,
+            0,
+            QStringLiteral("the open time"),
+            QStringLiteral("(([01][0-9]|2[0-3]):[0-5][0-9])?"),
+            QStringLiteral("empty or hh:mm, from 00:00 to 23:59")};
+}
 
 struct Step {
     int version;
@@ -69,6 +86,11 @@ const std::vector<Step> &steps()
         {5, "the history of every change", {}, SchemaStep5Sql},
         {6, "procedures that keep every column of a row", {}, SchemaStep6Sql},
         {7, "the selection boxes' comma lists in one statement each", {}, SchemaStep7Sql},
+        {8,
+         "open time checks of the orders and schemes, the record of uploads",
+         {openTimeRule("T_ORDERS"), openTimeRule("T_SCHEME")},
+         SchemaStep8Sql},
+        {9, "canals, turnouts and restrictions", {}, SchemaStep9Sql},
     };
     return all;
 }
@@ -110,8 +132,15 @@ QString weekKey(const fbsql::Query &q)
              q.field(QLatin1String("PERIODE")).asString());
 }
 
+QString schemeKey(const fbsql::Query &q)
+{
+    return QStringLiteral("scheme %1").arg(q.field(QLatin1String("SCHEME")).asString());
+}
+
 TableKey keyOf(const QString &table)
 {
+    if (table == QLatin1String("T_SCHEME"))
+        return {{QStringLiteral("SCHEME")}, schemeKey};
     if (table == QLatin1String("T_WEEKS"))
         return {{QStringLiteral("SKEMA"), QStringLiteral("JAAR"), QStringLiteral("PERIODE")},
                 weekKey};
@@ -120,17 +149,27 @@ TableKey keyOf(const QString &table)
             orderKey};
 }
 
-bool breaks(const Rule &rule, const Value &v)
-{
-    return !v.isNull() && (v.asInt64() < rule.min || v.asInt64() > rule.max);
-}
-
 QString condition(const Rule &rule)
 {
+    if (!rule.pattern.isEmpty())
+        return QStringLiteral("%1 SIMILAR TO '%2'").arg(QLatin1String(rule.column), rule.pattern);
     return QStringLiteral("%1 BETWEEN %2 AND %3")
         .arg(QLatin1String(rule.column))
         .arg(rule.min)
         .arg(rule.max);
+}
+
+QString mustBe(const Rule &rule)
+{
+    if (!rule.must.isEmpty())
+        return rule.must;
+    return QStringLiteral("from %1 to %2").arg(rule.min).arg(rule.max);
+}
+
+// The value in a breach line: a text in quotes, so that blanks show.
+QString shown(const Rule &rule, const Value &v)
+{
+    return rule.pattern.isEmpty() ? v.asString() : QStringLiteral("'%1'").arg(v.asString());
 }
 
 bool hasRow(fbsql::Database &db, fbsql::Transaction &tr, const QString &sql, const QString &name)
@@ -287,10 +326,15 @@ std::vector<Breach> FindBreaches(fbsql::Database &db, fbsql::Transaction &tr, in
         const TableKey key = keyOf(table);
         QStringList columns = key.columns;
         QStringList broken;
-        for (const Rule &rule : rules) {
+        for (size_t i = 0; i < rules.size(); ++i) {
+            const Rule &rule = rules[i];
             if (!columns.contains(QLatin1String(rule.column)))
                 columns << QLatin1String(rule.column);
             broken << QStringLiteral("NOT (%1)").arg(condition(rule));
+            // Whether this row breaks this rule, as the database sees it.
+            columns << QStringLiteral("CASE WHEN NOT (%1) THEN 1 ELSE 0 END AS BROKEN%2")
+                           .arg(condition(rule))
+                           .arg(i);
         }
         fbsql::Query q(db, tr);
         q.add(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table));
@@ -298,15 +342,14 @@ std::vector<Breach> FindBreaches(fbsql::Database &db, fbsql::Transaction &tr, in
         q.add(QStringLiteral("ORDER BY ") + key.columns.join(QStringLiteral(", ")));
         q.open();
         for (; !q.eof(); q.next()) {
-            for (const Rule &rule : rules) {
-                const Value v = q.field(QLatin1String(rule.column));
-                if (!breaks(rule, v))
+            for (size_t i = 0; i < rules.size(); ++i) {
+                const Rule &rule = rules[i];
+                if (q.field(QStringLiteral("BROKEN%1").arg(i)).asInt() != 1)
                     continue;
+                const Value v = q.field(QLatin1String(rule.column));
                 found.push_back({table, key.words(q),
-                                 QStringLiteral("%1 is %2; it must be from %3 to %4")
-                                     .arg(rule.what, v.asString())
-                                     .arg(rule.min)
-                                     .arg(rule.max)});
+                                 QStringLiteral("%1 is %2; it must be %3")
+                                     .arg(rule.what, shown(rule, v), mustBe(rule))});
             }
         }
     }

@@ -25,9 +25,11 @@ void UsersTable::Write(const UserRow &row, WriteMode mode)
     switch (mode) {
     case wmInsert:
         q->add(QStringLiteral("INSERT INTO T_USERS(SCHEME,YR,USERID,NAME,AREA,QUOTA,INDQUOTAVOL,"
-                              "QUOTAUSED,EXTRAVOL,EXTRAUSED,FLEXYVOL,FLEXYUSED)"));
+                              "QUOTAUSED,EXTRAVOL,EXTRAUSED,FLEXYVOL,FLEXYUSED,CANAL,TURNOUT,"
+                              "ROUTEPOS)"));
         q->add(QStringLiteral("VALUES(:SCHEME,:YR,:USERID,:NAME,:AREA,:QUOTA,:INDQUOTAVOL,"
-                              ":QUOTAUSED,:EXTRAVOL,:EXTRAUSED,:FLEXYVOL,:FLEXYUSED)"));
+                              ":QUOTAUSED,:EXTRAVOL,:EXTRAUSED,:FLEXYVOL,:FLEXYUSED,:CANAL,"
+                              ":TURNOUT,:ROUTEPOS)"));
         // The used volumes come from the recalculation that follows.
         q->setNull(QStringLiteral("QUOTAUSED"));
         q->setNull(QStringLiteral("EXTRAUSED"));
@@ -37,8 +39,9 @@ void UsersTable::Write(const UserRow &row, WriteMode mode)
         q->add(QStringLiteral("UPDATE T_USERS SET SCHEME = :SCHEME,YR = :YR,USERID = :USERID,"));
         q->add(QStringLiteral("NAME = :NAME,AREA = :AREA,QUOTA = :QUOTA,"
                               "INDQUOTAVOL = :INDQUOTAVOL,EXTRAVOL = :EXTRAVOL,"));
-        q->add(QStringLiteral("FLEXYVOL = :FLEXYVOL WHERE SCHEME = :OLDSCHEME AND YR = :OLDYR "
-                              "AND USERID = :OLDUSERID"));
+        q->add(QStringLiteral("FLEXYVOL = :FLEXYVOL,CANAL = :CANAL,TURNOUT = :TURNOUT,"
+                              "ROUTEPOS = :ROUTEPOS"));
+        q->add(QStringLiteral("WHERE SCHEME = :OLDSCHEME AND YR = :OLDYR AND USERID = :OLDUSERID"));
         break;
     case wmDelete:
         q->add(QStringLiteral("DELETE FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR "
@@ -60,6 +63,13 @@ void UsersTable::Write(const UserRow &row, WriteMode mode)
         q->setInt(QStringLiteral("INDQUOTAVOL"), row.INDQUOTAVOL);
         q->setInt(QStringLiteral("EXTRAVOL"), row.EXTRAVOL);
         q->setInt(QStringLiteral("FLEXYVOL"), row.FLEXYVOL);
+        const auto textOrNull = [](const QString &text) {
+            return text.trimmed().isEmpty() ? fbsql::Value::null() : fbsql::Value::text(text);
+        };
+        q->setParam(QStringLiteral("CANAL"), textOrNull(row.CANAL));
+        q->setParam(QStringLiteral("TURNOUT"), textOrNull(row.TURNOUT));
+        q->setParam(QStringLiteral("ROUTEPOS"),
+                    row.ROUTEPOS ? fbsql::Value::int32(*row.ROUTEPOS) : fbsql::Value::null());
     }
     q->prepare();
     q->execute();
@@ -77,6 +87,19 @@ void UsersTable::SetQuotaOfAll(int scheme, int yr, int quota)
     q->prepare();
     q->execute();
     q->close();
+}
+
+std::pair<int, int> UsersTable::OtherQuotaCount(int scheme, int yr, int quota)
+{
+    auto q = m_dm.NewQuery();
+    q->add(QStringLiteral("SELECT COUNT(*) AS USERS,"));
+    q->add(QStringLiteral("  COALESCE(SUM(IIF(QUOTA IS DISTINCT FROM :QUOTA, 1, 0)), 0) AS OTHER"));
+    q->add(QStringLiteral("FROM T_USERS WHERE SCHEME = :SCHEME AND YR = :YR"));
+    q->setInt(QStringLiteral("QUOTA"), quota);
+    q->setInt(QStringLiteral("SCHEME"), scheme);
+    q->setInt(QStringLiteral("YR"), yr);
+    q->open();
+    return {q->field(QStringLiteral("OTHER")).asInt(), q->field(QStringLiteral("USERS")).asInt()};
 }
 
 void UsersTable::CopyYear(int scheme, int fromYr, int toYr)

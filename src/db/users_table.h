@@ -28,6 +28,9 @@ struct UserRow {
     int INDQUOTAVOL = 0;
     int EXTRAVOL = 0;
     int FLEXYVOL = 0;
+    QString CANAL; // empty: on no canal
+    QString TURNOUT;
+    std::optional<int> ROUTEPOS;
     int OLDSCHEME = 0;
     int OLDYR = 0;
     QString OLDUSERID;
@@ -56,6 +59,9 @@ public:
     void Write(const UserRow &row, WriteMode mode);
     // One quota (m3/ha) for every user of a scheme and water year.
     void SetQuotaOfAll(int scheme, int yr, int quota);
+    // How many users of the year have a quota other than `quota` (none
+    // counts as other), and how many users the year has.
+    std::pair<int, int> OtherQuotaCount(int scheme, int yr, int quota);
     // The users of one water year of a scheme copied to another year that
     // does not hold them yet, their used volumes recalculated there.
     void CopyYear(int scheme, int fromYr, int toYr);

@@ -32,7 +32,13 @@ void Tdownloadf::StartBtnClick()
 {
     RunExchange([this] {
         const ExchangeContext context = CurrentExchangeContext();
-        OrderDownload(DataModule(), context, *this, Client(), m_writer).Run();
+        OrderDownload download(DataModule(), context, *this, Client(), m_writer);
+        // Replacing what was never sent destroys it: No is the default.
+        download.SetReplaceLocal([](const QString &text) {
+            return Messages().confirm(
+                text + QStringLiteral(".\n\nReplace them by the central system's orders?"));
+        });
+        download.Run();
     });
 }
 

@@ -240,6 +240,8 @@ DayNightOrder OrderLineReader::read(const QString &line)
             order.Slots[k] = {rate, hours};
     }
     order.OPENTIME = Repeated(fields.view(OpenTimeField), m_openTime);
+    if (const QString error = OpenTimeError(order.OPENTIME); !error.isEmpty())
+        throw fbsql::ConversionError(error);
 
     const OrderTotals totals = SlotTotals(order.Slots, cancel);
     if (totals.TOTALQ < std::numeric_limits<qint32>::min()

@@ -1,6 +1,7 @@
 #include "exchange/order_download.h"
 
 #include "db/_dm.h"
+#include "db/history.h"
 #include "db/orders_table.h"
 #include "db/savepoint.h"
 #include "db/users_table.h"
@@ -38,6 +39,7 @@ ExchangeOutcome OrderDownload::Run()
     m_orderFilePath = OrdersFolder(m_context.AppDir) + OrderFileName(m_archiveName);
     m_remotePath = RemoteArchivePath(m_context.FtpRemotePath, m_archiveName);
     m_outcome = ExchangeOutcome::Finished;
+    m_keptLocal = false;
     m_report.ClearLog();
     MakeOrdersFolder(m_context.AppDir);
 
@@ -75,9 +77,43 @@ ExchangeOutcome OrderDownload::Run()
         m_report.Log(QStringLiteral("Finished . . ."));
         return ExchangeOutcome::NotImported;
     }
+    if (!MayReplaceLocalChanges()) {
+        LogKept();
+        m_report.Log(QStringLiteral("Finished . . ."));
+        return ExchangeOutcome::NotImported;
+    }
     Import(orders);
     m_report.Log(QStringLiteral("Finished . . ."));
     return m_outcome;
+}
+
+QString LocalChangesText(const QList<LocalChanges> &changes)
+{
+    int orders = 0;
+    QStringList weeks;
+    for (const LocalChanges &c : changes) {
+        orders += c.orders;
+        weeks << QStringLiteral("week %1: %2").arg(c.week).arg(c.orders);
+    }
+    return QStringLiteral("The download replaces %1 local order(s) that were changed since they "
+                          "were last uploaded (%2)")
+        .arg(orders)
+        .arg(weeks.join(QStringLiteral(", ")));
+}
+
+// Orders changed here and never sent would go without a word: asked first.
+bool OrderDownload::MayReplaceLocalChanges()
+{
+    const QList<LocalChanges> changed = OrdersChangedSinceUpload(m_dm, m_context.SchemeId,
+                                                                 m_context.YearIndex);
+    if (changed.isEmpty())
+        return true;
+    const QString text = LocalChangesText(changed);
+    m_report.Log(text);
+    if (m_replaceLocal && m_replaceLocal(text))
+        return true;
+    m_keptLocal = true;
+    return false;
 }
 
 // Logs in, retrieves the archive and logs out; false when it is not here.

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 namespace ovra {
@@ -42,12 +43,27 @@ private:
     OrdersTable m_table;
 };
 
+// "The download replaces 3 local order(s) that were changed since they were
+// last uploaded (week 14: 1, week 15: 2)"
+QString LocalChangesText(const QList<LocalChanges> &changes);
+
 class OrderDownload {
 public:
     OrderDownload(Tdm &dm, const ExchangeContext &context, TransferReport &report,
                   ftp::FtpClient &client, OrderWriter &writer);
 
     ExchangeOutcome Run();
+
+    // Asked before the import replaces orders that were changed here since
+    // they were last uploaded or downloaded, with the text that says how
+    // many of which weeks; true replaces them. Unasked, or on false, nothing
+    // is replaced and the run ends NotImported.
+    void SetReplaceLocal(std::function<bool(const QString &question)> ask)
+    {
+        m_replaceLocal = std::move(ask);
+    }
+    // The last run kept the local orders because they had changes unsent.
+    bool KeptLocalChanges() const { return m_keptLocal; }
 
     // The import alone: deletes the year's orders, then writes the lines of
     // every user of the scheme and year, in the order of the user list. An
@@ -66,6 +82,7 @@ public:
 private:
     bool Fetch();
     bool Extract();
+    bool MayReplaceLocalChanges();
     bool RemoveEarlierOrderFile();
     // What each user's import reuses: the kept deletion, the savepoint and
     // the history's entry of a user's import.
@@ -89,6 +106,8 @@ private:
     OrderWriter &m_writer;
     ExchangeOutcome m_outcome = ExchangeOutcome::Finished;
     int m_stoppedImports = 0;
+    std::function<bool(const QString &)> m_replaceLocal;
+    bool m_keptLocal = false;
     QString m_archiveName;
     QString m_archivePath;
     QString m_orderFilePath;

@@ -1,6 +1,7 @@
 #include "exchange/order_upload.h"
 
 #include "db/_dm.h"
+#include "db/history.h"
 #include "db/list_queries.h"
 #include "db/orders_table.h"
 #include "exchange/exchange_text.h"
@@ -65,6 +66,7 @@ ExchangeOutcome OrderUpload::Run(UploadWeek &week)
     m_localPath.clear();
     m_remotePath.clear();
     m_lettersMissing.clear();
+    m_sent.clear();
     m_partialLeft = false;
     if (week.Rows)
         week.Rows->first();
@@ -156,6 +158,10 @@ ExchangeOutcome OrderUpload::Run(UploadWeek &week)
     }
     m_report.Log(QStringLiteral("Uploading complete."));
     client.logout();
+    // What went out, so that a download can tell what it would replace unsent.
+    for (const auto &[userWeek, sent] : m_sent)
+        RecordUpload(m_dm, m_context.SchemeId, m_context.YearIndex, userWeek.first, userWeek.second,
+                     sent, m_fileName);
     for (const QString &line : std::as_const(m_lettersMissing))
         m_report.Log(line);
     m_report.Log(QStringLiteral("Finished uploading water orders!"));
@@ -286,6 +292,9 @@ qint64 OrderUpload::WriteLocalFile(fbsql::Query &list)
         if (v.asInt64() == 0)
             continue;
         bytes += ExchangeLineBytes(dayNight ? DayNightLine(*orders) : FlowRateLine(list));
+        if (dayNight)
+            ++m_sent[{list.field(QStringLiteral("USERID")).asString(),
+                      list.field(QStringLiteral("WEEKNO")).asInt()}];
     }
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw ExchangeFileError(

@@ -12,6 +12,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace ovra {
@@ -97,6 +98,7 @@ private:
     QStringList m_lettersMissing; // one log line per order
     bool m_nameTaken = false;     // the last store was refused for a name in use
     bool m_partialLeft = false;
+    std::map<std::pair<QString, int>, int> m_sent; // day and night orders sent by user and week
 };
 
 } // namespace ovra

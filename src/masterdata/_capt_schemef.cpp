@@ -1,4 +1,5 @@
 #include "masterdata/_capt_schemef.h"
+#include "order_rules/DayNightOrder.h"
 
 #include "ui/_PassWord.h"
 #include "ui/help.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
 
@@ -84,15 +84,9 @@ void Tcapt_schemef::SetFtpFolders(QStringList folders, const QString &current)
     FTPREMOTEPATHBox->setCurrentIndex(FTPREMOTEPATHBox->findText(current, Qt::MatchExactly));
 }
 
-bool Tcapt_schemef::ValidOpenTime(const QString &text)
-{
-    static const QRegularExpression hhmm(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
-    return text.isEmpty() || hhmm.match(text).hasMatch();
-}
-
 void Tcapt_schemef::accept()
 {
-    if (!ValidOpenTime(OPENTIMEBox->text())) {
+    if (!ovra::ValidOpenTime(OPENTIMEBox->text())) {
         Messages().error(tr("Open time must be empty or hh:mm, from 00:00 to 23:59 (e.g. 08:00)."));
         OPENTIMEBox->setFocus();
         OPENTIMEBox->selectAll();

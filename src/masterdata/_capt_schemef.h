@@ -34,7 +34,6 @@ public:
 
     // Empty, or "hh:mm" with hours 00-23 and minutes 00-59: the central system
     // reads the office's opening time in that form.
-    static bool ValidOpenTime(const QString &text);
 
 public slots:
     void accept() override;

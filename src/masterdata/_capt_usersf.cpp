@@ -1,5 +1,6 @@
 #include "masterdata/_capt_usersf.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 using namespace ovra;
@@ -28,6 +29,11 @@ Tcapt_usersf::Tcapt_usersf(QWidget *parent) : CaptureDialog(parent)
     INDQUOTAVOLBox = addEdit(QStringLiteral("INDQUOTAVOLBox"), tr("Industrial (m3)"));
     EXTRAVOLBox = addEdit(QStringLiteral("EXTRAVOLBox"), tr("Extra water (m3)"));
     FLEXYVOLBox = addEdit(QStringLiteral("FLEXYVOLBox"), tr("Flexy water (m3)"));
-    for (QLineEdit *number : {AREABox, QuotaBox, INDQUOTAVOLBox, EXTRAVOLBox, FLEXYVOLBox})
+    CANALBox = addCombo(QStringLiteral("CANALBox"), tr("Canal"));
+    TURNOUTBox = addEdit(QStringLiteral("TURNOUTBox"), tr("Turnout"), 10);
+    ROUTEPOSBox = addEdit(QStringLiteral("ROUTEPOSBox"), tr("Route position"));
+    ROUTEPOSBox->setToolTip(tr("The order in which the water bailiff passes the turnouts"));
+    for (QLineEdit *number :
+         {AREABox, QuotaBox, INDQUOTAVOLBox, EXTRAVOLBox, FLEXYVOLBox, ROUTEPOSBox})
         number->setAlignment(Qt::AlignRight);
 }

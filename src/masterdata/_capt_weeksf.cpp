@@ -13,9 +13,24 @@ using namespace ovra;
 
 namespace {
 
+// One Tab stop, as a date box of any desktop program: Tab leaves it, the
+// arrows and typing move through day, month and year inside it.
+class DateBox : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): past the date edit's own, which walks its
+        // sections
+        return QWidget::focusNextPrevChild(next);
+    }
+};
+
 QDateEdit *datePicker(QWidget *parent, const char *name)
 {
-    auto *box = new QDateEdit(QDate(2003, 1, 14), parent);
+    auto *box = new DateBox(QDate(2003, 1, 14), parent);
     box->setObjectName(QLatin1String(name));
     box->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     box->setCalendarPopup(true);

@@ -129,6 +129,14 @@ void Tlookupstrf::WriteRecord(WriteMode mode)
     LookupsTable(DataModule()).WriteStr(m_row, mode);
 }
 
+void Tlookupstrf::RowChosen()
+{
+    if (GRPBox->currentText() == QLatin1String("*ALL*"))
+        DBGrid1DblClick();
+    else
+        TBrowseForm::RowChosen();
+}
+
 void Tlookupstrf::DBGrid1DblClick()
 {
     if (m_list->isEmpty())

@@ -16,7 +16,9 @@ public:
     void SortBoxChange();
     void DBGrid1DblClick();
     // A double-click (or Enter) on a row does what its Part says.
-    void RowChosen() override { DBGrid1DblClick(); }
+    // Enter or a double-click: in the whole list it shows the row's group;
+    // in a group's list it edits the row, as in any other list.
+    void RowChosen() override;
 
     void OpenList() override;
     void FillDialog(QDialog *dialog, ovra::WriteMode mode) override;

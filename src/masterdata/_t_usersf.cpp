@@ -9,10 +9,12 @@
 
 #include "core/State.h"
 #include "core/formats.h"
+#include "db/orders_table.h"
 #include "ui/capture_checks.h"
 #include "ui/help.h"
 #include "ui/ui_support.h"
 #include "db/_dm.h"
+#include "db/canals.h"
 #include "db/list_queries.h"
 
 #include <QAction>
@@ -292,9 +294,12 @@ std::optional<HistoryFilter> Tt_usersf::RowHistory(QString &title)
 
 void Tt_usersf::FillDialog(QDialog *dialog, WriteMode mode)
 {
+    auto *d = static_cast<Tcapt_usersf *>(dialog);
+    d->CANALBox->addItem(QString());
+    for (const CanalRow &canal : CanalsTable(DataModule()).List(State.SchemeId))
+        d->CANALBox->addItem(canal.CANAL);
     if (mode != wmUpdate)
         return;
-    auto *d = static_cast<Tcapt_usersf *>(dialog);
     const fbsql::Query &q = List();
     const auto text = [&q](const char *field) { return q.field(QLatin1String(field)).asString(); };
     d->USERIDBox->setText(text("USERID"));
@@ -305,6 +310,9 @@ void Tt_usersf::FillDialog(QDialog *dialog, WriteMode mode)
     d->INDQUOTAVOLBox->setText(text("INDQUOTAVOL"));
     d->EXTRAVOLBox->setText(text("EXTRAVOL"));
     d->FLEXYVOLBox->setText(text("FLEXYVOL"));
+    d->CANALBox->setCurrentIndex(qMax(0, d->CANALBox->findText(text("CANAL"))));
+    d->TURNOUTBox->setText(text("TURNOUT"));
+    d->ROUTEPOSBox->setText(text("ROUTEPOS"));
 }
 
 void Tt_usersf::ReadDialog(QDialog *dialog)
@@ -316,6 +324,7 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
     };
     // Everything is checked first, so a refused box leaves the row buffer as it was.
     const QString userId = RequiredText(d->USERIDBox, tr("User id"));
+    m_userBox = d->USERIDBox;
     const double area = d->AREABox->text().trimmed().isEmpty()
                             ? 0
                             : fbsql::toDouble(d->AREABox->text());
@@ -323,6 +332,9 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
     const int industrial = whole(d->INDQUOTAVOLBox);
     const int extra = whole(d->EXTRAVOLBox);
     const int flexy = whole(d->FLEXYVOLBox);
+    const std::optional<int> routePos = d->ROUTEPOSBox->text().trimmed().isEmpty()
+                                            ? std::nullopt
+                                            : std::optional<int>(WholeNumber(d->ROUTEPOSBox));
     m_row.SCHEME = State.SchemeId;
     m_row.YR = State.YearIndex;
     m_row.USERID = userId;
@@ -332,11 +344,23 @@ void Tt_usersf::ReadDialog(QDialog *dialog)
     m_row.INDQUOTAVOL = industrial;
     m_row.EXTRAVOL = extra;
     m_row.FLEXYVOL = flexy;
+    m_row.CANAL = d->CANALBox->currentText();
+    m_row.TURNOUT = d->TURNOUTBox->text().trimmed();
+    m_row.ROUTEPOS = routePos;
 }
 
 void Tt_usersf::WriteRecord(WriteMode mode)
 {
-    UsersTable(DataModule()).Write(m_row, mode);
+    try {
+        UsersTable(DataModule()).Write(m_row, mode);
+    } catch (const fbsql::DatabaseError &e) {
+        // In the clerk's words, with the cursor in the user id.
+        if (mode == wmDelete || !IsDuplicateKey(e) || !m_userBox)
+            throw;
+        throw InputError(
+            m_userBox,
+            tr("User %1 already exists in %2").arg(m_row.USERID, Tdm::YearToDescr(m_row.YR)));
+    }
 
     DataModule().UpdateWaterUsed(m_row.SCHEME, m_row.YR, m_row.USERID);
     // A renamed user leaves its old id behind; bring that one up to date too.
@@ -350,6 +374,16 @@ void Tt_usersf::QuotaBtnClick()
 {
     Tcapquotaf dialog(this);
     if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Each user's own quota is overwritten: asked first, No by default.
+    const auto [other, users] =
+        UsersTable(DataModule()).OtherQuotaCount(State.SchemeId, State.YearIndex, dialog.Quota());
+    if (other > 0
+        && !Messages().confirm(tr("%1 of the %2 users of %3 have another quota. Set the quota of "
+                                  "every user to %4 m3/ha?")
+                                   .arg(other)
+                                   .arg(users)
+                                   .arg(State.YearDescr, FormatWhole(dialog.Quota()))))
         return;
     {
         HourglassCursor hourglass;
@@ -371,8 +405,10 @@ void Tt_usersf::CopyBtnClick()
         return;
     const QString fromText = dialog.FromYearBox->currentText();
     const QString toText = dialog.ToYearBox->currentText();
+    // Yes goes on with what Copy asked for; the copy adds users and replaces nothing.
     if (!Messages().confirm(tr("Copy the users of %1 to %2?").arg(fromText, toText) + u'\n'
-                            + tr("All water orders for ") + toText + tr(" will be deleted?")))
+                                + tr("All water orders for ") + toText + tr(" will be deleted?"),
+                            MessageBoxes::Default::Yes))
         return;
     const int fromYr = Tdm::YearFromDescr(fromText);
     const int toYr = Tdm::YearFromDescr(toText);

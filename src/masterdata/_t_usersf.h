@@ -6,6 +6,8 @@
 #include "db/users_table.h"
 #include "ui/browse.h"
 
+#include <QPointer>
+
 #include <optional>
 
 class QAction;
@@ -68,6 +70,7 @@ protected:
 
 private:
     RowBuffer m_row;
+    QPointer<QWidget> m_userBox; // the dialog's user id, for a refusal naming it
     std::unique_ptr<fbsql::Query> m_totals;
     std::unique_ptr<ListModel> m_totalsModel;
 

@@ -19,6 +19,7 @@ struct MasterdataWindowHooks {
     std::function<void(fbsql::Query &list)> SchemeListReport;
     std::function<void(fbsql::Query &list)> UsersListReport;
     std::function<void(fbsql::Query &list)> WeeksListReport;
+    std::function<void(fbsql::Query &list)> CanalListReport;
     // The print preview of water users' statements for a scheme and water
     // year: one user's, or every user's without a user id.
     std::function<void(QWidget *parent, int scheme, int year, const std::optional<QString> &userId)>

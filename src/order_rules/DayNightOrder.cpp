@@ -209,11 +209,36 @@ QString WeekRangeError(int week)
         .arg(LastWeek);
 }
 
+bool ValidOpenTime(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    if (text.size() != 5 || text[2] != u':')
+        return false;
+    for (const int i : {0, 1, 3, 4}) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
+    }
+    const int hours = text[0].digitValue() * 10 + text[1].digitValue();
+    const int minutes = text[3].digitValue() * 10 + text[4].digitValue();
+    return hours <= 23 && minutes <= 59;
+}
+
+QString OpenTimeError(const QString &text)
+{
+    if (ValidOpenTime(text))
+        return QString();
+    return QStringLiteral("'%1' is not a valid open time (empty or hh:mm, from 00:00 to 23:59)")
+        .arg(text);
+}
+
 QString OrderRangeError(const DayNightOrder &order)
 {
     const QString week = WeekRangeError(order.WEEKNO);
     if (!week.isEmpty())
         return week;
+    if (const QString open = OpenTimeError(order.OPENTIME); !open.isEmpty())
+        return open;
     for (const OrderSlot &slot : order.Slots) {
         if (slot.H && (*slot.H < 0 || *slot.H > HalfDayHours))
             return QStringLiteral("'%1' is not a valid number of hours for a half-day "

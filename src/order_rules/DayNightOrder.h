@@ -134,8 +134,14 @@ inline constexpr int WeekHours = 168;
 
 // "'60' is not a valid week (1 to 53)"; empty for a week of the water year.
 QString WeekRangeError(int week);
-// What is wrong with a captured order's week and slot hours, naming the
-// value; empty when nothing is.
+// An opening time as schemes and orders keep it: empty, or hh:mm from 00:00
+// to 23:59.
+bool ValidOpenTime(const QString &text);
+// "'25:00' is not a valid open time (empty or hh:mm, from 00:00 to 23:59)";
+// empty for a valid one.
+QString OpenTimeError(const QString &text);
+// What is wrong with a captured order's week, slot hours and opening time,
+// naming the value; empty when nothing is.
 QString OrderRangeError(const DayNightOrder &order);
 // The same for the week and hours of a flow rate order.
 QString FlowRateOrderRangeError(int week, int hours);

@@ -1,5 +1,7 @@
 #include "orders/_CapFromToWeekF.h"
 
+#include "orders/capture_checks.h"
+
 #include "orders/upper_case.h"
 
 #include <QComboBox>
@@ -66,4 +68,13 @@ void TCapFromToWeekF::SetWeeks(const QString &from, const QString &to)
 {
     SetBoxText(FromWeekBox, from);
     SetBoxText(ToWeekBox, to);
+}
+
+// Both weeks are checked before the window asks anything.
+void TCapFromToWeekF::accept()
+{
+    if (!CheckWeekBox(FromWeekBox, FromWeekBox->currentText(), tr("From week"))
+        || !CheckWeekBox(ToWeekBox, ToWeekBox->currentText(), tr("To week")))
+        return;
+    QDialog::accept();
 }

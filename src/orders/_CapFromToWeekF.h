@@ -21,4 +21,6 @@ public:
     QString FromText() const;
     QString ToText() const;
     void SetWeeks(const QString &from, const QString &to);
+
+    void accept() override;
 };

@@ -1,5 +1,7 @@
 #include "orders/_WeekRangeF.h"
 
+#include "orders/capture_checks.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -42,4 +44,13 @@ TWeekRangeF::TWeekRangeF(QWidget *parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize); // fixed dialog border
     FromWeekBox->setFocus();
     FromWeekBox->selectAll();
+}
+
+// Both weeks are checked before the window asks anything.
+void TWeekRangeF::accept()
+{
+    if (!CheckWeekBox(FromWeekBox, FromWeekBox->text(), tr("From week"))
+        || !CheckWeekBox(ToWeekBox, ToWeekBox->text(), tr("To week")))
+        return;
+    QDialog::accept();
 }

@@ -16,4 +16,6 @@ public:
     QLineEdit *ToWeekBox = nullptr;   // "53"
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
+
+    void accept() override;
 };

@@ -14,10 +14,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 using namespace ovra;
@@ -210,6 +212,13 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
     BalanceLbl->setContentsMargins(6, 4, 6, 0);
     week->addWidget(BalanceLbl, 2, 0, 1, 2);
     m_balance = BalanceLine(BalanceLbl);
+    RestrictedLbl = new QLabel(this);
+    RestrictedLbl->setObjectName(QStringLiteral("RestrictedLbl"));
+    RestrictedLbl->setWordWrap(true);
+    RestrictedLbl->setContentsMargins(6, 4, 6, 0);
+    RestrictedLbl->setStyleSheet(QStringLiteral("color: #a00000;"));
+    RestrictedLbl->hide();
+    week->addWidget(RestrictedLbl, 3, 0, 1, 2);
 
     OkBtn = new QPushButton(tr("OK"), this);
     OkBtn->setObjectName(QStringLiteral("OkBtn"));
@@ -257,13 +266,17 @@ Tcapt_ordersf::Tcapt_ordersf(QWidget *parent) : QDialog(parent)
     paint(SlotPanel, Silver, QPalette::Window);
 
     for (int k = 0; k < SlotCount; ++k) {
-        for (QLineEdit *box : {QBox[size_t(k)], HBox[size_t(k)]})
+        for (QLineEdit *box : {QBox[size_t(k)], HBox[size_t(k)]}) {
             connect(box, &QLineEdit::textChanged, this, Guarded([this] { SOD1QBoxChange(); }));
+            box->installEventFilter(this);
+        }
     }
     connect(ORDERTYPEBox, &QComboBox::currentTextChanged, this,
             Guarded([this] { ORDERTYPEBoxChange(); }));
     connect(WEEKNOBox, &QLineEdit::textChanged, this, Guarded([this] { WEEKNOBoxChange(); }));
 
+    connect(new QShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_R), this),
+            &QShortcut::activated, this, Guarded([this] { RepeatLastOrder(); }));
     connect(TOTALQBox, &QLineEdit::textChanged, this, Guarded([this] { ShowBalance(); }));
     connect(USERIDBox, &QComboBox::currentTextChanged, this, Guarded([this] { ShowBalance(); }));
     connect(WaterTypeBox, &QComboBox::currentTextChanged, this, Guarded([this] { ShowBalance(); }));
@@ -380,6 +393,9 @@ void Tcapt_ordersf::checkNumbers() const
                                         .arg(WEEKNOBox->text())
                                         .arg(FirstWeek)
                                         .arg(LastWeek));
+    if (!ValidOpenTime(OPENTIMEBox->text().trimmed()))
+        throw InputError(OPENTIMEBox, tr("Open time must be empty or hh:mm, from 00:00 to 23:59 "
+                                         "(e.g. 08:00)."));
     for (int k = 0; k < SlotCount; ++k) {
         if (QBox[size_t(k)]->text().trimmed().isEmpty())
             continue;
@@ -397,7 +413,61 @@ void Tcapt_ordersf::checkNumbers() const
 
 void Tcapt_ordersf::accept()
 {
-    if (!RunChecked([this] { checkNumbers(); }))
+    if (!RunChecked([this] {
+            checkNumbers();
+            if (m_check)
+                m_check();
+        }))
         return;
     QDialog::accept();
+}
+
+void Tcapt_ordersf::RepeatLastOrder()
+{
+    const QString user = USERIDBox->currentText().trimmed();
+    const std::optional<int> week = ParseWholeNumber(WEEKNOBox->text().trimmed());
+    if (!m_repeat || user.isEmpty() || !week || *week <= FirstWeek || *week > LastWeek) {
+        Messages().information(tr("Give the user and a week after week 1 first."));
+        return;
+    }
+    const std::optional<DayNightOrder> before =
+        m_repeat(user, *week - 1, ORDERTYPEBox->currentText(), WaterTypeBox->currentText());
+    if (!before) {
+        Messages().information(tr("User %1 has no %2 %3 order in week %4 to repeat.")
+                                   .arg(user, ORDERTYPEBox->currentText(),
+                                        WaterTypeBox->currentText())
+                                   .arg(*week - 1));
+        return;
+    }
+    // A downloaded cancel order keeps its rates negative: the boxes take them as typed.
+    for (size_t k = 0; k < size_t(SlotCount); ++k) {
+        const OrderSlot &slot = before->Slots[k];
+        QBox[k]->setText(slot.Q ? QString::number(qAbs(*slot.Q)) : QString());
+        HBox[k]->setText(slot.Q && slot.H ? QString::number(*slot.H) : QStringLiteral("12"));
+    }
+    if (!before->OPENTIME.isEmpty())
+        OPENTIMEBox->setText(before->OPENTIME);
+}
+
+bool Tcapt_ordersf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier
+            && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+            for (size_t k = 0; k < size_t(SlotCount); ++k) {
+                QLineEdit *to = nullptr;
+                if (watched == QBox[k] && key->key() == Qt::Key_Down)
+                    to = HBox[k];
+                else if (watched == HBox[k] && key->key() == Qt::Key_Up)
+                    to = QBox[k];
+                if (to) {
+                    to->setFocus(Qt::TabFocusReason);
+                    to->selectAll();
+                    return true;
+                }
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -10,6 +10,8 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -33,8 +35,9 @@ public:
     std::array<QLineEdit *, ovra::SlotCount> HBox{}; // SOD1HBox .. SON2HBox
     QLineEdit *TOTALQBox = nullptr;
     QLineEdit *TOTALHBox = nullptr;
-    QLabel *StartDayLbl = nullptr; // shown when the week does not begin on the scheme's start day
-    QLabel *BalanceLbl = nullptr;  // the user's available volume, before and after
+    QLabel *StartDayLbl = nullptr;   // shown when the week does not begin on the scheme's start day
+    QLabel *BalanceLbl = nullptr;    // the user's available volume, before and after
+    QLabel *RestrictedLbl = nullptr; // the rates as ordered, where a restriction cut them
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
     QWidget *SlotPanel = nullptr; // the slot boxes, in the order type's colour
@@ -58,12 +61,31 @@ public:
     QColor CurrentColor() const { return m_color; }
 
     void accept() override;
+    // Runs on OK after the figures' check, before the dialog closes (the
+    // window's ReadDialog and write): a refusal keeps the dialog open where
+    // it is, with everything typed and the cursor in the box refused.
+    void setCheck(std::function<void()> check) { m_check = std::move(check); }
+
+    // Ctrl+R, "Repeat last order": the slots of the same user's order of the
+    // week before (same order and water type), shown here before saving.
+    // The window says where such an order is read from.
+    using RepeatSource = std::function<std::optional<ovra::DayNightOrder>(
+        const QString &userId, int week, const QString &orderTypeDescr,
+        const QString &waterTypeDescr)>;
+    void setRepeatSource(RepeatSource source) { m_repeat = std::move(source); }
+    void RepeatLastOrder();
     // Refuses the week or a filled slot's figures that are no whole number in
     // their range, naming the box as the dialog labels it ("Hours of Wed N")
     // and raising InputError with that box. OK keeps the dialog open on it.
     void checkNumbers() const;
 
+protected:
+    // Down and Up move between a half-day's flow rate and its hours.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    std::function<void()> m_check;
+    RepeatSource m_repeat;
     QColor m_color;
     BalanceLine m_balance{nullptr};
     bool m_weekStartsMonday = false;

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,6 +84,16 @@ Tpreviewf::Tpreviewf(OrderPaging &paging, DrawPageFn drawPage, ChoosePrinterFn c
     connect(NextBtn, &QToolButton::clicked, this, [this] { NextBtnClick(); });
     connect(LastBtn, &QToolButton::clicked, this, [this] { LastBtnClick(); });
     connect(ExitBtn, &QToolButton::clicked, this, [this] { ExitBtnClick(); });
+    // The pages turn by the keys every viewer uses.
+    for (const auto &[k, button] :
+         {std::pair{QKeyCombination(Qt::Key_PageDown), NextBtn},
+          std::pair{QKeyCombination(Qt::Key_PageUp), PrevBtn},
+          std::pair{QKeyCombination(Qt::Key_Home), FirstBtn},
+          std::pair{QKeyCombination(Qt::Key_End), LastBtn},
+          std::pair{QKeyCombination(Qt::ControlModifier, Qt::Key_Home), FirstBtn},
+          std::pair{QKeyCombination(Qt::ControlModifier, Qt::Key_End), LastBtn}})
+        connect(new QShortcut(QKeySequence(k), this), &QShortcut::activated, button,
+                &QToolButton::click);
 }
 
 void Tpreviewf::setImageSize(QSize size)

@@ -4,6 +4,8 @@
 #include "orders/_WeekRangeF.h"
 #include "orders/_capt_ordersf.h"
 #include "orders/_weekdemandf.h"
+#include "orders/_canalweekf.h"
+#include "db/canals.h"
 #include "orders/capture_checks.h"
 #include "orders/dialog_support.h"
 #include "orders/upper_case.h"
@@ -269,7 +271,7 @@ void Tt_ordersf::buildToolBar()
     ShowAllBtn = AddToolButton(QStringLiteral("ShowAllBtn"), tr("Show all"),
                                style()->standardIcon(QStyle::SP_BrowserReload));
     ShowAllBtn->setToolTip(tr("Show all records"));
-    UserBtn = AddToolButton(QStringLiteral("UserBtn"), tr("Users"),
+    UserBtn = AddToolButton(QStringLiteral("UserBtn"), tr("U&sers"),
                             style()->standardIcon(QStyle::SP_DirHomeIcon));
     CopyBtn = AddToolButton(QStringLiteral("CopyBtn"), tr("Copy"),
                             style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -280,6 +282,9 @@ void Tt_ordersf::buildToolBar()
     WeekDemandBtn = AddToolButton(QStringLiteral("WeekDemandBtn"), tr("Week demand"),
                                   style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     WeekDemandBtn->setToolTip(tr("Flow rates and volumes of the week per half-day"));
+    CanalWeekBtn = AddToolButton(QStringLiteral("CanalWeekBtn"), tr("Week by canal"),
+                                 style()->standardIcon(QStyle::SP_FileDialogListView));
+    CanalWeekBtn->setToolTip(tr("What the week asks of each canal, gate changes, restrictions"));
     AddHistoryButton();
 
     auto *deleteMenu = new QMenu(DeleteBtn);
@@ -306,6 +311,7 @@ void Tt_ordersf::buildToolBar()
     connect(UploadBtn, &QToolButton::clicked, this, Guarded([this] { UploadBtnClick(); }));
     connect(DownloadBtn, &QToolButton::clicked, this, Guarded([this] { DownloadBtnClick(); }));
     connect(WeekDemandBtn, &QToolButton::clicked, this, Guarded([this] { WeekDemandBtnClick(); }));
+    connect(CanalWeekBtn, &QToolButton::clicked, this, Guarded([this] { CanalWeekBtnClick(); }));
     connect(Currentrecord1, &QAction::triggered, this, Guarded([this] { Currentrecord1Click(); }));
     connect(Range1, &QAction::triggered, this, Guarded([this] { Range1Click(); }));
     connect(Waterorders1, &QAction::triggered, this, Guarded([this] { Waterorders1Click(); }));
@@ -338,7 +344,7 @@ void Tt_ordersf::buildFilterBar()
 
     AddFilter(tr("Week"), WEEKNOBox);
     AddFilter(QString(), WeekTimeTableBtn);
-    AddFilter(tr("User id"), USERIDBox);
+    AddFilter(tr("&User id"), USERIDBox);
     AddFilter(tr("Order type"), ORDERTYPEBox);
 
     connectFilter(WEEKNOBox);
@@ -567,6 +573,12 @@ std::unique_ptr<QDialog> Tt_ordersf::CreateDialog()
     return std::make_unique<Tcapt_ordersf>(this);
 }
 
+bool Tt_ordersf::CheckBeforeClosing(QDialog *dialog, std::function<void()> check)
+{
+    static_cast<Tcapt_ordersf *>(dialog)->setCheck(std::move(check));
+    return true;
+}
+
 void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
 {
     auto *d = static_cast<Tcapt_ordersf *>(dialog);
@@ -636,11 +648,44 @@ void Tt_ordersf::FillDialog(QDialog *dialog, WriteMode mode)
         d->SOD1QBoxChange();
         // The user's use counts the stored total; the balance gives it back.
         d->SetEditedOrder(o.USERID, o.WATERTYPEDESCR, o.TOTALQ);
+        ShowRestriction(d, o);
     }
+    d->setRepeatSource([](const QString &userId, int week, const QString &orderTypeDescr,
+                          const QString &waterTypeDescr) -> std::optional<DayNightOrder> {
+        Tdm &data = DataModule();
+        const OrderKey key{State.SchemeId,
+                           State.YearIndex,
+                           userId,
+                           week,
+                           data.GetLookupStrId(QStringLiteral("ORDERTYPES"), orderTypeDescr),
+                           data.GetLookupStrId(QStringLiteral("WATERTYPES"), waterTypeDescr)};
+        return OrdersTable(data).Find(key);
+    });
     d->ORDERTYPEBoxChange();
     d->WEEKNOBoxChange();
     // From the moment the dialog opens, whatever the filters filled in.
     d->ShowBalance();
+}
+
+void Tt_ordersf::ShowRestriction(Tcapt_ordersf *d, const DayNightOrder &o)
+{
+    const QList<RestrictedSlot> cut = RestrictedSlots(DataModule(), o.SCHEME, o.YR, o.USERID,
+                                                      o.WEEKNO, o.ORDERTYPE, o.WATERTYPE);
+    if (cut.isEmpty())
+        return;
+    const QStringList halfDays = HalfDayTitles(DataModule().SchemeRec().STARTDAY != 0);
+    QStringList halves;
+    QStringList ids;
+    for (const RestrictedSlot &s : cut) {
+        halves
+            << tr("%1 %2 to %3").arg(halfDays.value(s.slot - 1)).arg(s.ordered).arg(s.restricted);
+        if (!ids.contains(QString::number(s.restriction)))
+            ids << QString::number(s.restriction);
+    }
+    d->RestrictedLbl->setText(tr("Restricted (restriction %1), as ordered and as cut in m3/h: %2")
+                                  .arg(ids.join(QStringLiteral(", ")),
+                                       halves.join(QStringLiteral(", "))));
+    d->RestrictedLbl->show();
 }
 
 void Tt_ordersf::ReadDialog(QDialog *dialog)
@@ -655,7 +700,7 @@ void Tt_ordersf::ReadDialog(QDialog *dialog)
                                                    d->ORDERTYPEBox->currentText());
     Buffer.WATERTYPE = DataModule().GetLookupStrId(QStringLiteral("WATERTYPES"),
                                                    d->WaterTypeBox->currentText());
-    Buffer.OPENTIME = d->OPENTIMEBox->text();
+    Buffer.OPENTIME = d->OPENTIMEBox->text().trimmed();
     for (int k = 0; k < SlotCount; ++k) {
         OrderSlot &s = Buffer.Slots[size_t(k)];
         const QString q = d->QBox[size_t(k)]->text().trimmed();
@@ -832,6 +877,12 @@ void Tt_ordersf::DownloadBtnClick()
         return;
     OrdersHooks().Download(*this);
     SortBoxChange();
+}
+
+void Tt_ordersf::CanalWeekBtnClick()
+{
+    OpenCanalWeekWindow(this, ParseWholeNumber(WeekFilter()).value_or(1));
+    Refresh(); // a restriction changes the week's rates
 }
 
 void Tt_ordersf::WeekDemandBtnClick()

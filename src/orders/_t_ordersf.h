@@ -60,6 +60,7 @@ public:
     QToolButton *UploadBtn = nullptr;
     QToolButton *DownloadBtn = nullptr;
     QToolButton *WeekDemandBtn = nullptr;
+    QToolButton *CanalWeekBtn = nullptr;
     QAction *Currentrecord1 = nullptr;
     QAction *Range1 = nullptr;
     QAction *Waterorders1 = nullptr;
@@ -90,6 +91,9 @@ public:
     void WeekTimeTableBtnClick();
     void UploadBtnClick();
     void DownloadBtnClick();
+    void CanalWeekBtnClick(); // the week by canal of the week filter (or week 1)
+    // A restricted order's dialog names its rates as ordered.
+    void ShowRestriction(Tcapt_ordersf *d, const ovra::DayNightOrder &o);
     void WeekDemandBtnClick(); // the week demand of the week filter (or week 1)
     void Waterorders1Click();
     void Upload1Click();
@@ -137,7 +141,7 @@ protected:
     void TakeKeyFromCurrentRow() override;
     std::optional<ovra::HistoryFilter> RowHistory(QString &title) override;
     QString HelpDocument() const override;
-    bool ReadsDialogAgainOnBadInput() const override { return true; }
+    bool CheckBeforeClosing(QDialog *dialog, std::function<void()> check) override;
     void FormShow() override;
     void FormClose() override;
 

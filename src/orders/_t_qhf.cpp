@@ -51,7 +51,7 @@ Tt_qhf::Tt_qhf(QWidget *parent) : TBrowseForm(parent)
     ShowAllBtn = AddToolButton(QStringLiteral("ShowAllBtn"), tr("Show all"),
                                style()->standardIcon(QStyle::SP_BrowserReload));
     ShowAllBtn->setToolTip(tr("Show all records"));
-    UserBtn = AddToolButton(QStringLiteral("UserBtn"), tr("Users"),
+    UserBtn = AddToolButton(QStringLiteral("UserBtn"), tr("U&sers"),
                             style()->standardIcon(QStyle::SP_DirHomeIcon));
     CopyBtn = AddToolButton(QStringLiteral("CopyBtn"), tr("Copy"),
                             style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -87,7 +87,7 @@ Tt_qhf::Tt_qhf(QWidget *parent) : TBrowseForm(parent)
     USERIDBox->setMaxVisibleItems(20);
     USERIDBox->setMinimumContentsLength(10);
     ForceUpperCase(USERIDBox);
-    AddFilter(tr("User id"), USERIDBox);
+    AddFilter(tr("&User id"), USERIDBox);
     ORDERTYPEBox = new QComboBox(bar);
     ORDERTYPEBox->setObjectName(QStringLiteral("ORDERTYPEBox"));
     ORDERTYPEBox->setMinimumContentsLength(10);

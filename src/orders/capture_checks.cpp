@@ -3,6 +3,8 @@
 #include "core/State.h"
 #include "db/_dm.h"
 #include "ui/data_module.h"
+#include "ui/capture_checks.h"
+#include "ui/ui_support.h"
 
 using namespace ovra;
 
@@ -45,4 +47,18 @@ FlowRateCheck CheckFlowRateChanges(const std::array<int, SlotCount> &q)
         State.FlowRates[i] = check.FlowRates[i];
     State.FlowRateList = check.FlowRateList;
     return check;
+}
+
+bool CheckWeekBox(QWidget *box, const QString &text, const QString &label)
+{
+    const std::optional<int> week = ovra::ParseWholeNumber(text.trimmed());
+    if (week && ovra::WeekRangeError(*week).isEmpty())
+        return true;
+    Messages().error(QStringLiteral("%1 must be a week of the water year, %2 to %3 ('%4')")
+                         .arg(label)
+                         .arg(ovra::FirstWeek)
+                         .arg(ovra::LastWeek)
+                         .arg(text));
+    FocusRefusedBox(box);
+    return false;
 }

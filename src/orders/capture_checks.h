@@ -24,3 +24,11 @@ void CheckCapturedOrder(const QString &userId, const QString &orderTypeDescr,
 QString DuplicateOrderMessage(const QString &userId, const QString &orderTypeDescr,
                               const QString &waterTypeDescr, int week, const QString &yearDescr,
                               const QString &kind);
+
+class QWidget;
+
+// A week box of the range and copy dialogs, checked before anything is
+// asked: a week of the water year, or the error "From week must be a week
+// of the water year, 1 to 53 ('abc')" is shown, the box gets the cursor,
+// and false comes back.
+bool CheckWeekBox(QWidget *box, const QString &text, const QString &label);

@@ -320,6 +320,16 @@ void TPrn::PageFooter(print::PageCanvas &Canvas)
                    PageHeight - BottomMargin + LineHeight / 2, page);
 }
 
+void TPrn::NewPageSet(print::PageCanvas &Canvas)
+{
+    Canvas.setPenWidth(1);
+    Rule(Canvas);
+    PageFooter(Canvas);
+    Canvas.newPage();
+    PageNo = 0;
+    PageHeader(Canvas);
+}
+
 void TPrn::EndPrint(print::PageCanvas &Canvas)
 {
     Canvas.setPenWidth(1);

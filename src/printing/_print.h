@@ -81,6 +81,9 @@ public:
     void PrintLine(print::PageCanvas &Canvas, bool Bold, bool Rule);
     // Closes the last page and ends the document; the printer is left in portrait.
     void EndPrint(print::PageCanvas &Canvas);
+    // Closes the page and starts the next set of pages, numbered from 1,
+    // under the titles as they are then.
+    void NewPageSet(print::PageCanvas &Canvas);
 
     static int CountColumns(const QString &Text);
     void SplitHeadings();

@@ -156,6 +156,15 @@ void PrintSchemesReport(print::PageCanvas &printer, fbsql::Query &list, const QF
                     PrintedCells(ListKind::Schemes), {});
 }
 
+void PrintCanalsReport(print::PageCanvas &printer, fbsql::Query &list, const QFont &font,
+                       const QString &schemeName, const QDateTime &moment)
+{
+    static const ListReportLayout layout = LayoutOf(ListKind::Canals, print::Orientation::Portrait,
+                                                    2, 3, 4, false);
+    const ReportTexts texts{QStringLiteral("Canals"), schemeName, ReportTimestamp(moment)};
+    PrintListReport(printer, layout, texts, list, font, PrintedCells(ListKind::Canals), {});
+}
+
 void PrintUsersReport(print::PageCanvas &printer, fbsql::Query &list, fbsql::Query &totals,
                       const QFont &font, const QDateTime &moment)
 {

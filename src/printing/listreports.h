@@ -52,6 +52,11 @@ void PrintWeeksReport(print::PageCanvas &printer, fbsql::Query &list, const QFon
 void PrintSchemesReport(print::PageCanvas &printer, fbsql::Query &list, const QFont &font,
                         const QDateTime &moment = QDateTime::currentDateTime());
 
+// The canals of the scheme named under the title.
+void PrintCanalsReport(print::PageCanvas &printer, fbsql::Query &list, const QFont &font,
+                       const QString &schemeName,
+                       const QDateTime &moment = QDateTime::currentDateTime());
+
 // totals: the users window's totals query, standing on its one row.
 void PrintUsersReport(print::PageCanvas &printer, fbsql::Query &list, fbsql::Query &totals,
                       const QFont &font, const QDateTime &moment = QDateTime::currentDateTime());

@@ -33,6 +33,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableView>
@@ -66,7 +67,29 @@ void ListModel::reload()
 {
     beginResetModel();
     mapFields();
+    applySort();
     endResetModel();
+}
+
+void ListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= int(m_columns.size())) {
+        m_sortField.clear(); // the list's own order comes with its next reading
+        return;
+    }
+    m_sortField = m_columns[size_t(column)].field;
+    m_descending = order == Qt::DescendingOrder;
+    beginResetModel();
+    applySort();
+    endResetModel();
+    emit sorted();
+}
+
+void ListModel::applySort()
+{
+    if (m_sortField.isEmpty() || !m_query || !m_query->isOpen())
+        return;
+    m_query->sortRows(m_query->fieldIndex(m_sortField), m_descending);
 }
 
 void ListModel::setBackground(std::function<QVariant(int, int)> background)
@@ -150,6 +173,8 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
 
 QVariant ListModel::headerData(int section, Qt::Orientation o, int role) const
 {
+    if (role == Qt::InitialSortOrderRole)
+        return int(Qt::AscendingOrder); // the first click sorts A to Z
     if (role != Qt::DisplayRole)
         return QVariant();
     if (o == Qt::Horizontal)
@@ -465,6 +490,15 @@ TBrowseForm::TBrowseForm(QWidget *parent)
     connect(PrintBtn, &QToolButton::clicked, this, Guarded([this] { PrintBtnClick(); }));
     connect(HelpBtn, &QToolButton::clicked, this, Guarded([this] { HelpBtnClick(); }));
     connect(ExportBtn, &QToolButton::clicked, this, Guarded([this] { ExportBtnClick(); }));
+    // A click on a column title sorts by it, a second one the other way round,
+    // as a choice in the Sort box does; a choice there takes its place.
+    DBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    DBGrid1->horizontalHeader()->setSortIndicatorShown(true);
+    DBGrid1->setSortingEnabled(true);
+    DBGrid1->horizontalHeader()->setSectionsClickable(true);
+    connect(m_model.get(), &ListModel::sorted, this, [this] { SetCurrentRow(m_list->recNo()); });
+    connect(SortBox, &QComboBox::currentIndexChanged, this,
+            [this] { DBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
@@ -613,6 +647,8 @@ void TBrowseForm::SetCurrentRow(int row)
 void TBrowseForm::Refresh()
 {
     HourglassCursor hourglass;
+    // The columns in sight stay in sight: only the row is looked for.
+    const int across = DBGrid1->horizontalScrollBar()->value();
     // The grid hears of the new rows also when opening fails half way, so it
     // never reads rows that a closed query no longer holds.
     try {
@@ -628,6 +664,7 @@ void TBrowseForm::Refresh()
         row = m_list->recNo();
     if (!m_list->isEmpty())
         SetCurrentRow(row);
+    DBGrid1->horizontalScrollBar()->setValue(across);
 }
 
 void TBrowseForm::CaptureRecord(WriteMode mode)
@@ -651,29 +688,25 @@ void TBrowseForm::CaptureRecord(WriteMode mode)
         ReadDialog(d);
         WriteAndCommit([&] { WriteRecord(mode); });
     };
-    if (auto *capture = qobject_cast<CaptureDialog *>(dialog.get())) {
-        capture->setCheck([capture, &readAndWrite] { readAndWrite(capture); });
+    // The dialog stays where it is, open, through a refusal.
+    QDialog *d = dialog.get();
+    if (CheckBeforeClosing(d, [d, &readAndWrite] { readAndWrite(d); })) {
         if (dialog->exec() != QDialog::Accepted)
             return;
-    } else if (ReadsDialogAgainOnBadInput()) {
-        // A dialog of its own making closes on OK: a refusal brings it back
-        // with its entries, where it was, with the cursor in the box refused.
-        std::optional<QPoint> where;
-        for (;;) {
-            if (where)
-                dialog->move(*where);
-            if (dialog->exec() != QDialog::Accepted)
-                return;
-            where = dialog->pos();
-            if (RunChecked([&] { readAndWrite(dialog.get()); }))
-                break;
-        }
     } else {
         if (dialog->exec() != QDialog::Accepted)
             return;
         readAndWrite(dialog.get());
     }
     Refresh();
+}
+
+bool TBrowseForm::CheckBeforeClosing(QDialog *dialog, std::function<void()> check)
+{
+    auto *capture = qobject_cast<CaptureDialog *>(dialog);
+    if (capture)
+        capture->setCheck(std::move(check));
+    return capture != nullptr;
 }
 
 void TBrowseForm::InsertBtnClick()
@@ -845,6 +878,13 @@ void TBrowseForm::showEvent(QShowEvent *event)
         HourglassCursor hourglass;
         FormShow();
     });
+    // No title shows a sort arrow until one is clicked: the Sort box orders.
+    if (m_model->sortField().isEmpty())
+        DBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // The arrows move through the rows at once, as in any desktop list.
+    if (!m_list->isEmpty() && !DBGrid1->currentIndex().isValid())
+        SetCurrentRow(0);
+    DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
 void TBrowseForm::runClose()

@@ -71,8 +71,19 @@ public:
     int columnOf(const QString &field) const;
     // The text a cell of a field's column shows; none when the grid has no such column.
     QString cellText(int row, const QString &field) const;
+    // A click on a column title: the rows in that column's order, kept
+    // through every reload until a column below 0 (the Sort box) clears it.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    QString sortField() const { return m_sortField; }
+
+signals:
+    // The rows were put in another order; the query's cursor kept its row.
+    void sorted();
 
 private:
+    QString m_sortField;
+    bool m_descending = false;
+    void applySort();
     fbsql::Query *m_query = nullptr;
     std::vector<GridColumn> m_columns;
     std::vector<int> m_fieldIndex;
@@ -203,8 +214,9 @@ protected:
     virtual void TakeKeyFromCurrentRow() = 0;                // delete: the row buffer's key
     virtual void PrintReport() {}                            // the window's list report
     virtual QString HelpDocument() const { return QString(); }
-    // A capture dialog that is no CaptureDialog comes back after refused input.
-    virtual bool ReadsDialogAgainOnBadInput() const { return false; }
+    // Has the dialog run check on OK before it closes, so that a refusal
+    // keeps it open; false for a dialog that cannot (it is read once closed).
+    virtual bool CheckBeforeClosing(QDialog *dialog, std::function<void()> check);
     // Run by showEvent the first time (FormShow) and by closeEvent (FormClose).
     virtual void FormShow() {}
     virtual void FormClose() {}

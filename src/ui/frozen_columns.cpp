@@ -37,6 +37,24 @@ FrozenColumns::FrozenColumns(QTableView *grid, int count)
     connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(m_frozen, &QTableView::doubleClicked, grid, &QTableView::doubleClicked);
+    // A click on a kept column's title sorts the list as the list's own titles do.
+    QHeaderView *own = grid->horizontalHeader();
+    QHeaderView *kept = m_frozen->horizontalHeader();
+    kept->setSectionsClickable(true);
+    kept->setSortIndicatorShown(own->isSortIndicatorShown());
+    kept->setSortIndicator(own->sortIndicatorSection(), own->sortIndicatorOrder());
+    connect(kept, &QHeaderView::sectionClicked, grid, [grid, own](int section) {
+        if (!grid->isSortingEnabled())
+            return;
+        const bool again = own->sortIndicatorSection() == section
+                           && own->sortIndicatorOrder() == Qt::AscendingOrder;
+        own->setSortIndicator(section, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
+    connect(own, &QHeaderView::sortIndicatorChanged, kept,
+            [kept, own](int section, Qt::SortOrder order) {
+                kept->setSortIndicatorShown(own->isSortIndicatorShown());
+                kept->setSortIndicator(section, order);
+            });
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int size) {
                 if (column < m_count) {

@@ -42,6 +42,14 @@ QString HelpDocumentPath(const QString &name)
     return folders::HelpFolder(appDirPrefix()) + name;
 }
 
+QString NoPdfViewerText(const QString &document)
+{
+    return QStringLiteral("No PDF viewer was found to show the help document:\n") + document
+           + QStringLiteral("\n\nInstall a PDF viewer (on Debian: apt install mupdf), or name "
+                            "one as PDFReader in zivuvedura.cfg (now: '%1').")
+                 .arg(State.PDFReader);
+}
+
 void ShowHelpDocument(const QString &name)
 {
     const QString document = HelpDocumentPath(name);
@@ -50,6 +58,5 @@ void ShowHelpDocument(const QString &name)
         && launcher().startDetached(reader, {document}))
         return;
     if (!launcher().openDocument(document))
-        Messages().information(
-            QStringLiteral("No PDF viewer was found to show the help document:\n") + document);
+        Messages().information(NoPdfViewerText(document));
 }

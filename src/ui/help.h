@@ -15,6 +15,7 @@ inline constexpr char UploadWaterOrders[] = "zivuvedura_upload_water_orders.pdf"
 inline constexpr char DownloadWaterOrders[] = "zivuvedura_download_water_orders.pdf";
 inline constexpr char WaterOrdersQh[] = "zivuvedura_water_orders_qh.pdf";
 inline constexpr char UploadWaterOrdersQh[] = "zivuvedura_upload_water_orders_qh.pdf";
+inline constexpr char Canals[] = "zivuvedura_canals.pdf";
 } // namespace HelpDoc
 
 // Opens one document and returns at once: AppDir + PDFReader is started with
@@ -24,6 +25,9 @@ inline constexpr char UploadWaterOrdersQh[] = "zivuvedura_upload_water_orders_qh
 // either, an information box names the document and says so. Both are started
 // through UiHooks().HelpLauncher.
 void ShowHelpDocument(const QString &name);
+// What a desktop without a PDF viewer is told: the document, what to install
+// and the PDFReader setting that names a viewer.
+QString NoPdfViewerText(const QString &document);
 
 // The full path of a document as ShowHelpDocument builds it.
 QString HelpDocumentPath(const QString &name);

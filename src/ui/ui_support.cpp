@@ -44,10 +44,11 @@ public:
         show(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
              QMessageBox::NoButton, details);
     }
-    bool confirm(const QString &text) override
+    bool confirm(const QString &text, Default preset) override
     {
         return show(QMessageBox::Question, QStringLiteral("Confirmation"), text,
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                    QMessageBox::Yes | QMessageBox::No,
+                    preset == Default::Yes ? QMessageBox::Yes : QMessageBox::No)
                == QMessageBox::Yes;
     }
 
@@ -63,7 +64,8 @@ private:
             std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
             if (!details.isEmpty())
                 std::fprintf(stderr, "%s\n", qPrintable(details));
-            return defaultButton == QMessageBox::NoButton ? QMessageBox::Ok : defaultButton;
+            // Ending, nothing more is done: a question is answered No.
+            return (buttons & QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
         }
         QMessageBox box(icon, title, text, buttons, parent());
         if (defaultButton != QMessageBox::NoButton)
@@ -144,9 +146,10 @@ RecordingMessages::~RecordingMessages()
     UiHooks().Boxes = m_previous;
 }
 
-bool RecordingMessages::confirm(const QString &text)
+bool RecordingMessages::confirm(const QString &text, Default preset)
 {
     m_entries.push_back({Kind::Confirm, text, {}});
+    m_presets.push_back(preset);
     if (m_answers.empty())
         return m_defaultAnswer;
     const bool answer = m_answers.front();

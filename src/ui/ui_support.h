@@ -29,7 +29,11 @@ public:
     {
         error(text + QStringLiteral("\n\n") + details);
     }
-    virtual bool confirm(const QString &text) = 0; // Yes (true) or No
+    // Yes (true) or No. A confirmation of what destroys or replaces data
+    // defaults to No; one whose Yes only goes on with what the button asked
+    // for (a copy that adds) defaults to Yes.
+    enum class Default { No, Yes };
+    virtual bool confirm(const QString &text, Default preset = Default::No) = 0;
 };
 
 MessageBoxes &Messages();
@@ -76,19 +80,26 @@ public:
     {
         m_entries.push_back({Kind::Error, text, details});
     }
-    bool confirm(const QString &text) override;
+    bool confirm(const QString &text, Default preset = Default::No) override;
+    // The preset of each confirmation, in order.
+    const std::deque<Default> &presets() const { return m_presets; }
 
     void answerNext(bool yes) { m_answers.push_back(yes); }
     void setDefaultAnswer(bool yes) { m_defaultAnswer = yes; }
     const std::deque<Entry> &entries() const { return m_entries; }
     QStringList texts() const;
     QStringList texts(Kind kind) const;
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_presets.clear();
+    }
 
 private:
     MessageBoxes *m_previous;
     std::deque<Entry> m_entries;
     std::deque<bool> m_answers;
+    std::deque<Default> m_presets;
     bool m_defaultAnswer = false;
 };
 

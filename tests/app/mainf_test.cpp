@@ -528,8 +528,9 @@ TEST_F(MainfTest, WeekDemandOpensOnTheOrderWindowsWeek)
         if (a->objectName() == QLatin1String("WeekDemand1"))
             demand = a;
     }
-    EXPECT_EQ(items, (QStringList{"Initialize", "Lookups", "Empty database", "Week demand",
-                                  "Back up database...", "Remove history of the year..."}));
+    EXPECT_EQ(items,
+              (QStringList{"Initialize", "Lookups", "Empty database", "Canals", "Week demand",
+                           "Back up database...", "Remove history of the year..."}));
     ASSERT_TRUE(demand);
     QString week, remotePath;
     int bars = -1;

@@ -32,9 +32,17 @@
 #include "orders/_weekdemandf.h"
 #include "orders/_weeklookupf.h"
 #include "ui/_PassWord.h"
+#include "ui/browse.h"
 #include "ui/ui_support.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMap>
+#include <QMenu>
+#include <QSet>
+#include <QRegularExpression>
+#include <QTableView>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -84,17 +92,15 @@ protected:
             m_writer = std::make_unique<DatabaseOrderWriter>(m_dm);
         return m_writer.get();
     }
+    std::vector<WindowCase> Cases();
     std::unique_ptr<DatabaseOrderWriter> m_writer;
     OrderPaging m_paging;
     RecordingMessages m_messages; // no box may wait for an answer
 };
 
-TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
+std::vector<WindowCase> WindowFit::Cases()
 {
-    if (qEnvironmentVariableIsEmpty("OVRA_TEST_SCREEN")) {
-        ASSERT_EQ(QApplication::primaryScreen()->geometry().size(), QSize(1024, 768));
-    }
-    const WindowCase cases[] = {
+    return {
         {"day and night orders", make<Tt_ordersf>()},
         {"day and night entry", make<Tcapt_ordersf>()},
         {"flow rate orders", make<Tt_qhf>()},
@@ -130,7 +136,14 @@ TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
         // Last: closing it closes the database.
         {"main window", make<Tmainf>()},
     };
-    for (const WindowCase &c : cases) {
+}
+
+TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
+{
+    if (qEnvironmentVariableIsEmpty("OVRA_TEST_SCREEN")) {
+        ASSERT_EQ(QApplication::primaryScreen()->geometry().size(), QSize(1024, 768));
+    }
+    for (const WindowCase &c : Cases()) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> w = c.open();
         w->show();
@@ -153,6 +166,72 @@ TEST_F(WindowFit, EveryWindowFitsAnOfficeScreenWithItsButtonsOnIt)
                 << onScreen.x() << "," << onScreen.y() << " " << onScreen.width() << "x"
                 << onScreen.height() << " (window " << frame.width() << "x" << frame.height()
                 << " at " << frame.x() << "," << frame.y() << ")";
+        }
+        w->close();
+    }
+}
+
+// The letter after a single '&', lower case; none for none.
+QChar AcceleratorOf(const QString &text)
+{
+    const QRegularExpression amp(QStringLiteral("(?<!&)&([^&])"));
+    const QRegularExpressionMatch m = amp.match(text);
+    return m.hasMatch() ? m.captured(1)[0].toLower() : QChar();
+}
+
+// The keyboard way through every window: a list window opens with the
+// cursor in its list, and every button and labelled box has an Alt+letter
+// of its own.
+TEST_F(WindowFit, EveryWindowIsReachedByTheKeyboard)
+{
+    for (const WindowCase &c : Cases()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> w = c.open();
+        w->show();
+        QApplication::processEvents();
+        if (auto *list = dynamic_cast<TBrowseForm *>(w.get())) {
+            EXPECT_EQ(list->focusWidget(), list->DBGrid1);
+            // The Sort box orders the list: no title shows an arrow yet.
+            EXPECT_EQ(list->DBGrid1->horizontalHeader()->sortIndicatorSection(), -1);
+            if (list->Model().rowCount() > 0) {
+                EXPECT_TRUE(list->DBGrid1->currentIndex().isValid());
+            }
+        }
+        QMap<QChar, QString> letters;
+        const auto check = [&](const QString &text, const QString &what) {
+            const QChar letter = AcceleratorOf(text);
+            EXPECT_FALSE(letter.isNull())
+                << what.toStdString() << " '" << text.toStdString() << "'";
+            if (letter.isNull())
+                return;
+            EXPECT_FALSE(letters.contains(letter))
+                << "'" << text.toStdString() << "' and '" << letters.value(letter).toStdString()
+                << "' share Alt+" << QString(letter).toStdString();
+            letters.insert(letter, text);
+        };
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+            if (b->isVisible() && !b->text().trimmed().isEmpty())
+                check(b->text(), b->objectName());
+        }
+        for (QLabel *l : w->findChildren<QLabel *>()) {
+            if (l->isVisible() && l->buddy() && l->buddy()->focusPolicy() != Qt::NoFocus
+                && !l->text().trimmed().isEmpty())
+                check(l->text(), l->objectName());
+        }
+        // Each menu, the main window's right-click menu among them, as it opens.
+        for (QMenu *menu : w->findChildren<QMenu *>()) {
+            menu->popup(QPoint(10, 10));
+            QApplication::processEvents();
+            QSet<QChar> inMenu;
+            for (const QAction *a : menu->actions()) {
+                if (a->isSeparator() || a->text().isEmpty())
+                    continue;
+                const QChar letter = AcceleratorOf(a->text());
+                EXPECT_FALSE(letter.isNull()) << a->text().toStdString();
+                EXPECT_FALSE(inMenu.contains(letter)) << a->text().toStdString();
+                inMenu.insert(letter);
+            }
+            menu->hide();
         }
         w->close();
     }

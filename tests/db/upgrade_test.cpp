@@ -67,12 +67,15 @@ protected:
         return Metadata(file);
     }
 
-    // The rows of every table but the version table.
+    // The rows of every table but the version table, in the shape of the
+    // tables before version 9.
     QString rowsWithoutVersions(const QString &file)
     {
         const QString copy = path(QStringLiteral("rows.fdb"));
         QFile::remove(copy);
         EXPECT_TRUE(QFile::copy(file, copy));
+        if (Metadata(copy).contains(QLatin1String("T_CANALS")))
+            testschema::Run(copy, handWrittenRowProcedures() + undoCanals());
         testschema::Run(copy, {QStringLiteral("DROP TABLE T_SCHEMA_VERSION")});
         // The history an upgrade adds starts empty.
         return TableDump(copy).remove(QRegularExpression(QStringLiteral("\\nT_HISTORY +0 \\n\\n")));
@@ -87,33 +90,15 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         QFile::remove(backupName());
         QStringList undo;
-        if (version < 6) {
-            // The procedures that version 6 writes from the tables' columns, as
-            // the earlier steps wrote them by hand (the latest of each).
-            static const QRegularExpression head(QStringLiteral(
-                "\\b(?:CREATE|ALTER) (PROCEDURE|TRIGGER) (UPDATE_WATER_USED|COPY_USERS|"
-                "COPY_ORDERS|COPY_ORDERSQH|T_[A-Z]+_HISTORY_ROW|T_[A-Z]+_HISTORY)\\b"));
-            std::map<QString, QString> earlier;
-            QStringList order;
-            for (const QString &script :
-                 {SchemaVersion1Sql(), SchemaStep2Sql(), SchemaStep5Sql()}) {
-                for (QString statement : fbsql::Database::splitScript(script)) {
-                    const QRegularExpressionMatch m = head.match(statement);
-                    if (!m.hasMatch())
-                        continue;
-                    statement.replace(
-                        m.capturedStart(), m.capturedLength(),
-                        QStringLiteral("CREATE OR ALTER %1 %2").arg(m.captured(1), m.captured(2)));
-                    if (!earlier.count(m.captured(2)))
-                        order << m.captured(2);
-                    earlier[m.captured(2)] = statement;
-                }
-            }
-            EXPECT_EQ(order.size(), 14); // four procedures, five histories' procedures and triggers
-            if (version == 5)
-                for (const QString &name : order)
-                    undo << earlier[name];
-        }
+        // Version 9's columns go first: the procedures written from the
+        // tables' columns are put back as written by hand, so that nothing
+        // holds the columns, and the later steps write them anew.
+        if (version < 9)
+            undo << handWrittenRowProcedures() << undoCanals();
+        if (version < 8)
+            undo << QStringLiteral("DROP PROCEDURE HISTORY_UPLOAD")
+                 << QStringLiteral("ALTER TABLE T_ORDERS DROP CONSTRAINT CK_T_ORDERS_OPENTIME")
+                 << QStringLiteral("ALTER TABLE T_SCHEME DROP CONSTRAINT CK_T_SCHEME_OPENTIME");
         if (version < 5) {
             for (const char *table : {"T_ORDERS", "T_QH", "T_USERS", "T_SCHEME", "T_WEEKS"})
                 undo << QStringLiteral("DROP TRIGGER %1_HISTORY").arg(QLatin1String(table))
@@ -137,6 +122,56 @@ protected:
         return file;
     }
 
+    // The procedures that version 6 writes from the tables' columns, as the
+    // earlier steps wrote them by hand (the latest of each).
+    static QStringList handWrittenRowProcedures()
+    {
+        static const QRegularExpression head(
+            QStringLiteral("\\b(?:CREATE|ALTER) (PROCEDURE|TRIGGER) (UPDATE_WATER_USED|COPY_USERS|"
+                           "COPY_ORDERS|COPY_ORDERSQH|T_[A-Z]+_HISTORY_ROW|T_[A-Z]+_HISTORY)\\b"));
+        std::map<QString, QString> earlier;
+        QStringList order;
+        for (const QString &script : {SchemaVersion1Sql(), SchemaStep2Sql(), SchemaStep5Sql()}) {
+            for (QString statement : fbsql::Database::splitScript(script)) {
+                const QRegularExpressionMatch m = head.match(statement);
+                if (!m.hasMatch())
+                    continue;
+                statement.replace(
+                    m.capturedStart(), m.capturedLength(),
+                    QStringLiteral("CREATE OR ALTER %1 %2").arg(m.captured(1), m.captured(2)));
+                if (!earlier.count(m.captured(2)))
+                    order << m.captured(2);
+                earlier[m.captured(2)] = statement;
+            }
+        }
+        EXPECT_EQ(order.size(), 14); // four procedures, five histories' procedures and triggers
+        QStringList statements;
+        for (const QString &name : order)
+            statements << earlier[name];
+        return statements;
+    }
+
+    // What version 9 adds, taken out again: the canals, the restrictions and
+    // the users' canal, turnout and route position.
+    static QStringList undoCanals()
+    {
+        QString usersView;
+        for (const QString &statement : fbsql::Database::splitScript(SchemaVersion1Sql()))
+            if (statement.contains(QLatin1String("CREATE VIEW V_USERS")))
+                usersView = QString(statement).replace(QLatin1String("CREATE VIEW"),
+                                                       QLatin1String("ALTER VIEW"));
+        EXPECT_FALSE(usersView.isEmpty());
+        return {QStringLiteral("DROP TRIGGER T_CANALS_HISTORY"),
+                QStringLiteral("DROP PROCEDURE T_CANALS_HISTORY_ROW"),
+                usersView,
+                QStringLiteral("DROP INDEX IX_T_USERS_CANAL"),
+                QStringLiteral("ALTER TABLE T_USERS DROP CANAL, DROP TURNOUT, DROP ROUTEPOS"),
+                QStringLiteral("DROP TABLE T_RESTRICTED"),
+                QStringLiteral("DROP TABLE T_RESTRICTIONS"),
+                QStringLiteral("DROP TABLE T_CANALS"),
+                QStringLiteral("DROP SEQUENCE RESTRICTION_ID")};
+    }
+
     QString backupName() const
     {
         return path(QStringLiteral("office-before-upgrade-%1.fbk")
@@ -157,6 +192,8 @@ TEST_F(UpgradeTest, EachVersionInTheFieldReachesTheSchemaOfANewFileKeepingEveryR
         {QStringLiteral("3"), "version 3"},
         {QStringLiteral("4"), "version 4"},
         {QStringLiteral("5"), "version 5"},
+        {QStringLiteral("7"), "version 7"},
+        {QStringLiteral("8"), "version 8"},
     };
     for (const auto &[fixture, found] : versions) {
         SCOPED_TRACE(found);
@@ -334,14 +371,23 @@ TEST_F(UpgradeTest, RowsThatANewRuleRefusesAreListedAndNothingIsChanged)
          QStringLiteral("INSERT INTO T_QH (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, Q, H) "
                         "VALUES (1, 33, 'Q1', 7, 'O', 'K', 80, 200)"),
          QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, 54)"),
-         QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, -3)")});
+         QStringLiteral("INSERT INTO T_WEEKS (SKEMA, JAAR, PERIODE) VALUES (1, 33, -3)"),
+         QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, "
+                        "OPENTIME) VALUES (1, 33, 'T25', 5, 'O', 'K', '25:00')"),
+         QStringLiteral("INSERT INTO T_ORDERS (SCHEME, YR, USERID, WEEKNO, ORDERTYPE, WATERTYPE, "
+                        "OPENTIME) VALUES (1, 33, 'T07', 5, 'O', 'K', '07:30')"),
+         QStringLiteral("UPDATE T_SCHEME SET OPENTIME = '8am' WHERE SCHEME = 1")});
     const QString schemaBefore = Metadata(file);
     const QString rowsBefore = TableDump(file);
 
     const testprog::Run run = ovractl({QStringLiteral("upgrade-database")}, file);
     EXPECT_EQ(run.exitCode, 2) << run.out.toStdString() << run.err.toStdString();
     const char *const listed[] = {
-        "holds 7 row(s) that the new schema refuses; nothing was changed",
+        "holds 9 row(s) that the new schema refuses; nothing was changed",
+        "T_ORDERS scheme 1, year 2026/2027, user T25, week 5, order type O, water type K: "
+        "the open time is '25:00'; it must be empty or hh:mm, from 00:00 to 23:59",
+        "T_SCHEME scheme 1: the open time is '8am'; it must be empty or hh:mm, from 00:00 to "
+        "23:59",
         "T_ORDERS scheme 1, year 2026/2027, user H99, week 14, order type O, water type K: "
         "the number of hours of half-day 1 is 99; it must be from 0 to 12",
         "user H99, week 14, order type O, water type K: the number of hours of half-day 3 is -5; "
@@ -363,7 +409,8 @@ TEST_F(UpgradeTest, RowsThatANewRuleRefusesAreListedAndNothingIsChanged)
     // The check lists the same rows.
     const testprog::Run check = ovractl({QStringLiteral("check-database")}, file);
     EXPECT_EQ(check.exitCode, 2);
-    EXPECT_TRUE(check.err.contains(QLatin1String(listed[6]))) << check.err.toStdString();
+    EXPECT_TRUE(check.err.contains(QLatin1String(listed[8]))) << check.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QLatin1String("T07"))) << run.err.toStdString();
 }
 
 TEST_F(UpgradeTest, AStepThatFailsLeavesTheFileAtTheLastCompleteVersion)

@@ -198,6 +198,25 @@ TEST(OrderFromLine, ValuesOutsideTheirColumnsAreRefused)
               (OrderSlot{120, -32768}));
 }
 
+// An opening time no clock shows ends its user's import, naming the value.
+TEST(OrderFromLine, OpenTimesOutsideHhMmAreRefused)
+{
+    for (const char *bad : {"25:00", "8am", "07:30:00", "12:60", "6:00", "06.00"}) {
+        SCOPED_TRACE(bad);
+        try {
+            OrderFromLine(withField(44, QLatin1String(bad)), 3, 20);
+            ADD_FAILURE() << "no error";
+        } catch (const fbsql::ConversionError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid open time (empty or hh:mm, "
+                                                  "from 00:00 to 23:59)")
+                                       .arg(QLatin1String(bad)));
+        }
+    }
+    for (const char *good : {"", "00:00", "23:59"})
+        EXPECT_EQ(OrderFromLine(withField(44, QLatin1String(good)), 3, 20).OPENTIME,
+                  QLatin1String(good));
+}
+
 TEST(OrderFromLine, LineTooLongEndsItsUsersImport)
 {
     const QString longLine = withField(44, QString(5000, u'0'));
@@ -210,7 +229,7 @@ TEST(OrderFromLine, LineTooLongEndsItsUsersImport)
     // The index still hands it to its user, whose import it then ends.
     const OrderFileIndex index = OrderFileIndex::fromBytes(longLine.toLatin1());
     EXPECT_EQ(index.linesOf(QStringLiteral("A12")), QStringList{longLine});
-    EXPECT_EQ(OrderFromLine(withField(44, QString(3800, u'0')), 3, 20).OPENTIME.size(), 3800);
+    EXPECT_EQ(OrderFromLine(withField(45, QString(3800, u'0')), 3, 20).WEEKNO, 14);
 }
 
 TEST(OrderFromLine, UploadedLineComesBackAsTheSameOrder)

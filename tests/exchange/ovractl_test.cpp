@@ -93,7 +93,7 @@ const CommandCase CommandCases[] = {
      {"A001"},
      QString()},
     {"download the orders",
-     {"download-orders"},
+     {"download-orders", "--replace-local"},
      0,
      QStringLiteral("Finished . . ."),
      QString(),
@@ -223,8 +223,9 @@ TEST_F(OvractlTest, EveryCommandOfTheHelpExplainsItsOptions)
     }
     EXPECT_EQ(names,
               (QStringList{"create-database", "set-password", "set-secret", "print", "export",
-                           "demand", "history", "upload", "download-orders", "download-timetable",
-                           "backup", "restore", "upgrade-database", "check-database"}));
+                           "demand", "canal-week", "schedule", "restrict", "lift-restriction",
+                           "history", "upload", "download-orders", "download-timetable", "backup",
+                           "restore", "upgrade-database", "check-database"}));
 }
 
 } // namespace
@@ -269,7 +270,7 @@ TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
         SCOPED_TRACE(c.name);
         WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
                  {{QStringLiteral("wo_1_20262027.txt"), c.file}});
-        const ProgramRun run = Ovractl({"download-orders"});
+        const ProgramRun run = Ovractl({"download-orders", "--replace-local"});
         EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
         EXPECT_EQ(run.out.filter(c.logged).size(), 1) << run.out.join(u'\n').toStdString();
         // The year's water used, refused at once, is worked out user by user
@@ -291,6 +292,30 @@ TEST_F(OvractlTest, AUserWhoseImportFailsStopsOnlyThatUser)
     }
 }
 
+// A scheduled download never replaces orders that were not uploaded unless
+// it is told to.
+TEST_F(OvractlTest, ADownloadKeepsOrdersNotUploadedWithoutReplaceLocal)
+{
+    WriteZip(m_server->localPath(QStringLiteral("demo/orders/wo_1_20262027.zip")),
+             {{QStringLiteral("wo_1_20262027.txt"), "1,33,A001,2,O,K,40,0,0,A,6"
+                                                        + QByteArray(",,12").repeated(15)
+                                                        + ",240,6,07:00,SYSDBA, 4.5E+004\r\n"}});
+    ASSERT_EQ(OrderCount(), 1);
+    const ProgramRun kept = Ovractl({"download-orders"});
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_TRUE(kept.out.contains(QStringLiteral("The download replaces 1 local order(s) that "
+                                                 "were changed since they were last uploaded "
+                                                 "(week 50: 1)")))
+        << kept.out.join(u'\n').toStdString();
+    EXPECT_TRUE(kept.err.contains(QStringLiteral("--replace-local replaces them")))
+        << kept.err.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE WEEKNO = 2")), 0);
+
+    const ProgramRun replaced = Ovractl({"download-orders", "--replace-local"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS WHERE WEEKNO = 2")), 1);
+}
+
 // A download says in the history, for each user it changed, how many of the
 // user's orders went and came and from which file; its orders say nothing.
 TEST_F(OvractlTest, ADownloadIsOneHistoryEntryPerUserItChanged)
@@ -307,7 +332,7 @@ TEST_F(OvractlTest, ADownloadIsOneHistoryEntryPerUserItChanged)
     };
     const int before = orderEntries();
     ASSERT_EQ(OrderCount(), 1);
-    const ProgramRun run = Ovractl({"download-orders"});
+    const ProgramRun run = Ovractl({"download-orders", "--replace-local"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(orderEntries(), before);
 

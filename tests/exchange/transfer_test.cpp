@@ -875,7 +875,9 @@ TEST_P(OrderImport, OfDownloadedOrders)
     TextReport report;
     ftp::FtpClient client;
     DatabaseOrderWriter writer(m_dm);
-    EXPECT_EQ(OrderDownload(m_dm, context, report, client, writer).Run(), c.outcome);
+    OrderDownload download(m_dm, context, report, client, writer);
+    download.SetReplaceLocal([](const QString &) { return true; }); // the orders made here
+    EXPECT_EQ(download.Run(), c.outcome);
 
     EXPECT_EQ(Orders(), c.orders);
     for (const QString &line : c.logged)
@@ -909,6 +911,68 @@ TEST_P(OrderImport, OfDownloadedOrders)
 INSTANTIATE_TEST_SUITE_P(Archives, OrderImport, ::testing::ValuesIn(ImportCases),
                          testcase::CaseName());
 
+// A download replaces the year's orders: orders changed here since they
+// were last uploaded (or downloaded) are named by week and kept unless the
+// clerk says to replace them.
+TEST_F(TransferTest, ADownloadAsksBeforeReplacingOrdersChangedSinceTheLastUpload)
+{
+    WriteZip(m_server->localPath(ArchiveRemote),
+             {{OrderFile, orderLine("C100", "9", "A", "30,0,0", {"A,2"})}});
+    const ExchangeContext context = CurrentExchangeContext();
+    ftp::FtpClient client;
+    DatabaseOrderWriter writer(m_dm);
+    QStringList asked;
+    const auto download = [&](bool replace) {
+        TextReport report;
+        OrderDownload d(m_dm, context, report, client, writer);
+        d.SetReplaceLocal([&](const QString &text) {
+            asked << text;
+            return replace;
+        });
+        const ExchangeOutcome outcome = d.Run();
+        EXPECT_EQ(d.KeptLocalChanges(), outcome == ExchangeOutcome::NotImported);
+        EXPECT_EQ(report.Lines().contains(KeptLine), outcome == ExchangeOutcome::NotImported);
+        return outcome;
+    };
+
+    // The order made here was never sent: No keeps it.
+    EXPECT_EQ(download(false), ExchangeOutcome::NotImported);
+    EXPECT_EQ(asked, QStringList{"The download replaces 1 local order(s) that were changed since "
+                                 "they were last uploaded (week 50: 1)"});
+    EXPECT_EQ(Orders(), QStringList{OldOrder});
+
+    // Once uploaded it goes without a question.
+    {
+        TextReport report;
+        UploadWeek week = ReadUploadWeek(m_dm, UploadKind::DayNightOrders, context, WeekOnly(50));
+        ASSERT_EQ(OrderUpload(m_dm, UploadKind::DayNightOrders, context, report, client).Run(week),
+                  ExchangeOutcome::Finished);
+    }
+    asked.clear();
+    EXPECT_EQ(download(false), ExchangeOutcome::Finished);
+    EXPECT_EQ(asked, QStringList{});
+    EXPECT_EQ(Orders(), QStringList{QStringLiteral("C100,9,A,K,60,2,1:30x2")});
+
+    // What came with the download is not asked about; what changed after it
+    // is, added, changed and deleted alike, by week.
+    asked.clear();
+    EXPECT_EQ(download(false), ExchangeOutcome::Finished);
+    EXPECT_EQ(asked, QStringList{});
+    Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
+                        "SOD1Q,SOD1H,TOTALQ,TOTALH) VALUES (1,33,'A002',15,'O','K',80,12,960,12)"));
+    Exec(QStringLiteral("INSERT INTO T_ORDERS (SCHEME,YR,USERID,WEEKNO,ORDERTYPE,WATERTYPE,"
+                        "SOD1Q,SOD1H,TOTALQ,TOTALH) VALUES (1,33,'A003',15,'O','K',80,12,960,12)"));
+    Exec(QStringLiteral("UPDATE T_ORDERS SET SOD1H = 10 WHERE USERID = 'A002'"));
+    Exec(QStringLiteral("DELETE FROM T_ORDERS WHERE USERID = 'C100'"));
+    EXPECT_EQ(download(false), ExchangeOutcome::NotImported);
+    EXPECT_EQ(asked, QStringList{"The download replaces 3 local order(s) that were changed since "
+                                 "they were last uploaded (week 9: 1, week 15: 2)"});
+    EXPECT_EQ(Orders().size(), 2);
+    // Yes replaces them.
+    EXPECT_EQ(download(true), ExchangeOutcome::Finished);
+    EXPECT_EQ(Orders(), QStringList{QStringLiteral("C100,9,A,K,60,2,1:30x2")});
+}
+
 // An archive once made a folder under the order file's name: the next
 // download clears it and imports.
 TEST_F(TransferTest, AFolderLeftWhereTheOrderFileGoesDoesNotBlockTheNextDownload)
@@ -922,7 +986,9 @@ TEST_F(TransferTest, AFolderLeftWhereTheOrderFileGoesDoesNotBlockTheNextDownload
     TextReport report;
     ftp::FtpClient client;
     DatabaseOrderWriter writer(m_dm);
-    EXPECT_EQ(OrderDownload(m_dm, context, report, client, writer).Run(), ExchangeOutcome::Finished)
+    OrderDownload download(m_dm, context, report, client, writer);
+    download.SetReplaceLocal([](const QString &) { return true; }); // the orders made here
+    EXPECT_EQ(download.Run(), ExchangeOutcome::Finished)
         << report.Lines().join(u'\n').toStdString();
     EXPECT_EQ(Orders(), QStringList{QStringLiteral("C100,9,A,K,60,2,1:30x2")});
     EXPECT_TRUE(QFileInfo(OrdersDir() + OrderFile).isFile());

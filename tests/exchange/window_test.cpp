@@ -216,6 +216,7 @@ TEST_F(ExchangeWindowTest, DownloadThroughTheOrdersWindowIsCommittedOnClose)
     orders.show();
     ASSERT_EQ(orders.List().rowCount(), 1);
     QStringList log;
+    m_boxes.answerNext(true); // the order made here, never uploaded, may go
     RunAndClose<Tdownloadf>(&Tdownloadf::StartBtn, &log);
     QTest::mouseClick(orders.DownloadBtn, Qt::LeftButton);
 
@@ -225,7 +226,10 @@ TEST_F(ExchangeWindowTest, DownloadThroughTheOrdersWindowIsCommittedOnClose)
     EXPECT_EQ(Count(QStringLiteral("SELECT QUOTAUSED FROM T_USERS WHERE USERID = 'A002'")), 480);
     EXPECT_EQ(Count(QStringLiteral("SELECT QUOTAUSED FROM T_USERS WHERE USERID = 'A001'")), 0);
     EXPECT_EQ(CommittedCount(QStringLiteral("SELECT COUNT(*) FROM T_ORDERS")), 2);
-    EXPECT_TRUE(m_boxes.texts().isEmpty());
+    EXPECT_EQ(m_boxes.texts(),
+              QStringList{"The download replaces 1 local order(s) that were changed since they "
+                          "were last uploaded (week 50: 1).\n\nReplace them by the central "
+                          "system's orders?"});
 }
 
 TEST_F(ExchangeWindowTest, TimetableDownloadFromTheWeeksWindow)

@@ -279,7 +279,10 @@ TEST_F(CaptureDialogs, HelpWithoutAnyPdfViewerSaysSoAndNamesTheDocument)
     QTest::mouseClick(w.HelpBtn, Qt::LeftButton);
     EXPECT_EQ(m_boxes.texts(Kind::Information),
               QStringList{"No PDF viewer was found to show the help document:\n" + State.AppDir
-                          + "docs" + QDir::separator() + "zivuvedura_schemesetup_form.pdf"});
+                          + "docs" + QDir::separator() + "zivuvedura_schemesetup_form.pdf"
+                          + "\n\nInstall a PDF viewer (on Debian: apt install mupdf), or name one "
+                            "as PDFReader in zivuvedura.cfg (now: '"
+                          + State.PDFReader + "')."});
 }
 
 TEST_F(CaptureDialogs, SchemeGridShowsWholeEmailAddresses)

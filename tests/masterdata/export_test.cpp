@@ -141,7 +141,7 @@ TEST_F(ListExport, ExportIsTheLastButtonAndCancelWritesNothing)
     EXPECT_EQ(shown, (QStringList{"InsertBtn", "EditBtn", "DeleteBtn", "PrintBtn", "CopyBtn",
                                   "CalcBtn", "HistoryBtn", "HelpBtn", "QuotaBtn", "ExportBtn",
                                   "ChartBtn", "StatementBtn"}));
-    EXPECT_EQ(w.ExportBtn->text(), "Export...");
+    EXPECT_EQ(w.ExportBtn->text(), "E&xport...");
 
     WhenModal<QFileDialog>([](QFileDialog *d) { d->reject(); });
     QTest::mouseClick(w.ExportBtn, Qt::LeftButton);

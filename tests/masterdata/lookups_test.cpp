@@ -95,6 +95,24 @@ TEST_F(LookupsTest, GroupFilterAndDoubleClick)
     EXPECT_EQ(w.current("IDSTR"), QStringLiteral("K"));
     EXPECT_TRUE(w.InsertBtn->isEnabled());
 
+    // Once filtered, Enter and a double-click edit the row.
+    for (const bool byEnter : {true, false}) {
+        QString edited;
+        WhenModal<Tcapt_lookupstrf>([&edited](Tcapt_lookupstrf *d) {
+            edited = d->IDSTRBox->text();
+            d->reject();
+        });
+        if (byEnter) {
+            QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+        } else {
+            const QPoint cell = w.DBGrid1->visualRect(w.DBGrid1->currentIndex()).center();
+            QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell);
+            QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell);
+        }
+        EXPECT_EQ(edited, "K") << byEnter;
+        EXPECT_EQ(w.GRPBox->currentText(), QStringLiteral("ORDERTYPES"));
+    }
+
     w.SortBox->setCurrentText(QStringLiteral("Description"));
     EXPECT_EQ(w.column(2), (QStringList{"Additional", "Cancel", "Original"}));
 

@@ -4,6 +4,7 @@
 
 #include "core/State.h"
 #include "masterdata/_capt_schemef.h"
+#include "order_rules/DayNightOrder.h"
 #include "masterdata/_t_schemef.h"
 
 #include <QComboBox>
@@ -131,9 +132,10 @@ INSTANTIATE_TEST_SUITE_P(StartDays, SchemeInsert, ::testing::ValuesIn(StartDayCa
 TEST_F(SchemeWindow, OpenTimeOutsideHhMmIsRefusedBeforeAnythingIsWritten)
 {
     for (const char *good : {"", "00:00", "08:00", "23:59"})
-        EXPECT_TRUE(Tcapt_schemef::ValidOpenTime(QLatin1String(good))) << good;
-    for (const char *bad : {"8:00", "24:00", "12:60", "12.30", "1230", "12:30x", " 12:30"})
-        EXPECT_FALSE(Tcapt_schemef::ValidOpenTime(QLatin1String(bad))) << bad;
+        EXPECT_TRUE(ovra::ValidOpenTime(QLatin1String(good))) << good;
+    for (const char *bad : {"8:00", "24:00", "12:60", "12.30", "1230", "12:30x", " 12:30", "25:00",
+                            "8am", "07:30:00"})
+        EXPECT_FALSE(ovra::ValidOpenTime(QLatin1String(bad))) << bad;
 
     TT_SCHEMEF w;
     w.show();

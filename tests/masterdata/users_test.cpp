@@ -179,6 +179,7 @@ TEST_F(UsersWindow, QuotaForAllUsersRefusesTextAndFillsTheTotals)
         d->KWOTABox->setText(QStringLiteral("10000"));
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });
+    m_boxes.answerNext(true);
     QTest::mouseClick(w.QuotaBtn, Qt::LeftButton);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_USERS WHERE YR = 33 AND QUOTA = 10000").asInt(), 6);
     EXPECT_EQ(Scalar("SELECT QUOTA FROM T_USERS WHERE YR = 32").asInt(), 9000);
@@ -186,6 +187,109 @@ TEST_F(UsersWindow, QuotaForAllUsersRefusesTextAndFillsTheTotals)
     EXPECT_EQ(Totals(w, "QUOTAVOL"), "1 237 500");
     EXPECT_EQ(Totals(w, "QUOTAAVAIL"), "1 237 500");
     EXPECT_EQ(Cell(w, "QUOTAVOL"), "125 000");
+}
+
+// Each user's own quota is overwritten only once the clerk has said so.
+TEST_F(UsersWindow, QuotaForAllUsersAsksBeforeOverwritingOtherQuotas)
+{
+    Exec("UPDATE T_USERS SET QUOTA = 9500 WHERE YR = 33 AND USERID = 'B011'");
+    Tt_usersf w;
+    w.show();
+    const auto setQuota = [&w](const char *quota) {
+        WhenModal<Tcapquotaf>([quota](Tcapquotaf *d) {
+            d->KWOTABox->setText(QLatin1String(quota));
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(w.QuotaBtn, Qt::LeftButton);
+    };
+    const auto quotas = [this] {
+        QStringList all;
+        auto q = NewQuery("SELECT QUOTA FROM T_USERS WHERE YR = 33 ORDER BY USERID");
+        for (; !q->eof(); q->next())
+            all << q->field("QUOTA").asString();
+        return all.join(' ');
+    };
+    const QString before = quotas();
+    setQuota("12000"); // No, the default: nothing changes
+    EXPECT_EQ(m_boxes.texts(RecordingMessages::Kind::Confirm),
+              QStringList{"3 of the 6 users of 2026/2027 have another quota. Set the quota of "
+                          "every user to 12 000 m3/ha?"});
+    EXPECT_EQ(quotas(), before);
+
+    m_boxes.clear();
+    m_boxes.answerNext(true);
+    setQuota("12000");
+    EXPECT_EQ(quotas(), "12000 12000 12000 12000 12000 12000");
+    // Nothing to overwrite, nothing to ask.
+    m_boxes.clear();
+    setQuota("12000");
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << m_boxes.texts().join('\n').toStdString();
+}
+
+// A click on a column title sorts by it, a second the other way round; the
+// order stays through a refresh, and a choice in the Sort box takes over.
+TEST_F(UsersWindow, AColumnTitleSortsTheListAsTheSortBoxDoes)
+{
+    Tt_usersf w;
+    w.show();
+    const auto column = [&w](int c) {
+        QStringList cells;
+        for (int r = 0; r < w.Model().rowCount(); ++r)
+            cells << w.Model().cellText(r, c);
+        return cells.join(',');
+    };
+    const auto clickTitle = [&w](int c) {
+        QHeaderView *h = w.DBGrid1->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(c) + 5, h->height() / 2));
+    };
+    const QString byId = column(0);
+    EXPECT_EQ(byId, "A001,A002,A003,B010,B011,C100");
+    GoTo(w, "USERID", fbsql::Value::text("B010"));
+
+    clickTitle(3); // Quota(m3/ha): 11000 twice, then 12000 three times, then 12500
+    EXPECT_EQ(column(3), "11000,11000,12000,12000,12000,12500");
+    EXPECT_EQ(column(0), "B010,B011,A001,A002,A003,C100");
+    EXPECT_EQ(Cell(w, "USERID"), "B010"); // the cursor stays on its user
+    clickTitle(3);
+    EXPECT_EQ(column(3), "12500,12000,12000,12000,11000,11000");
+    EXPECT_EQ(Cell(w, "USERID"), "B010");
+
+    w.Refresh();
+    EXPECT_EQ(column(3), "12500,12000,12000,12000,11000,11000");
+
+    w.SortBox->setCurrentIndex(w.SortBox->findText("Name"));
+    EXPECT_EQ(w.DBGrid1->horizontalHeader()->sortIndicatorSection(), -1);
+    const QStringList names = column(1).split(',');
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(names, sorted);
+}
+
+// A user id the year has already is refused in plain words, with the
+// dialog open on what was typed.
+TEST_F(UsersWindow, AUserIdThatExistsIsRefusedByName)
+{
+    Tt_usersf w;
+    w.show();
+    SwitchEditOn(w);
+    bool open = false;
+    bool idFocused = false;
+    WhenModal<Tcapt_usersf>([&](Tcapt_usersf *d) {
+        QTest::keyClicks(d->USERIDBox, QStringLiteral("a001"));
+        QTest::keyClicks(d->NameBox, QStringLiteral("Second"));
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        open = d->isVisible();
+        idFocused = d->focusWidget() == d->USERIDBox;
+        d->reject();
+    });
+    QTest::mouseClick(w.InsertBtn, Qt::LeftButton);
+    EXPECT_EQ(m_boxes.texts(RecordingMessages::Kind::Error),
+              QStringList{"User A001 already exists in 2026/2027"});
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(idFocused);
+    EXPECT_EQ(Scalar("SELECT NAME FROM T_USERS WHERE YR = 33 AND USERID = 'A001'").asString(),
+              "J. van der Merwe");
 }
 
 TEST_F(UsersWindow, CopyIsRefusedForAllSchemesAndCopiesToTheNextYear)
@@ -235,6 +339,9 @@ TEST_F(UsersWindow, CopyIsRefusedForAllSchemesAndCopiesToTheNextYear)
                   (QStringList{"Copy the users of 2026/2027 to 2027/2028?\nAll water orders for "
                                "2027/2028 will be deleted?",
                                way.done}));
+        // The copy adds users and replaces nothing: Enter on its question copies.
+        ASSERT_EQ(m_boxes.presets().size(), 1u);
+        EXPECT_EQ(m_boxes.presets()[0], MessageBoxes::Default::Yes);
         EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_USERS WHERE SCHEME = 1 AND YR = 34").asInt(), 6);
     }
     EXPECT_EQ(Scalar("SELECT AREA FROM T_USERS WHERE YR = 34 AND USERID = 'B010'").asDouble(),

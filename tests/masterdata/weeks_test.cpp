@@ -7,6 +7,7 @@
 #include "masterdata/_datef.h"
 #include "masterdata/_t_weeksf.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,12 +32,34 @@ TEST_F(WeeksWindow, ShowsTheCutOffRuleAndStandsOnThePickedWeek)
     EXPECT_EQ(w.JAARBox->text(), "2026/2027");
     EXPECT_FALSE(w.SortBox->isVisible());
     EXPECT_TRUE(w.InsertBtn->isEnabled()); // no edit switch here
-    EXPECT_EQ(w.DownloadBtn->text(), "Download");
+    EXPECT_EQ(w.DownloadBtn->text(), "D&ownload");
     EXPECT_EQ(w.List().rowCount(), 53);
     EXPECT_EQ(Cell(w, "PERIODE"), "14");
     EXPECT_EQ(Cell(w, "FROMDTE"), "03/01/2027"); // 4 Oct 2026 + 13 weeks
     EXPECT_EQ(Cell(w, "POSTDTE"), "29/12/2026"); // due five days before
     EXPECT_EQ(Cell(w, "MNTHDESCR"), "Jan");
+}
+
+// A date box is one Tab stop: five Tabs from the week to the year.
+TEST(WeekEntry, ADateBoxIsOneTabStop)
+{
+    Tcapt_weeksf d;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.PERIODEBox->setFocus();
+    QStringList stops;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *at = QApplication::focusWidget();
+        // The date box's own line edit stands for the box.
+        while (at && at->objectName().isEmpty())
+            at = at->parentWidget();
+        stops << (at ? at->objectName() : QString());
+    }
+    EXPECT_EQ(stops, (QStringList{"POSTDTEBox", "FROMDTEBox", "TODTEBox", "NOTEBox", "YRBox"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), d.NOTEBox);
 }
 
 TEST_F(WeeksWindow, SaysWhichWeeksDoNotBeginOnTheSchemesStartDay)

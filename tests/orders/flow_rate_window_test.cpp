@@ -145,6 +145,21 @@ TEST_F(FlowRateWindowTest, InsertPrefillsFromTheFiltersAndTheTotalFollows)
     EXPECT_EQ(w.TotalBox->text(), "0 m3");
 }
 
+// A cancel order gives its volume back in the total, as in the balance.
+TEST_F(FlowRateWindowTest, TheTotalCountsACancelOrderNegative)
+{
+    AddOrder("A001", 14, "O", "K", 120, 100);
+    AddOrder("A002", 14, "O", "K", 100, 100);
+    AddOrder("A003", 14, "A", "K", 80, 110);
+    AddOrder("B010", 14, "O", "K", 70, 120);
+    AddOrder("B011", 14, "K", "K", 80, 12);
+    Tt_qhf w;
+    w.show();
+    EXPECT_EQ(w.Model().rowCount(), 5);
+    EXPECT_EQ(w.TotalBox->text(), "38240 m3");
+    EXPECT_EQ(w.Row().TOTALVOL, 38240); // what the printed list shows as its total
+}
+
 // A refused order shows why while the dialog stays open with what was typed;
 // nothing is written until it is corrected or cancelled.
 TEST_F(FlowRateWindowTest, RefusedOrderKeepsTheDialogWithItsEntries)

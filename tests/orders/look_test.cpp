@@ -61,7 +61,7 @@ TEST(PasswordLook, LabelShowsWholeAndTypedCharactersAreStars)
     auto *group = dialog.findChild<QGroupBox *>();
     ASSERT_TRUE(label && edit && group);
     EXPECT_EQ(dialog.size(), QSize(287, 98));
-    EXPECT_EQ(label->text(), "Enter password");
+    EXPECT_EQ(label->text(), "&Enter password");
     EXPECT_GE(label->width(), label->sizeHint().width());
     EXPECT_LT(label->geometry().right(), edit->geometry().left());
     EXPECT_LE(edit->geometry().right(), group->width());

@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -331,6 +333,116 @@ TEST_F(OrdersWindowTest, AFlowRateWithoutHoursIsRefusedAndNothingIsWritten)
     EXPECT_EQ(m_messages.texts(Kind::Information), QStringList{});
 }
 
+// Ctrl+R fills the slots of the same user's order of the week before, to
+// be looked at before saving; nothing is written until OK.
+TEST_F(OrdersWindowTest, CtrlRRepeatsTheUsersOrderOfTheWeekBefore)
+{
+    AddOrder("A001", 13, "O", "K", {120, 120, 0, 80}, 10);
+    Tt_ordersf w;
+    w.show();
+    QStringList q, h;
+    QString total;
+    WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::keyClicks(d->USERIDBox->lineEdit(), "A001");
+        TypeInto(d->WEEKNOBox, "14");
+        QTest::keyClick(d, Qt::Key_R, Qt::ControlModifier);
+        for (int k = 0; k < 5; ++k) {
+            q << d->QBox[size_t(k)]->text();
+            h << d->HBox[size_t(k)]->text();
+        }
+        total = d->TOTALQBox->text();
+        EXPECT_EQ(OrderCount("WEEKNO = 14"), 0); // shown, not saved
+        d->OkBtn->click();
+    });
+    w.InsertBtn->click();
+    EXPECT_EQ(q, (QStringList{"120", "120", "0", "80", ""}));
+    EXPECT_EQ(h, (QStringList{"10", "10", "10", "10", "12"}));
+    EXPECT_EQ(total, "3200");
+    EXPECT_EQ(OrderCount("WEEKNO = 14 AND USERID = 'A001' AND SOD1Q = 120 AND TOTALQ = 3200"), 1);
+
+    // Nothing the week before: it says so and fills nothing.
+    WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+        QTest::keyClicks(d->USERIDBox->lineEdit(), "A002");
+        TypeInto(d->WEEKNOBox, "14");
+        d->RepeatLastOrder();
+        EXPECT_TRUE(d->QBox[0]->text().isEmpty());
+        d->CancelBtn->click();
+    });
+    m_messages.clear();
+    w.InsertBtn->click();
+    EXPECT_EQ(m_messages.texts(Kind::Information),
+              QStringList{"User A002 has no Original Quota order in week 13 to repeat."});
+}
+
+// The slots read as a table: Down goes from a half-day's flow rate to its
+// hours, Up back, so the hours of one half-day are two keys away.
+TEST_F(OrdersWindowTest, DownAndUpMoveBetweenAFlowRateAndItsHours)
+{
+    Tcapt_ordersf d;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.QBox[5]->setFocus();
+    QTest::keyClicks(d.QBox[5], "120");
+    QTest::keyClick(d.QBox[5], Qt::Key_Down);
+    EXPECT_EQ(d.focusWidget(), d.HBox[5]);
+    EXPECT_EQ(d.HBox[5]->selectedText(), "12"); // typed over at once
+    QTest::keyClicks(d.HBox[5], "8");
+    EXPECT_EQ(d.HBox[5]->text(), "8");
+    QTest::keyClick(d.HBox[5], Qt::Key_Up);
+    EXPECT_EQ(d.focusWidget(), d.QBox[5]);
+    // Tab runs on along the flow rates.
+    QTest::keyClick(d.QBox[5], Qt::Key_Tab);
+    EXPECT_EQ(d.focusWidget(), d.QBox[6]);
+    EXPECT_EQ(d.TOTALQBox->text(), "960");
+}
+
+// An opening time that no clock shows is refused in the dialog, which keeps
+// what was typed; a good one is stored without the blanks around it.
+TEST_F(OrdersWindowTest, AnOpenTimeOutsideHhMmIsRefusedAndNothingIsWritten)
+{
+    Tt_ordersf w;
+    w.show();
+    for (const char *bad : {"25:00", "8am", "07:30:00", "12:60", "8:00"}) {
+        SCOPED_TRACE(bad);
+        m_messages.clear();
+        WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+            QTest::keyClicks(d->USERIDBox->lineEdit(), "A001");
+            TypeInto(d->QBox[0], "120");
+            TypeInto(d->OPENTIMEBox, bad);
+            d->OkBtn->click();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(m_messages.texts(Kind::Error),
+                      QStringList{"Open time must be empty or hh:mm, from 00:00 to 23:59 "
+                                  "(e.g. 08:00)."});
+            EXPECT_EQ(d->OPENTIMEBox->text(), QLatin1String(bad));
+            EXPECT_EQ(d->focusWidget(), d->OPENTIMEBox);
+            d->CancelBtn->click();
+        });
+        w.InsertBtn->click();
+        EXPECT_EQ(OrderCount(), 0);
+    }
+    for (const auto &[typedText, storedText] :
+         {std::pair{" 06:30 ", "06:30"}, std::pair{"", ""}, std::pair{"23:59", "23:59"}}) {
+        const char *typed = typedText;
+        const char *stored = storedText;
+        WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *d) {
+            QTest::keyClicks(d->USERIDBox->lineEdit(), "A001");
+            TypeInto(d->QBox[0], "120");
+            TypeInto(d->OPENTIMEBox, typed);
+            d->OkBtn->click();
+        });
+        w.InsertBtn->click();
+        EXPECT_EQ(
+            OrderCount(QStringLiteral("COALESCE(OPENTIME, '') = '%1'").arg(QLatin1String(stored))),
+            1)
+            << typed;
+        Exec("DELETE FROM T_ORDERS");
+    }
+}
+
 // A week, user, type or hours that no order may hold is refused by name, the
 // dialog comes back with what was typed, and nothing is written.
 TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
@@ -364,13 +476,14 @@ TEST_F(OrdersWindowTest, OrdersThatCannotBeAreRefusedByName)
             TypeInto(d->QBox[4], "150");
             TypeInto(d->HBox[4], c.hours);
             first = d->pos();
-            WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) {
-                kept = again->WEEKNOBox->text() + "/" + again->HBox[4]->text();
-                back = again->pos();
-                hoursFocused = again->focusWidget() == again->HBox[4];
-                again->CancelBtn->click();
-            });
             d->OkBtn->click();
+            // Refused, the dialog stays open where it was.
+            if (d->isVisible()) {
+                kept = d->WEEKNOBox->text() + "/" + d->HBox[4]->text();
+                back = d->pos();
+                hoursFocused = d->focusWidget() == d->HBox[4];
+                d->CancelBtn->click();
+            }
         });
         w.InsertBtn->click();
         EXPECT_EQ(m_messages.texts(Kind::Error), QStringList{c.error});
@@ -398,14 +511,13 @@ TEST_F(OrdersWindowTest, ASecondOrderOfTheSameKeyBringsTheDialogBack)
             d->ORDERTYPEBox->setEditText("Original");
             TypeInto(d->QBox[4], rate);
             TypeInto(d->HBox[4], "6");
-            if (kept) {
-                WhenModal<Tcapt_ordersf>([kept, &weekFocused](Tcapt_ordersf *again) {
-                    *kept = again->QBox[4]->text() + "/" + again->HBox[4]->text();
-                    weekFocused = again->focusWidget() == again->WEEKNOBox;
-                    again->CancelBtn->click();
-                });
-            }
             d->OkBtn->click();
+            // Refused, the dialog stays open with what was typed.
+            if (kept && d->isVisible()) {
+                *kept = d->QBox[4]->text() + "/" + d->HBox[4]->text();
+                weekFocused = d->focusWidget() == d->WEEKNOBox;
+                d->CancelBtn->click();
+            }
         });
         w.InsertBtn->click();
     };
@@ -494,6 +606,41 @@ TEST_F(OrdersWindowTest, EditMovesAnOrderToAnotherWeekAndAnotherUser)
     EXPECT_EQ(used("B011"), 2400 + 1200);
 }
 
+// A week outside the water year is refused in the range and copy dialogs,
+// before anything is asked; the dialog stays open on the box.
+TEST_F(OrdersWindowTest, WeeksOutsideTheYearAreRefusedBeforeAnyQuestion)
+{
+    AddOrder("A001", 3, "O", "K");
+    Tt_ordersf w;
+    w.show();
+    QStringList refused;
+    WhenModal<TWeekRangeF>([&](TWeekRangeF *d) {
+        TypeInto(d->FromWeekBox, "abc");
+        d->OkBtn->click();
+        refused << QString::number(d->isVisible())
+                       + (d->focusWidget() == d->FromWeekBox ? "F" : "");
+        TypeInto(d->FromWeekBox, "1");
+        TypeInto(d->ToWeekBox, "54");
+        d->OkBtn->click();
+        refused << QString::number(d->isVisible()) + (d->focusWidget() == d->ToWeekBox ? "T" : "");
+        d->CancelBtn->click();
+    });
+    w.Range1->trigger();
+    WhenModal<TCapFromToWeekF>([&](TCapFromToWeekF *d) {
+        d->ToWeekBox->setEditText("60");
+        d->OkBtn->click();
+        refused << QString::number(d->isVisible());
+        d->CancelBtn->click();
+    });
+    w.CopyBtn->click();
+    EXPECT_EQ(refused, (QStringList{"1F", "1T", "1"}));
+    EXPECT_EQ(m_messages.texts(),
+              (QStringList{"From week must be a week of the water year, 1 to 53 ('abc')",
+                           "To week must be a week of the water year, 1 to 53 ('54')",
+                           "To week must be a week of the water year, 1 to 53 ('60')"}));
+    EXPECT_EQ(OrderCount(), 1);
+}
+
 TEST_F(OrdersWindowTest, DeleteTheCurrentOrder)
 {
     AddOrder("A001", 3, "O", "K");
@@ -507,6 +654,26 @@ TEST_F(OrdersWindowTest, DeleteTheCurrentOrder)
     EXPECT_EQ(m_messages.texts(Kind::Confirm), QStringList{"Delete record?"});
     EXPECT_EQ(Rows(w), QStringList{"3 A001 Original Quota"});
     EXPECT_EQ(Used("QUOTAUSED", "A002"), 0);
+
+    // By the keyboard: Alt+D drops the menu down on its first item, and the
+    // first Enter deletes the current record.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    m_messages.clear();
+    m_messages.answerNext(true);
+    QString active;
+    QTimer::singleShot(200, [&active] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        active = menu->activeAction() ? menu->activeAction()->text() : QString("none");
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(&w, Qt::Key_D, Qt::AltModifier);
+    QTest::qWait(400);
+    EXPECT_EQ(active, "&Current record");
+    EXPECT_EQ(m_messages.texts(Kind::Confirm), QStringList{"Delete record?"});
+    EXPECT_EQ(Rows(w), QStringList{});
 }
 
 TEST_F(OrdersWindowTest, RangeDeleteTakesEveryOrderTypeAndWaterTypeOfTheUser)
@@ -541,14 +708,19 @@ TEST_F(OrdersWindowTest, RangeDeleteTakesEveryOrderTypeAndWaterTypeOfTheUser)
     EXPECT_EQ(OrderCount("USERID = 'A002'"), 1);
     EXPECT_EQ(Used("EXTRAUSED", "A001"), 0);
 
-    // A range that is not a number deletes nothing.
+    // A range that is not a number deletes nothing, and nothing is asked.
+    m_messages.clear();
     WhenModal<TWeekRangeF>([](TWeekRangeF *d) {
         d->ToWeekBox->setText("5x");
         d->OkBtn->click();
+        EXPECT_TRUE(d->isVisible());
+        d->CancelBtn->click();
     });
     m_messages.answerNext(true);
     w.Range1->trigger();
-    EXPECT_EQ(m_messages.texts(Kind::Error), QStringList{"'5x' is not a valid integer value"});
+    EXPECT_EQ(m_messages.texts(Kind::Error),
+              QStringList{"To week must be a week of the water year, 1 to 53 ('5x')"});
+    EXPECT_EQ(m_messages.texts(Kind::Confirm), QStringList{});
     EXPECT_EQ(OrderCount(), 3);
 }
 
@@ -588,10 +760,14 @@ TEST_F(OrdersWindowTest, CopyFromAnEmptyListReportsTheBlankWeek)
         EXPECT_EQ(d->FromText(), "");
         EXPECT_EQ(d->ToText(), "1");
         d->OkBtn->click();
+        EXPECT_TRUE(d->isVisible());
+        d->CancelBtn->click();
     });
     m_messages.answerNext(true);
     w.CopyBtn->click();
-    EXPECT_EQ(m_messages.texts(Kind::Error), QStringList{"'' is not a valid integer value"});
+    EXPECT_EQ(m_messages.texts(Kind::Error),
+              QStringList{"From week must be a week of the water year, 1 to 53 ('')"});
+    EXPECT_EQ(m_messages.texts(Kind::Confirm), QStringList{});
 }
 
 TEST_F(OrdersWindowTest, MoreThanThreeFlowRatesAreSavedWithAWarning)
@@ -853,6 +1029,31 @@ TEST_F(OrdersWindowTest, KeyColumnsStayInSightWhileTheSlotsScroll)
     // A row chosen there is the list's current row.
     frozen->setCurrentIndex(w.Model().index(1, w.Model().columnOf("WEEKNO")));
     EXPECT_EQ(w.CurrentRow(), 1);
+
+    // After Edit the list stays scrolled where it was, on the edited row.
+    across->setValue(across->maximum() / 2);
+    const int scrolled = across->value();
+    WhenModal<Tcapt_ordersf>([](Tcapt_ordersf *d) {
+        TypeInto(d->QBox[1], "90");
+        d->OkBtn->click();
+    });
+    w.EditBtn->click();
+    QApplication::processEvents();
+    EXPECT_EQ(Scalar("SELECT SON1Q FROM T_ORDERS WHERE USERID = 'B010'").asInt(), 90);
+    EXPECT_EQ(CurrentRowText(w), "5 B010 Additional Extra");
+    EXPECT_EQ(across->value(), scrolled);
+
+    // A click on a kept column's title sorts the list by it.
+    QHeaderView *titles = frozen->horizontalHeader();
+    const auto clickTitle = [&](int c) {
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                          QPoint(titles->sectionViewportPosition(c) + 5, titles->height() / 2));
+    };
+    clickTitle(1);
+    EXPECT_EQ(Rows(w), (QStringList{"4 A001 Original Quota", "5 B010 Additional Extra"}));
+    clickTitle(1);
+    EXPECT_EQ(Rows(w), (QStringList{"5 B010 Additional Extra", "4 A001 Original Quota"}));
+    EXPECT_EQ(w.DBGrid1->horizontalHeader()->sortIndicatorSection(), 1);
 }
 
 // Pictures of the window and its dialogs for a look by eye, kept in the

@@ -376,7 +376,7 @@ TEST_F(Preview, PagingStaysWithinTheListAndRedrawsAtTheEnds)
 {
     auto f = Open();
     EXPECT_EQ(f->windowTitle(), "Print preview");
-    EXPECT_EQ(f->findChild<QToolButton *>("PrnBtn")->text(), "   Print   ");
+    EXPECT_EQ(f->findChild<QToolButton *>("PrnBtn")->text(), "   &Print   ");
     EXPECT_EQ(f->Image1->size(), QSize(950, 672));
     EXPECT_EQ(f->picture().size(), QSize(950, 672));
     testpdf::KeepImage(f->picture(), QStringLiteral("preview.png"));
@@ -395,6 +395,32 @@ TEST_F(Preview, PagingStaysWithinTheListAndRedrawsAtTheEnds)
         EXPECT_EQ(paging.CurrentPage, s.page) << s.button;
         EXPECT_EQ(drawn, QList<int>{s.page}) << s.button; // redrawn even when it stays
         EXPECT_EQ(status(), QStringLiteral("Page %1 of 2").arg(s.page)) << s.button;
+    }
+}
+
+// The pages turn by the keys of any viewer, and by the buttons' letters.
+TEST_F(Preview, PagesTurnByTheKeyboard)
+{
+    rows = Orders(30); // three pages
+    auto f = Open();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    const struct {
+        QKeyCombination key;
+        int page;
+    } steps[] = {{Qt::Key_PageDown, 2},
+                 {Qt::Key_PageDown, 3},
+                 {Qt::Key_PageUp, 2},
+                 {Qt::Key_Home, 1},
+                 {Qt::Key_End, 3},
+                 {QKeyCombination(Qt::AltModifier, Qt::Key_F), 1},
+                 {QKeyCombination(Qt::AltModifier, Qt::Key_N), 2}};
+    for (const auto &s : steps) {
+        QTest::keyClick(f.get(), s.key.key(), s.key.keyboardModifiers());
+        // A button's letter clicks it as a mouse would, a moment later.
+        if (s.key.keyboardModifiers() & Qt::AltModifier)
+            QTest::qWait(300);
+        EXPECT_EQ(paging.CurrentPage, s.page) << QKeySequence(s.key).toString().toStdString();
     }
 }
 

@@ -339,7 +339,7 @@ TEST_F(WaterStatements, UsersWindowPreviewsAndPrintsTheStatements)
     Tt_usersf w;
     w.show();
     ASSERT_NE(w.StatementBtn, nullptr);
-    EXPECT_EQ(w.StatementBtn->text(), "Statement...");
+    EXPECT_EQ(w.StatementBtn->text(), "S&tatement...");
     ASSERT_TRUE(w.List().locate({QStringLiteral("USERID")},
                                 {fbsql::Value::text(QStringLiteral("B010"))}));
     w.SetCurrentRow(w.List().recNo());

@@ -513,18 +513,17 @@ TEST_F(ServerDbTest, ASecondEditOfTheSameOrderFailsAtOnceAndKeepsTheFirst)
     Tt_ordersf w;
     w.show();
     w.SetCurrentRow(0);
-    // A refused write brings the dialog back with what was typed: then Cancel.
+    // A refused write keeps the dialog open with what was typed: then Cancel.
     QString typedOnReturn;
     const auto editNote = [&](const QString &note, bool refused) {
         WhenModal<Tcapt_ordersf>([&, note, refused](Tcapt_ordersf *d) {
             d->NoteBox->setText(note);
-            if (refused) {
-                WhenModal<Tcapt_ordersf>([&](Tcapt_ordersf *again) {
-                    typedOnReturn = again->NoteBox->text();
-                    again->CancelBtn->click();
-                });
-            }
             d->OkBtn->click();
+            // Refused, the dialog stays open with what was typed.
+            if (refused && d->isVisible()) {
+                typedOnReturn = d->NoteBox->text();
+                d->CancelBtn->click();
+            }
         });
         w.EditBtn->click();
     };
@@ -651,7 +650,8 @@ TEST_F(ServerExchangeTest, AnImportEndsOnlyTheUserWhoseRowAnotherDesktopHolds)
     Exec(*other, QStringLiteral("UPDATE T_USERS SET NAME = 'Held elsewhere' WHERE SCHEME = 1 "
                                 "AND YR = 33 AND USERID = 'A002'"));
 
-    const testprog::Run run = finish(startOvractl({QStringLiteral("download-orders")}));
+    const testprog::Run run = finish(startOvractl({QStringLiteral("download-orders"),
+                                                   QStringLiteral("--replace-local")}));
     EXPECT_TRUE(run.out.contains(QStringLiteral("Import of A002 stopped: ")))
         << run.out.toStdString() << run.err.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("Import of A001 stopped")));
@@ -708,7 +708,8 @@ TEST_F(ServerExchangeTest, ADownloadRunsWhileAnotherDesktopsOrderWindowStaysOpen
     const QByteArray lines = "1,33,A001,2,O,K,40,0,0,A,6" + QByteArray(",,12").repeated(15)
                              + ",240,6,07:00,SYSDBA, 4.5E+004\r\n";
     ASSERT_NO_FATAL_FAILURE(PutOrderFile(lines));
-    const testprog::Run run = finish(startOvractl({QStringLiteral("download-orders")}));
+    const testprog::Run run = finish(startOvractl({QStringLiteral("download-orders"),
+                                                   QStringLiteral("--replace-local")}));
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral(" stopped: "))) << run.out.toStdString();
     EXPECT_EQ(Scalar(m_dm, QStringLiteral("SELECT LIST(WEEKNO) FROM T_ORDERS WHERE YR = 33 AND "
@@ -741,7 +742,8 @@ TEST_F(ServerExchangeTest, AServerThatGoesAwayMidImportEndsItWithOneMessage)
     ASSERT_NO_FATAL_FAILURE(PutOrderFile(lines));
     m_dm.CloseDatabase();
 
-    QProcess *download = startOvractl({QStringLiteral("download-orders")});
+    QProcess *download =
+        startOvractl({QStringLiteral("download-orders"), QStringLiteral("--replace-local")});
     QByteArray seen;
     while (!seen.contains("U00100") && download->state() != QProcess::NotRunning)
         if (download->waitForReadyRead(30000))

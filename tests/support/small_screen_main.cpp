@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "ui/accelerators.h"
 #include "ui/data_module.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ int main(int argc, char **argv)
 #endif
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configName);
     QApplication app(argc, argv);
+    InstallAccelerators();
     ::testing::InitGoogleTest(&argc, argv);
     testdb::PublishDataModule = &SetDataModule;
     return RUN_ALL_TESTS();

@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "ui/accelerators.h"
 #include "ui/data_module.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallAccelerators();
     ::testing::InitGoogleTest(&argc, argv);
     testdb::PublishDataModule = &SetDataModule;
     return RUN_ALL_TESTS();

@@ -116,7 +116,10 @@ TEST_F(Help, NoViewerAtAllNamesTheDocumentInAnInformationBox)
     ShowHelpDocument(QString::fromLatin1(HelpDoc::Users));
     EXPECT_EQ(boxes.texts(RecordingMessages::Kind::Information),
               QStringList{"No PDF viewer was found to show the help document:\n" + m_appDir + "docs"
-                          + sep + "zivuvedura_users.pdf"});
+                          + sep + "zivuvedura_users.pdf"
+                          + "\n\nInstall a PDF viewer (on Debian: apt install mupdf), or name one "
+                            "as PDFReader in zivuvedura.cfg (now: '"
+                          + State.PDFReader + "')."});
 }
 
 TEST_F(Help, EmptyAppDirGivesPathsRelativeToTheCurrentDirectory)

@@ -78,7 +78,7 @@ TEST_F(PasswordCheck, PromptLooksAsDesigned)
         EXPECT_EQ(dialog->focusWidget(), edit); // focus once the window is active
         auto *label = dialog->findChild<QLabel *>();
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->text(), "Enter password");
+        EXPECT_EQ(label->text(), "&Enter password");
         auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("OKBtn"));
         auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("CancelBtn"));
         ASSERT_NE(ok, nullptr);

@@ -128,6 +128,25 @@ TEST(Messages, ConfirmationsAreAnsweredInOrderThenByDefault)
               QStringList{"Could not open ZivuVedura database!"});
 }
 
+// Enter takes the preset: Yes where Yes goes on with what the button asked
+// for, No where Yes would destroy data.
+TEST(Messages, EnterTakesTheConfirmationsPreset)
+{
+    for (const auto preset : {MessageBoxes::Default::Yes, MessageBoxes::Default::No}) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const bool yes = DialogBoxes().confirm(QStringLiteral("Copy the users?"), preset);
+        EXPECT_EQ(yes, preset == MessageBoxes::Default::Yes);
+        EXPECT_EQ(shown.remove(u'&'), yes ? "Yes" : "No");
+    }
+}
+
 TEST(Messages, RecorderPutsThePreviousBoxesBack)
 {
     MessageBoxes *real = &Messages();

@@ -3,6 +3,8 @@
 
 #include "fbsql_detail.h"
 
+#include <algorithm>
+
 using namespace Firebird;
 
 namespace fbsql {
@@ -291,6 +293,54 @@ Value Query::value(int row, int col) const
         return Value::int16(*p ? 1 : 0);
     default:
         return Value();
+    }
+}
+
+int CompareValues(const Value &a, const Value &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    const auto number = [](const Value &v) {
+        return v.type() == Value::Type::Int16 || v.type() == Value::Type::Int32
+               || v.type() == Value::Type::Int64 || v.type() == Value::Type::Double;
+    };
+    if (number(a) && number(b)) {
+        const double x = a.asDouble();
+        const double y = b.asDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    switch (a.type()) {
+    case Value::Type::Date:
+    case Value::Type::Time:
+    case Value::Type::Timestamp: {
+        const QDateTime x = a.type() == Value::Type::Time ? QDateTime(QDate(2000, 1, 1), a.asTime())
+                                                          : a.asDateTime();
+        const QDateTime y = b.type() == Value::Type::Time ? QDateTime(QDate(2000, 1, 1), b.asTime())
+                                                          : b.asDateTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    default:
+        return QString::compare(a.asString(), b.asString(), Qt::CaseInsensitive);
+    }
+}
+
+void Query::sortRows(int col, bool descending)
+{
+    if (col < 0 || col >= fieldCount() || m_rows.size() < 2)
+        return;
+    const unsigned char *current = m_rows.empty() ? nullptr : m_rows[size_t(m_cur)];
+    std::vector<std::pair<Value, const unsigned char *>> keyed;
+    keyed.reserve(m_rows.size());
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        keyed.emplace_back(value(int(r), col), m_rows[r]);
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto &x, const auto &y) {
+        const int c = CompareValues(x.first, y.first);
+        return descending ? c > 0 : c < 0;
+    });
+    for (size_t r = 0; r < keyed.size(); ++r) {
+        m_rows[r] = keyed[r].second;
+        if (m_rows[r] == current)
+            m_cur = int(r);
     }
 }
 

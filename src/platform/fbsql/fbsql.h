@@ -113,6 +113,9 @@ private:
     static Value make(Type type, Held v); // what every factory does
 };
 
+// Below zero, zero or above as a comes before, with or after b in a sorted list.
+int CompareValues(const Value &a, const Value &b);
+
 class Transaction;
 
 // One attachment to a database file (embedded) or to a server ("host:path",
@@ -271,6 +274,11 @@ public:
     Value field(QLatin1StringView name) const;
     // A cell of the rows in memory; row and column must be in range.
     Value value(int row, int col) const;
+
+    // Puts the rows in memory in the order of column col (NULL first, numbers
+    // and dates by value, texts without regard to case; equal ones keep their
+    // order); the cursor stays on its row.
+    void sortRows(int col, bool descending);
 
     // Moves to the first row whose columns equal the values exactly; false leaves the cursor.
     bool locate(const QStringList &fields, const std::vector<Value> &values);

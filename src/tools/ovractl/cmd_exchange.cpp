@@ -127,6 +127,14 @@ public:
                        .arg(ImportsStopped),
                    Needs::SchemeAndYear)
     {
+        addFlag(QStringLiteral("replace-local"),
+                QStringLiteral("also replace orders changed here since they were last uploaded"));
+    }
+
+    void check(const Arguments &args) override
+    {
+        Exchange::check(args);
+        m_replaceLocal = args.given(QStringLiteral("replace-local"));
     }
 
 protected:
@@ -135,6 +143,7 @@ protected:
         ftp::FtpClient client;
         DatabaseOrderWriter writer(dm);
         OrderDownload download(dm, context, report, client, writer);
+        download.SetReplaceLocal([this](const QString &) { return m_replaceLocal; });
         ExchangeOutcome outcome;
         try {
             outcome = download.Run();
@@ -146,6 +155,10 @@ protected:
                                          "import; nothing of the import was kept (%1)")
                               .arg(fbsql::ErrorLine(e))};
         }
+        if (download.KeptLocalChanges())
+            throw Refusal{QStringLiteral("nothing was imported: orders changed here since they "
+                                         "were last uploaded would be replaced; --replace-local "
+                                         "replaces them")};
         if (IsFailure(outcome))
             return 1;
         if (download.StoppedImports() > 0) {
@@ -156,6 +169,9 @@ protected:
         }
         return 0;
     }
+
+private:
+    bool m_replaceLocal = false;
 };
 
 class DownloadTimetable final : public Exchange {

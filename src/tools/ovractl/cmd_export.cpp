@@ -47,6 +47,7 @@ void OpenKind(fbsql::Query &list, ExportKind kind, const SchemeYear &at,
         break;
     case ExportKind::Lookups:
     case ExportKind::WeekPick:
+    case ExportKind::Canals:
         break; // not among the command's lists
     }
 }

@@ -216,8 +216,9 @@ std::vector<std::unique_ptr<Command>> AllCommands()
 {
     std::vector<std::unique_ptr<Command>> all;
     for (auto make : {CreateDatabaseCommand, SetPasswordCommand, SetSecretCommand, PrintCommand,
-                      ExportCommand, DemandCommand, HistoryCommand, UploadCommand,
-                      DownloadOrdersCommand, DownloadTimetableCommand, BackupCommand,
+                      ExportCommand, DemandCommand, CanalWeekCommand, ScheduleCommand,
+                      RestrictCanalCommand, LiftRestrictionCanalCommand, HistoryCommand,
+                      UploadCommand, DownloadOrdersCommand, DownloadTimetableCommand, BackupCommand,
                       RestoreCommand, UpgradeDatabaseCommand, CheckDatabaseCommand})
         all.push_back(make());
     return all;
