@@ -22,8 +22,8 @@ public:
 protected:
     bool focusNextPrevChild(bool next) override
     {
-        // NOLINTNEXTLINE(bugprone-parent-virtual-call): past the date edit's own, which walks its
-        // sections
+        // Past the date edit's own, which walks its sections.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call)
         return QWidget::focusNextPrevChild(next);
     }
 };
