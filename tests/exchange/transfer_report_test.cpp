@@ -42,7 +42,8 @@ TEST(TransferReport, AStreamGetsTheTransferLineEveryFivePerCent)
     expected << QStringLiteral("Downloading complete.");
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    QStringList lines = QString::fromLocal8Bit(written.readAll()).split(u'\n');
+    // A Windows console stream ends its lines with CR LF.
+    QStringList lines = QString::fromLocal8Bit(written.readAll()).remove(u'\r').split(u'\n');
     lines.removeLast();
     EXPECT_EQ(lines, expected) << lines.join(u'|').toStdString();
 }
