@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "db/_dm.h"
 #include "orders/orders_hooks.h"
+#include "orders/report_output.h"
 #include "platform/print/PainterCanvas.h"
 #include "printing/canal_reports.h"
 #include "printing/pdf_file.h"
@@ -270,52 +271,40 @@ void Tcanalweekf::LiftBtnClick()
 
 void Tcanalweekf::ScheduleBtnClick()
 {
-    if (!RunPrintDialog(this))
-        return;
-    HourglassCursor wait;
-    print::PrinterCanvas printer(MainPrinter());
-    PrintGateScheduleReport(printer, m_week, m_weekStartsMonday, State.SchemeName, State.YearDescr,
-                            MainFont());
+    orders::PrintPages(this, [this](print::PageCanvas &canvas) { drawSchedule(canvas); });
 }
 
 void Tcanalweekf::SchedulePdfBtnClick()
 {
-    const QString proposal = QDir::home().filePath(
-        QStringLiteral("gate-changes-%1-%2.pdf").arg(State.YearDescr.left(4)).arg(m_week.Week));
-    const QString file = OrdersHooks().WeekDemandPdfFile(this, proposal);
-    if (file.isEmpty())
-        return;
-    HourglassCursor wait;
-    PrintPdfFile(file, [this](QPrinter &printer) {
-        print::PrinterCanvas canvas(printer);
-        PrintGateScheduleReport(canvas, m_week, m_weekStartsMonday, State.SchemeName,
-                                State.YearDescr, MainFont());
-    });
+    orders::SavePagesAsPdf(
+        this,
+        QStringLiteral("gate-changes-%1-%2.pdf").arg(State.YearDescr.left(4)).arg(m_week.Week),
+        [this](print::PageCanvas &canvas) { drawSchedule(canvas); });
 }
 
 void Tcanalweekf::PrintBtnClick()
 {
-    if (!RunPrintDialog(this))
-        return;
-    HourglassCursor wait;
-    print::PrinterCanvas printer(MainPrinter());
-    PrintCanalWeekReport(printer, m_week, m_weekStartsMonday, State.SchemeName, State.YearDescr,
-                         MainFont());
+    orders::PrintPages(this, [this](print::PageCanvas &canvas) { drawWeek(canvas); });
 }
 
 void Tcanalweekf::PdfBtnClick()
 {
-    const QString proposal = QDir::home().filePath(
-        QStringLiteral("week-by-canal-%1-%2.pdf").arg(State.YearDescr.left(4)).arg(m_week.Week));
-    const QString file = OrdersHooks().WeekDemandPdfFile(this, proposal);
-    if (file.isEmpty())
-        return;
-    HourglassCursor wait;
-    PrintPdfFile(file, [this](QPrinter &printer) {
-        print::PrinterCanvas canvas(printer);
-        PrintCanalWeekReport(canvas, m_week, m_weekStartsMonday, State.SchemeName, State.YearDescr,
-                             MainFont());
-    });
+    orders::SavePagesAsPdf(
+        this,
+        QStringLiteral("week-by-canal-%1-%2.pdf").arg(State.YearDescr.left(4)).arg(m_week.Week),
+        [this](print::PageCanvas &canvas) { drawWeek(canvas); });
+}
+
+void Tcanalweekf::drawWeek(print::PageCanvas &canvas) const
+{
+    PrintCanalWeekReport(canvas, m_week, m_weekStartsMonday, State.SchemeName, State.YearDescr,
+                         MainFont());
+}
+
+void Tcanalweekf::drawSchedule(print::PageCanvas &canvas) const
+{
+    PrintGateScheduleReport(canvas, m_week, m_weekStartsMonday, State.SchemeName, State.YearDescr,
+                            MainFont());
 }
 
 Trestrictf::Trestrictf(const WeekByCanal &week, const QString &canal, bool weekStartsMonday,

@@ -8,6 +8,10 @@
 
 #include <QDialog>
 
+namespace print {
+class PageCanvas;
+}
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -48,6 +52,8 @@ private:
     ovra::WeekByCanal m_week;
     bool m_weekStartsMonday = false;
     void showGrid();
+    void drawWeek(print::PageCanvas &canvas) const;
+    void drawSchedule(print::PageCanvas &canvas) const;
 };
 
 // The restriction dialog: canal, half-days, method and capacity.

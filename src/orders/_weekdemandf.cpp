@@ -6,6 +6,7 @@
 #include "order_rules/DayNightOrder.h"
 #include "orders/dialog_support.h"
 #include "orders/orders_hooks.h"
+#include "orders/report_output.h"
 #include "platform/plot/plot.h"
 #include "platform/print/PainterCanvas.h"
 #include "printing/pdf_file.h"
@@ -181,27 +182,21 @@ void Tweekdemandf::showChart()
 
 void Tweekdemandf::PrintBtnClick()
 {
-    if (!RunPrintDialog(this))
-        return;
-    HourglassCursor wait;
-    print::PrinterCanvas printer(MainPrinter());
-    PrintWeekDemandReport(printer, m_demand, m_weekStartsMonday, State.SchemeName, State.YearDescr,
-                          MainFont());
+    orders::PrintPages(this, [this](print::PageCanvas &canvas) { drawReport(canvas); });
 }
 
 void Tweekdemandf::PdfBtnClick()
 {
-    const QString proposal = QDir::home().filePath(
-        QStringLiteral("week-demand-%1-%2.pdf").arg(State.YearDescr.left(4)).arg(m_demand.Week));
-    const QString file = OrdersHooks().WeekDemandPdfFile(this, proposal);
-    if (file.isEmpty())
-        return;
-    HourglassCursor wait;
-    PrintPdfFile(file, [this](QPrinter &printer) {
-        print::PrinterCanvas canvas(printer);
-        PrintWeekDemandReport(canvas, m_demand, m_weekStartsMonday, State.SchemeName,
-                              State.YearDescr, MainFont());
-    });
+    orders::SavePagesAsPdf(
+        this,
+        QStringLiteral("week-demand-%1-%2.pdf").arg(State.YearDescr.left(4)).arg(m_demand.Week),
+        [this](print::PageCanvas &canvas) { drawReport(canvas); });
+}
+
+void Tweekdemandf::drawReport(print::PageCanvas &canvas) const
+{
+    PrintWeekDemandReport(canvas, m_demand, m_weekStartsMonday, State.SchemeName, State.YearDescr,
+                          MainFont());
 }
 
 void OpenWeekDemandWindow(QWidget *parent, int week)

@@ -11,6 +11,9 @@
 namespace plot {
 class Plot;
 }
+namespace print {
+class PageCanvas;
+}
 
 class QComboBox;
 class QLabel;
@@ -42,6 +45,7 @@ private:
     ovra::WeekDemand m_demand;
     bool m_weekStartsMonday = false;
     plot::Plot *m_chart = nullptr; // null without the chart library
+    void drawReport(print::PageCanvas &canvas) const;
     void showTable();
     void showChart();
 };
